@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the launcher and its tests into build/, installing what is missing.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+deps=$("$top/scripts/deps.sh" | tail -n 1)
+gen=()
+[ -f "$top/build/CMakeCache.txt" ] || { command -v ninja >/dev/null && gen=(-G Ninja); }
+# shellcheck disable=SC2086
+cmake -S "$top" -B "$top/build" "${gen[@]}" $deps >/dev/null
+cmake --build "$top/build" --parallel "$(nproc)"

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Builds the launcher (installing what is missing) and starts it; arguments go to the launcher.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$top/scripts/build.sh" >&2
+exec "$top/build/wqx-launcher" "$@"

@@ -1,0 +1,25 @@
+// Path text helpers (both "/" and "\" separate, drive roots known) and the
+// few file operations every part of the launcher uses.
+#pragma once
+
+#include <string>
+
+namespace ferrolin {
+
+bool path_is_absolute(const std::string& path);
+std::string path_join(const std::string& first, const std::string& second);
+std::string path_dir(const std::string& path);
+std::string path_base(const std::string& path);
+std::string path_strip_slash(const std::string& path);
+std::string path_resolve(const std::string& base, const std::string& path);
+std::string path_to_url(const std::string& path);
+
+bool is_file(const std::string& path);
+bool is_dir(const std::string& path);
+// The error texts are optional: on failure, when given, they get the message;
+// on success they are left as they were.
+bool make_dirs(const std::string& path, std::string* error = nullptr);
+bool read_file(const std::string& path, std::string& text, std::string* error = nullptr);
+bool write_file_atomic(const std::string& path, const std::string& data, std::string* error = nullptr);
+
+}  // namespace ferrolin

@@ -1,0 +1,59 @@
+#include "steam/steam_hooks.h"
+
+#include <SDL3/SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "data/paths.h"
+
+namespace ferrolin {
+
+// Steam folders are not searched in this build yet.
+SteamLookup steam_lookup_from_system() { return {}; }
+
+namespace {
+
+struct ProcessWalk {
+    std::string wanted;
+    bool found = false;
+};
+
+SDL_EnumerationResult SDLCALL match_process_entry(void* userdata, const char* dirname, const char* fname) {
+    auto* walk = static_cast<ProcessWalk*>(userdata);
+    if (fname[0] < '0' || fname[0] > '9') return SDL_ENUM_CONTINUE;
+    char line[64] = {};
+    std::string comm = path_join(path_join(dirname, fname), "comm");
+    if (FILE* f = std::fopen(comm.c_str(), "r")) {
+        if (!std::fgets(line, sizeof line, f)) line[0] = 0;
+        std::fclose(f);
+    }
+    if (char* nl = std::strchr(line, '\n')) *nl = 0;
+    walk->found = walk->wanted == line;
+    return walk->found ? SDL_ENUM_SUCCESS : SDL_ENUM_CONTINUE;
+}
+
+}  // namespace
+
+bool process_running(const std::string& name) {
+    // The kernel keeps at most 15 bytes of a process's name.
+    ProcessWalk walk{name.substr(0, 15)};
+    SDL_EnumerateDirectory("/proc", match_process_entry, &walk);
+    return walk.found;
+}
+
+bool steam_running() { return process_running("steam"); }
+
+std::string launcher_path() {
+    const char* appimage = SDL_getenv("APPIMAGE");
+    if (appimage && *appimage) return appimage;
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+// The built-in Steam pictures are not part of this build yet.
+std::vector<ArtItem> steam_art() { return {}; }
+
+}  // namespace ferrolin

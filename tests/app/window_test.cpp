@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app/app.h"
+#include "app/window.h"
+#include "data/paths.h"
+#include "test_util.h"
+
+namespace ferrolin {
+namespace {
+
+TEST(Style, Scale) {
+    struct Case {
+        float scale;
+        ImVec2 padding;
+        float font_dpi;
+    } cases[] = {{1.0f, {16, 14}, 1.0f}, {1.5f, {24, 21}, 1.5f}};
+    ImGui::CreateContext();
+    for (const Case& c : cases) {
+        apply_gui_style(c.scale);
+        const ImGuiStyle& s = ImGui::GetStyle();
+        EXPECT_FLOAT_EQ(s.WindowPadding.x, c.padding.x);
+        EXPECT_FLOAT_EQ(s.WindowPadding.y, c.padding.y);
+        EXPECT_FLOAT_EQ(s.FramePadding.x, 10 * c.scale);
+        EXPECT_FLOAT_EQ(s.ItemSpacing.y, 8 * c.scale);
+        EXPECT_FLOAT_EQ(s.FontScaleDpi, c.font_dpi);
+        EXPECT_FLOAT_EQ(s.FontSizeBase * s.FontScaleDpi, 17 * c.scale);
+        EXPECT_FLOAT_EQ(s.SelectableTextAlign.y, 0.5f);
+        // Applying twice does not scale twice.
+        apply_gui_style(c.scale);
+        EXPECT_FLOAT_EQ(ImGui::GetStyle().WindowPadding.x, c.padding.x);
+    }
+    const ImGuiStyle& s = ImGui::GetStyle();
+    EXPECT_FLOAT_EQ(s.Colors[ImGuiCol_WindowBg].x, 0x15 / 255.0f);
+    EXPECT_FLOAT_EQ(s.Colors[ImGuiCol_CheckMark].x, 0xE8 / 255.0f);
+    EXPECT_FLOAT_EQ(s.Colors[ImGuiCol_SliderGrab].w, 0.85f);
+    EXPECT_FLOAT_EQ(s.Colors[ImGuiCol_ModalWindowDimBg].w, 0.45f);
+    ImGui::DestroyContext();
+}
+
+TEST(Style, RgbColor) {
+    ImVec4 c = rgb_color(0xE8873A, 0.5f);
+    EXPECT_FLOAT_EQ(c.x, 0xE8 / 255.0f);
+    EXPECT_FLOAT_EQ(c.y, 0x87 / 255.0f);
+    EXPECT_FLOAT_EQ(c.z, 0x3A / 255.0f);
+    EXPECT_FLOAT_EQ(c.w, 0.5f);
+}
+
+// The offscreen driver: the real window, renderer and GUI, then the App.
+TEST(Window, OpensStyledAndQuitsOnItsCloseRequest) {
+    test::TempDir cwd;
+    char* old_cwd = SDL_GetCurrentDirectory();
+    ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::string error;
+    ASSERT_TRUE(create_window(window, renderer, error)) << error;
+    int w = 0, h = 0, min_w = 0, min_h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetWindowMinimumSize(window, &min_w, &min_h);
+    const float scale = display_scale();
+    EXPECT_EQ(w, static_cast<int>(960 * scale));
+    EXPECT_EQ(h, static_cast<int>(620 * scale));
+    EXPECT_EQ(min_w, static_cast<int>(640 * scale));
+    EXPECT_EQ(min_h, static_cast<int>(420 * scale));
+    EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Quillmoor launcher");
+    EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr);
+
+    {
+        App app(window, renderer, SettingsDir{}, AppOptions{});
+        for (int i = 0; i < 3; ++i) app.frame();
+
+        // The frame is cleared to the window colour.
+        SDL_Surface* shot = SDL_RenderReadPixels(renderer, nullptr);
+        ASSERT_NE(shot, nullptr);
+        Uint8 r = 0, g = 0, b = 0, a = 0;
+        ASSERT_TRUE(SDL_ReadSurfacePixel(shot, shot->w / 2, shot->h / 2, &r, &g, &b, &a));
+        EXPECT_EQ(r, 0x15);
+        EXPECT_EQ(g, 0x17);
+        EXPECT_EQ(b, 0x1C);
+        SDL_DestroySurface(shot);
+
+        SDL_Event other{};
+        other.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
+        other.window.windowID = SDL_GetWindowID(window) + 1000;
+        app.handle_event(other);
+        EXPECT_FALSE(app.quit);
+        SDL_Event close = other;
+        close.window.windowID = SDL_GetWindowID(window);
+        app.handle_event(close);
+        EXPECT_TRUE(app.quit);
+        app.shutdown();
+    }
+    destroy_window(window, renderer);
+
+    // The GUI library kept no settings file of its own.
+    EXPECT_FALSE(test::exists(cwd / "imgui.ini"));
+    ASSERT_EQ(chdir(old_cwd), 0);
+    SDL_free(old_cwd);
+}
+
+}  // namespace
+}  // namespace ferrolin
