@@ -1,0 +1,559 @@
+#include "data/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "data/paths.h"
+#include "test_util.h"
+
+namespace ferrolin {
+namespace {
+
+using test::TempDir;
+
+const char* const kDefaultsText =
+    "{\n"
+    "  \"schema\": 1,\n"
+    "  \"disc\": {\n"
+    "    \"path\": \"\",\n"
+    "    \"sha1\": \"\"\n"
+    "  },\n"
+    "  \"video\": {\n"
+    "    \"scale\": 2,\n"
+    "    \"fullscreen\": false,\n"
+    "    \"refresh\": 60,\n"
+    "    \"renderer\": \"software\",\n"
+    "    \"internal_scale\": 1,\n"
+    "    \"subpixel\": \"on\"\n"
+    "  },\n"
+    "  \"audio\": {\n"
+    "    \"mute\": false\n"
+    "  },\n"
+    "  \"memcard1\": \"card1.mcd\",\n"
+    "  \"memcard2\": \"card2.mcd\"\n"
+    "}\n";
+
+Json doc_of(const std::string& text) {
+    std::string error;
+    Json doc = json_parse(text, &error);
+    EXPECT_EQ(error, "") << text;
+    return doc;
+}
+
+Warnings warnings_of(const std::string& text) {
+    Warnings w;
+    read_settings(doc_of(text), &w);
+    return w;
+}
+
+TEST(SettingsModel, Defaults) {
+    Settings s;
+    EXPECT_EQ(s.video.scale, 2);
+    EXPECT_EQ(s.video.scaling, "fit");
+    EXPECT_EQ(s.video.refresh, 60);
+    EXPECT_EQ(s.video.renderer, "software");
+    EXPECT_EQ(s.video.internal_scale, 1);
+    EXPECT_EQ(s.video.subpixel, "on");
+    EXPECT_EQ(s.video.filter, (FilterSettings{"none", 50, 30, 0}));
+    EXPECT_EQ(s.video.scene_2d, (FilterSettings{"sharp", 50, 30, 0}));
+    EXPECT_EQ(s.video.menu_size, "auto");
+    EXPECT_TRUE(s.memcard1.inserted && s.memcard2.inserted);
+    EXPECT_EQ(s.memcard1.file, "card1.mcd");
+    EXPECT_EQ(s.memcard2.file, "card2.mcd");
+    EXPECT_TRUE(s.launcher.updates.check);
+    EXPECT_EQ(s.input.player2, "off");
+    EXPECT_EQ(s.launcher.steam.appid, 0u);
+    EXPECT_TRUE(s.input.keyboard.empty() && s.input.gamepad.empty() && s.input.hotkeys.empty());
+}
+
+TEST(SettingsModel, BindingsAndRelativePaths) {
+    Settings s;
+    s.input.keyboard["cross"] = {};
+    EXPECT_TRUE(keyboard_binding(s, "cross").empty());
+    EXPECT_EQ(keyboard_binding(s, "circle"), (std::vector<std::string>{"C"}));
+    EXPECT_EQ(gamepad_binding(s, "up"), (std::vector<std::string>{"dpup", "lefty-"}));
+    EXPECT_EQ(hotkey_triggers(s, "menu"), (Triggers{{"Escape"}, {"pad:back", "pad:start"}}));
+    s.input.hotkeys["menu"] = {{"F1"}};
+    EXPECT_EQ(hotkey_triggers(s, "menu"), (Triggers{{"F1"}}));
+
+    SettingsFile f;
+    f.dir = "/cfg";
+    EXPECT_EQ(settings_relative_path(f, "card1.mcd"), "/cfg/card1.mcd");
+    EXPECT_EQ(settings_relative_path(f, "/abs/x.mcd"), "/abs/x.mcd");
+    EXPECT_EQ(settings_relative_path(f, "../disc/game.cue"), "/cfg/../disc/game.cue");
+    f.dir = "";
+    EXPECT_EQ(settings_relative_path(f, "card1.mcd"), "card1.mcd");
+}
+
+TEST(SettingsRead, OnlySchemaGivesDefaultsWithoutWarnings) {
+    Warnings w;
+    Settings s = read_settings(doc_of("{\"schema\": 1}"), &w);
+    EXPECT_TRUE(w.empty());
+    EXPECT_EQ(s.video.scale, 2);
+    read_settings(doc_of("{\"video\": 3}"), nullptr);  // no list: nothing recorded, no crash
+}
+
+TEST(SettingsRead, BadValuesAndTheirWarnings) {
+    struct Case {
+        const char* json;
+        Warnings warnings;
+    } cases[] = {
+        {"{\"video\": {\"scale\": 99, \"refresh\": 55, \"fullscreen\": \"yes\", \"renderer\": \"vulkan\", "
+         "\"internal_scale\": 9}, \"audio\": 3, \"memcard1\": 7, \"memcard2\": \"\"}",
+         {"video.scale: expected a whole number from 1 to 16; using 2",
+          "video.fullscreen: expected true or false; using false", "video.refresh: expected 50 or 60; using 60",
+          "video.renderer: expected \"software\" or \"gpu\"; using \"software\"",
+          "video.internal_scale: expected a whole number from 1 to 8; using 1",
+          "audio: expected an object; using the defaults", "memcard1: expected a file name or null; using \"card1.mcd\"",
+          "memcard2: expected a file name or null; using \"card2.mcd\""}},
+        {"{\"video\": {\"scale\": 4.5}}", {"video.scale: expected a whole number from 1 to 16; using 2"}},
+        {"{\"video\": {\"scale\": \"4\"}}", {"video.scale: expected a whole number from 1 to 16; using 2"}},
+        {"{\"video\": {\"scale\": 0}}", {"video.scale: expected a whole number from 1 to 16; using 2"}},
+        {"{\"video\": {\"scale\": null}}", {"video.scale: expected a whole number from 1 to 16; using 2"}},
+        {"{\"video\": {\"refresh\": 70}}", {"video.refresh: expected a whole number from 50 to 60; using 60"}},
+        {"{\"video\": {\"subpixel\": \"smooth\"}}",
+         {"video.subpixel: expected \"off\", \"on\" or \"perspective\"; using \"on\""}},
+        {"{\"video\": {\"scaling\": \"zoom\", \"menu_size\": \"huge\"}}",
+         {"video.scaling: expected \"fit\", \"integer\" or \"stretch\"; using \"fit\"",
+          "video.menu_size: expected \"smaller\", \"auto\" or \"larger\"; using \"auto\""}},
+        {"{\"video\": {\"renderer\": 1}}",
+         {"video.renderer: expected a string; using \"software\""}},
+        {"{\"video\": {\"filter\": \"blur\"}}",
+         {"video.filter: expected a filter's name (docs/LAUNCHER.md \"Members\"); using \"none\""}},
+        {"{\"video\": {\"filter\": 3}}", {"video.filter: expected a string; using \"none\""}},
+        {"{\"video\": {\"crt\": {\"scanlines\": 101, \"mask\": -1}}}",
+         {"video.crt.scanlines: expected a whole number from 0 to 100; using 50",
+          "video.crt.mask: expected a whole number from 0 to 100; using 30"}},
+        {"{\"video\": {\"crt\": []}}", {"video.crt: expected an object; using the defaults"}},
+        {"{\"video\": {\"scene_2d\": \"crt\"}}", {"video.scene_2d: expected an object; using the defaults"}},
+        {"{\"video\": {\"scene_2d\": {\"filter\": \"x\", \"crt\": {\"curvature\": 200}}}}",
+         {"video.scene_2d.filter: expected a filter's name (docs/LAUNCHER.md \"Members\"); using \"sharp\"",
+          "video.scene_2d.crt.curvature: expected a whole number from 0 to 100; using 0"}},
+        {"{\"disc\": [], \"launcher\": 1, \"input\": null}",
+         {"disc: expected an object; using the defaults", "input: expected an object; using the defaults",
+          "launcher: expected an object; using the defaults"}},
+        {"{\"disc\": {\"path\": 1, \"sha1\": null}}",
+         {"disc.path: expected a string; using \"\"", "disc.sha1: expected a string; using \"\""}},
+        {"{\"input\": {\"keyboard\": [], \"gamepad\": {\"cross\": \"pad:south\"}, \"player2\": \"third\", "
+         "\"hotkeys\": {\"pause\": 3, \"menu\": [\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"G\",\"H\",\"I\"]}}}",
+         {"input.keyboard: expected an object; using the defaults",
+          "input.gamepad.cross: unknown gamepad input \"pad:south\"; using the default",
+          "input.player2: expected \"off\", \"first\" or \"second\"; using \"off\"",
+          "input.hotkeys.pause: expected an input, a chord or a list of them; using the default",
+          "input.hotkeys.menu: at most 8 triggers; using the default"}},
+        {"{\"input\": {\"keyboard\": {\"up\": \"Nope\"}, \"hotkeys\": []}}",
+         {"input.keyboard.up: unknown key \"Nope\"; using the default",
+          "input.hotkeys: expected an object; using the defaults"}},
+        {"{\"launcher\": {\"last_dir\": 5, \"updates\": {\"check\": 1, \"skipped\": false}}}",
+         {"launcher.last_dir: expected a string; using \"\"", "launcher.updates.check: expected true or false; using true",
+          "launcher.updates.skipped: expected a string; using \"\""}},
+        {"{\"launcher\": {\"updates\": \"never\"}}", {"launcher.updates: expected an object; using the defaults"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(warnings_of(c.json), c.warnings) << c.json;
+}
+
+TEST(SettingsRead, GoodValues) {
+    Warnings w;
+    Settings s = read_settings(
+        doc_of("{\"video\": {\"scale\": 4e0, \"subpixel\": \"perspective\", \"scaling\": \"integer\", "
+               "\"menu_size\": \"larger\", \"refresh\": 50, \"scene_2d\": {\"filter\": \"crt\"}, "
+               "\"filter\": \"scanlines\", \"crt\": {\"scanlines\": 0, \"mask\": 100, \"curvature\": 7}, "
+               "\"window\": {\"x\": 1}},"
+               " \"memcard1\": \"cards/card1.mcd\", \"memcard2\": null, \"watchdog\": true,"
+               " \"input\": {\"keyboard\": {\"cross\": \"\", \"start\": [\"Return\", \"Keypad Enter\"], \"nope\": 1},"
+               " \"player2\": \"first\", \"hotkeys\": {\"menu\": [[\"pad:guide\", \"pad:south\"]]}}}"),
+        &w);
+    EXPECT_TRUE(w.empty()) << w[0];
+    EXPECT_EQ(s.video.scale, 4);
+    EXPECT_EQ(s.video.subpixel, "perspective");
+    EXPECT_EQ(s.video.scaling, "integer");
+    EXPECT_EQ(s.video.menu_size, "larger");
+    EXPECT_EQ(s.video.refresh, 50);
+    EXPECT_EQ(s.video.scene_2d, (FilterSettings{"crt", 50, 30, 0}));
+    EXPECT_EQ(s.video.filter, (FilterSettings{"scanlines", 0, 100, 7}));
+    EXPECT_EQ(s.memcard1.file, "cards/card1.mcd");
+    EXPECT_TRUE(s.memcard1.inserted);
+    EXPECT_FALSE(s.memcard2.inserted);
+    EXPECT_EQ(s.memcard2.file, "card2.mcd");
+    EXPECT_EQ(s.input.keyboard.at("cross"), std::vector<std::string>{});
+    EXPECT_EQ(s.input.keyboard.at("start"), (std::vector<std::string>{"Return", "Keypad Enter"}));
+    EXPECT_EQ(s.input.keyboard.count("up"), 0u);
+    EXPECT_EQ(s.input.player2, "first");
+    EXPECT_EQ(s.input.hotkeys.at("menu"), (Triggers{{"pad:guide", "pad:south"}}));
+}
+
+TEST(SettingsRead, SteamRecord) {
+    const char* warning =
+        "launcher.steam: expected the shortcut's dir, account, appid and exe; ignored (the shortcut, if there is one, "
+        "stays in Steam)";
+    struct Case {
+        const char* appid;
+        bool with_dir;
+        bool taken;
+    } cases[] = {
+        {"2147483648", true, true},   {"4294967295", true, true},     {"2147483647", true, false},
+        {"4294967296", true, false},  {"3000000000.5", true, false},  {"\"3000000000\"", true, false},
+        {"3000000000", false, false},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string("{\"launcher\": {\"steam\": {") + (c.with_dir ? "\"dir\": \"/s\", " : "") +
+                           "\"account\": \"42\", \"exe\": \"/l\", \"name\": \"Q\", \"art\": [\"1p.png\", 3, \"1.png\"], "
+                           "\"appid\": " + c.appid + "}}}";
+        Json doc = json_parse(text);
+        ASSERT_TRUE(doc.is_object()) << text;
+        Warnings w;
+        Settings s = read_settings(doc, &w);
+        if (c.taken) {
+            EXPECT_TRUE(w.empty()) << text;
+            EXPECT_EQ(s.launcher.steam.appid, static_cast<uint32_t>(std::stoull(c.appid)));
+            EXPECT_EQ(s.launcher.steam.art, (std::vector<std::string>{"1p.png", "1.png"}));
+            EXPECT_EQ(s.launcher.steam.exe, "/l");
+        } else {
+            EXPECT_EQ(w, Warnings{warning}) << text;
+            EXPECT_EQ(s.launcher.steam.appid, 0u);
+            EXPECT_TRUE(s.launcher.steam.dir.empty());
+        }
+    }
+    Warnings w;
+    Settings s = read_settings(doc_of("{\"launcher\": {\"steam\": {\"dir\": \"/s\", \"account\": \"42\", \"exe\": "
+                                      "\"/l\", \"appid\": 2147483648, \"account_name\": 9}}}"),
+                               &w);
+    EXPECT_EQ(w, Warnings{"launcher.steam.account_name: expected a string; using \"\""});
+    EXPECT_EQ(s.launcher.steam.appid, 2147483648u);
+    EXPECT_EQ(warnings_of("{\"launcher\": {\"steam\": null}}"), Warnings{warning});
+}
+
+std::string merged(const Settings& s, const std::string& start = "{}") {
+    Json doc = doc_of(start);
+    merge_settings(s, doc);
+    return doc.dump();
+}
+
+TEST(SettingsWrite, DefaultsIntoNothing) {
+    EXPECT_EQ(merged(Settings()), kDefaultsText);
+    Json not_object(3);
+    merge_settings(Settings(), not_object);
+    EXPECT_EQ(not_object.dump(), kDefaultsText);
+}
+
+TEST(SettingsWrite, OnlyChosenValuesAppear) {
+    Settings s;
+    // A 3D filter other than "none" writes "filter" alone.
+    s.video.filter.filter = "sharp";
+    std::string text = merged(s);
+    EXPECT_NE(text.find("\"filter\": \"sharp\""), std::string::npos);
+    EXPECT_EQ(text.find("\"crt\""), std::string::npos);
+    // A file that had the member keeps it.
+    EXPECT_NE(merged(Settings(), "{\"video\": {\"filter\": \"none\"}}").find("\"filter\": \"none\""), std::string::npos);
+
+    s = Settings();
+    s.video.filter = {"crt", 80, 10, 25};
+    Json doc = Json::object();
+    merge_settings(s, doc);
+    EXPECT_EQ(doc.find("video")->find("crt")->dump(), "{\n  \"scanlines\": 80,\n  \"mask\": 10,\n  \"curvature\": 25\n}\n");
+
+    s = Settings();
+    s.video.scene_2d.filter = "scanlines";
+    doc = Json::object();
+    merge_settings(s, doc);
+    EXPECT_EQ(doc.find("video")->find("scene_2d")->dump(),
+              "{\n  \"filter\": \"scanlines\",\n  \"crt\": {\n    \"scanlines\": 50,\n    \"mask\": 30,\n"
+              "    \"curvature\": 0\n  }\n}\n");
+    EXPECT_EQ(doc.find("video")->find("filter"), nullptr);
+
+    s = Settings();
+    s.memcard2.inserted = false;
+    EXPECT_NE(merged(s).find("\"memcard2\": null\n"), std::string::npos);
+    // A schema of 0 becomes 1 in place.
+    EXPECT_EQ(merged(Settings(), "{\"x\": 1, \"schema\": 0}").rfind("{\n  \"x\": 1,\n  \"schema\": 1,\n", 0), 0u);
+}
+
+TEST(SettingsWrite, BindingsComeAndGo) {
+    Settings s;
+    s.input.keyboard["cross"] = {};
+    Json doc = Json::object();
+    merge_settings(s, doc);
+    EXPECT_EQ(doc.find("input")->dump(), "{\n  \"keyboard\": {\n    \"cross\": \"\"\n  }\n}\n");
+    s.input.keyboard.erase("cross");
+    merge_settings(s, doc);
+    EXPECT_EQ(doc.find("input"), nullptr);
+
+    s.input.player2 = "first";
+    s.input.hotkeys["menu"] = {{"pad:back", "pad:start"}};
+    s.input.gamepad["start"] = {"start", "guide"};
+    merge_settings(s, doc);
+    EXPECT_EQ(doc.find("input")->dump(),
+              "{\n  \"gamepad\": {\n    \"start\": [\"start\", \"guide\"]\n  },\n"
+              "  \"hotkeys\": {\n    \"menu\": [\n      [\"pad:back\", \"pad:start\"]\n    ]\n  },\n"
+              "  \"player2\": \"first\"\n}\n");
+    s = Settings();
+    merge_settings(s, doc);
+    EXPECT_EQ(doc.find("input")->dump(), "{\n  \"player2\": \"off\"\n}\n");
+
+    // Members of a binding object that are no button ids stay.
+    Json kept = doc_of("{\"input\": {\"keyboard\": {\"turbo\": \"T\", \"up\": \"W\"}}}");
+    merge_settings(Settings(), kept);
+    EXPECT_EQ(kept.find("input")->dump(), "{\n  \"keyboard\": {\n    \"turbo\": \"T\"\n  }\n}\n");
+}
+
+TEST(SettingsWrite, LauncherMembers) {
+    Settings s;
+    s.launcher.updates.skipped = "v0.3.0";
+    Json doc = Json::object();
+    merge_settings(s, doc);
+    EXPECT_EQ(doc.find("launcher")->dump(), "{\n  \"updates\": {\n    \"check\": true,\n    \"skipped\": \"v0.3.0\"\n  }\n}\n");
+    s.launcher.updates.skipped.clear();
+    merge_settings(s, doc);
+    EXPECT_EQ(doc.find("launcher")->dump(), "{\n  \"updates\": {\n    \"check\": true\n  }\n}\n");
+
+    s.launcher.steam = {"/s", "42", "me", 3000000000u, "/l", "Quillmoor", {"3000000000p.png"}};
+    merge_settings(s, doc);
+    EXPECT_EQ(doc.find("launcher")->find("steam")->dump(),
+              "{\n  \"dir\": \"/s\",\n  \"account\": \"42\",\n  \"account_name\": \"me\",\n  \"appid\": 3e+09,\n"
+              "  \"exe\": \"/l\",\n  \"name\": \"Quillmoor\",\n  \"art\": [\"3000000000p.png\"]\n}\n");
+    s.launcher.steam = {};
+    merge_settings(s, doc);
+    EXPECT_EQ(doc.find("launcher")->find("steam"), nullptr);
+
+    Json oops = doc_of("{\"launcher\": {\"steam\": {\"appid\": \"oops\"}}}");
+    merge_settings(Settings(), oops);
+    EXPECT_EQ(oops.find("launcher")->find("steam")->dump(), "{\n  \"appid\": \"oops\"\n}\n");
+}
+
+// ---- the file on disk ----
+
+TEST(SettingsFileTest, NoFileThenFirstSave) {
+    TempDir dir;
+    SettingsFile f;
+    f.load(dir / "new/deeper");
+    EXPECT_EQ(f.state, 0);
+    EXPECT_TRUE(f.warnings.empty());
+    EXPECT_EQ(f.path, dir / "new/deeper/settings.json");
+    std::string error;
+    ASSERT_TRUE(f.save(&error)) << error;
+    EXPECT_EQ(f.state, 1);
+    EXPECT_EQ(test::read_text(f.path), kDefaultsText);
+}
+
+TEST(SettingsFileTest, RoundTripIsByteForByteAndUnchangedTextIsNotWritten) {
+    TempDir dir;
+    const std::string text =
+        "{\n"
+        "  \"schema\": 1,\n"
+        "  \"watchdog\": {\n"
+        "    \"seconds\": 5\n"
+        "  },\n"
+        "  \"disc\": {\n"
+        "    \"path\": \"../discs/Quillmoor (USA).cue\",\n"
+        "    \"sha1\": \"0123456789abcdef0123456789abcdef01234567\"\n"
+        "  },\n"
+        "  \"video\": {\n"
+        "    \"scale\": 3,\n"
+        "    \"fullscreen\": true,\n"
+        "    \"window\": [10, 20],\n"
+        "    \"refresh\": 50,\n"
+        "    \"renderer\": \"gpu\",\n"
+        "    \"internal_scale\": 4,\n"
+        "    \"subpixel\": \"perspective\",\n"
+        "    \"filter\": \"crt\",\n"
+        "    \"crt\": {\n"
+        "      \"scanlines\": 80,\n"
+        "      \"mask\": 10,\n"
+        "      \"curvature\": 25\n"
+        "    },\n"
+        "    \"scaling\": \"integer\",\n"
+        "    \"menu_size\": \"smaller\",\n"
+        "    \"scene_2d\": {\n"
+        "      \"filter\": \"smooth\",\n"
+        "      \"crt\": {\n"
+        "        \"scanlines\": 50,\n"
+        "        \"mask\": 30,\n"
+        "        \"curvature\": 0\n"
+        "      }\n"
+        "    }\n"
+        "  },\n"
+        "  \"audio\": {\n"
+        "    \"mute\": true\n"
+        "  },\n"
+        "  \"memcard1\": \"cards/one.mcd\",\n"
+        "  \"memcard2\": null,\n"
+        "  \"input\": {\n"
+        "    \"keyboard\": {\n"
+        "      \"cross\": \"\",\n"
+        "      \"start\": [\"Return\", \"Keypad Enter\"]\n"
+        "    },\n"
+        "    \"hotkeys\": {\n"
+        "      \"menu\": [\n"
+        "        \"Escape\",\n"
+        "        [\"pad:back\", \"pad:start\"]\n"
+        "      ]\n"
+        "    },\n"
+        "    \"player2\": \"second\"\n"
+        "  },\n"
+        "  \"launcher\": {\n"
+        "    \"last_dir\": \"/home/p/discs\",\n"
+        "    \"updates\": {\n"
+        "      \"check\": false\n"
+        "    }\n"
+        "  },\n"
+        "  \"mods\": {\n"
+        "    \"widescreen\": {\n"
+        "      \"enabled\": true\n"
+        "    }\n"
+        "  },\n"
+        "  \"mod_order\": [\"hd-pack\", \"fonts\"]\n"
+        "}\n";
+    test::write_text(dir / "settings.json", text);
+    SettingsFile f;
+    f.load(dir.path());
+    EXPECT_EQ(f.state, 1);
+    EXPECT_TRUE(f.warnings.empty()) << f.warnings[0];
+    EXPECT_EQ(f.settings.video.internal_scale, 4);
+    // Nothing changed: the file is not touched at all.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    struct stat before {};
+    stat((dir / "settings.json").c_str(), &before);
+    ASSERT_TRUE(f.save());
+    ASSERT_TRUE(f.save());
+    struct stat after {};
+    stat((dir / "settings.json").c_str(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(test::read_text(dir / "settings.json"), text);
+    chmod(dir.path().c_str(), 0755);
+
+    // A change is written in place; everything else stays where it was.
+    f.settings.video.scale = 5;
+    ASSERT_TRUE(f.save());
+    std::string expected = text;
+    expected.replace(expected.find("\"scale\": 3"), 10, "\"scale\": 5");
+    EXPECT_EQ(test::read_text(dir / "settings.json"), expected);
+}
+
+TEST(SettingsFileTest, HandFormattedFileIsRewrittenOnce) {
+    TempDir dir;
+    test::write_text(dir / "settings.json", "{\"schema\":1,\"video\":{\"scale\":3}}");
+    SettingsFile f;
+    f.load(dir.path());
+    ASSERT_TRUE(f.save());
+    std::string text = test::read_text(dir / "settings.json");
+    EXPECT_EQ(text.substr(0, 17), "{\n  \"schema\": 1,\n");
+    EXPECT_NE(text.find("\"scale\": 3,"), std::string::npos);
+}
+
+TEST(SettingsFileTest, UnreadableFileIsMovedAsideOnce) {
+    struct Case {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"{\"schema\": 1, \"video\": {", "line 1 column 25: a key (a string) expected"},
+        {"[1, 2]", "not a JSON object"},
+        {"42", "not a JSON object"},
+        {"", "line 1 column 1: unexpected end of the text"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        test::write_text(dir / "settings.json", c.text);
+        SettingsFile f;
+        f.load(dir.path());
+        EXPECT_EQ(f.state, 2);
+        EXPECT_EQ(f.warnings,
+                  Warnings{f.path + ": " + c.reason +
+                           "; the defaults are used, and the first save keeps the old file as settings.json.broken"});
+        EXPECT_EQ(f.settings.video.scale, 2);
+        ASSERT_TRUE(f.save());
+        EXPECT_EQ(f.state, 1);
+        EXPECT_EQ(test::read_text(dir / "settings.json.broken"), c.text);
+        EXPECT_EQ(test::read_text(dir / "settings.json"), kDefaultsText);
+        // The next save does not move the good file aside.
+        f.settings.video.scale = 3;
+        ASSERT_TRUE(f.save());
+        EXPECT_EQ(test::read_text(dir / "settings.json.broken"), c.text);
+    }
+}
+
+TEST(SettingsFileTest, NewerSchemaIsReadButNeverWritten) {
+    TempDir dir;
+    const std::string text = "{\"schema\": 2, \"video\": {\"scale\": 5}}";
+    test::write_text(dir / "settings.json", text);
+    SettingsFile f;
+    f.load(dir.path());
+    EXPECT_EQ(f.state, 3);
+    EXPECT_EQ(f.settings.video.scale, 5);
+    EXPECT_EQ(f.warnings, Warnings{f.path + ": schema 2 is newer than this launcher's (1): it is read but never written"});
+    f.settings.video.scale = 6;
+    std::string error;
+    EXPECT_FALSE(f.save(&error));
+    EXPECT_EQ(error, f.path + " has a newer schema: not written");
+    EXPECT_EQ(test::read_text(f.path), text);
+}
+
+TEST(SettingsFileTest, SchemaValues) {
+    struct Case {
+        const char* schema;
+        int32_t state;
+        bool warned;
+    } cases[] = {
+        {nullptr, 1, true}, {"\"1\"", 1, true}, {"1.5", 1, true}, {"-1", 1, true},
+        {"0", 1, false},    {"1", 1, false},    {"1073741824", 3, true}, {"1073741825", 1, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        test::write_text(dir / "settings.json",
+                         c.schema ? std::string("{\"schema\": ") + c.schema + "}" : std::string("{}"));
+        SettingsFile f;
+        f.load(dir.path());
+        EXPECT_EQ(f.state, c.state) << (c.schema ? c.schema : "none");
+        EXPECT_EQ(f.warnings.size(), c.warned ? 1u : 0u) << (c.schema ? c.schema : "none");
+        if (c.warned && c.state == 1) {
+            EXPECT_EQ(f.warnings[0], f.path + ": no valid \"schema\" number; read as schema 1");
+        }
+    }
+}
+
+TEST(SettingsFileTest, FailedSaveKeepsThePreviousFile) {
+    TempDir dir;
+    SettingsFile f;
+    f.load(dir.path());
+    ASSERT_TRUE(f.save());
+    const std::string good = test::read_text(f.path);
+    // The temporary file cannot be made: a folder stands in its place.
+    ASSERT_TRUE(make_dirs(f.path + ".tmp/x"));
+    f.settings.video.scale = 7;
+    std::string error;
+    EXPECT_FALSE(f.save(&error));
+    EXPECT_EQ(error.rfind("cannot write " + f.path + ".tmp: ", 0), 0u) << error;
+    EXPECT_EQ(test::read_text(f.path), good);
+    // Once the obstacle is gone the next save goes through.
+    SDL_RemovePath((f.path + ".tmp/x").c_str());
+    SDL_RemovePath((f.path + ".tmp").c_str());
+    ASSERT_TRUE(f.save(&error)) << error;
+    EXPECT_NE(test::read_text(f.path).find("\"scale\": 7"), std::string::npos);
+}
+
+TEST(SettingsFileTest, UnmakeableDirectory) {
+    TempDir dir;
+    test::write_text(dir / "file", "");
+    SettingsFile f;
+    f.load(dir / "file/sub");
+    std::string error;
+    EXPECT_FALSE(f.save(&error));
+    EXPECT_EQ(error.rfind("cannot create " + (dir / "file/sub") + ": ", 0), 0u) << error;
+}
+
+TEST(SettingsFileTest, UnreadableFileCannotBeMovedAside) {
+    TempDir dir;
+    test::write_text(dir / "settings.json", "nonsense");
+    SettingsFile f;
+    f.load(dir.path());
+    ASSERT_EQ(f.state, 2);
+    ASSERT_TRUE(make_dirs(dir / "settings.json.broken/full"));  // a non-empty folder blocks the rename
+    std::string error;
+    EXPECT_FALSE(f.save(&error));
+    EXPECT_EQ(error.rfind("cannot keep the unreadable " + f.path + " as " + f.path + ".broken: ", 0), 0u) << error;
+    EXPECT_EQ(test::read_text(f.path), "nonsense");
+}
+
+}  // namespace
+}  // namespace ferrolin
