@@ -4,33 +4,123 @@
 #include <imgui_impl_sdl3.h>
 #include <imgui_impl_sdlrenderer3.h>
 
+#include <cstdio>
+
+#include "app/game_places.h"
+#include "app/option_pages.h"
+#include "app/png.h"
+#include "app/widgets.h"
 #include "app/window.h"
+#include "data/paths.h"
 
 namespace ferrolin {
 
-App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& settings_dir_, const AppOptions& options_)
-    : window(window_), renderer(renderer_), settings_dir(settings_dir_), options(options_) {}
+const char* page_name(int32_t page) {
+    static const char* const names[] = {"Play", "Disc", "Video", "Graphics", "Audio", "Controls", "Mods", "System"};
+    return page >= 0 && page < 8 ? names[page] : "?";
+}
+
+App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& settings_dir_, const AppOptions& options)
+    : window(window_), renderer(renderer_), settings(&screens.file), settings_dir(settings_dir_) {
+    const char* base = SDL_GetBasePath();
+    const std::string launcher_dir = base ? path_strip_slash(base) : "";
+    game_path = find_game(options.game, launcher_dir, game_places);
+    echo_game_output = options.echo_game_output;
+    const std::string user_mods = settings_dir.path.empty() ? "" : mods_dir(settings_dir.path);
+    const std::string game_mods = game_path.empty() ? "" : path_join(path_dir(game_path), "mods");
+    reset_settings_screens(screens, settings_dir, game_mods, user_mods, !game_path.empty());
+    SDL_strlcpy(path_field, settings->settings.disc.path.c_str(), sizeof path_field);
+    open_url = options.open_url;
+    launcher_args = options.launcher_args;
+    update_now = options.update_now;
+    steam.set_up(options.steam, settings, [this] { on_settings_changed(); });
+    screens.system_hook = [this](float column) { draw_system_extras(column); };
+    switch (disc_status()) {
+    case 0:
+    case 1:
+    case 2: page = Disc; break;
+    default: break;
+    }
+}
+
+// Until the disc check is part of the build: 0 not chosen, 1 not found, 2 not checked, 3 checked.
+int32_t App::disc_status() const {
+    const std::string& path = settings->settings.disc.path;
+    if (path.empty()) return 0;
+    if (!is_file(settings_relative_path(*settings, path))) return 1;
+    return settings->settings.disc.sha1.empty() ? 2 : 3;
+}
 
 void App::handle_event(const SDL_Event& event) {
+    // What the input prompt takes goes nowhere else.
+    if (feed_input_capture(screens, event)) return;
     ImGui_ImplSDL3_ProcessEvent(&event);
     if (event.type == SDL_EVENT_QUIT) quit = true;
     if (event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED && event.window.windowID == SDL_GetWindowID(window))
         quit = true;
 }
 
-bool App::frame(const std::string&) {
+bool App::frame(const std::string& picture_path) {
+    update_input_capture(screens);
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui_ImplSDL3_NewFrame();
     ImGui::NewFrame();
     draw();
     ImGui::Render();
+    autosave_settings(screens);
+
     ImGuiIO& io = ImGui::GetIO();
     SDL_SetRenderScale(renderer, io.DisplayFramebufferScale.x, io.DisplayFramebufferScale.y);
-    ImVec4 bg = rgb_color(kColorWindowBg, 1.0f);
+    const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
     SDL_SetRenderDrawColorFloat(renderer, bg.x, bg.y, bg.z, 1.0f);
     SDL_RenderClear(renderer);
     ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer);
+    if (!picture_path.empty()) {
+        SDL_Surface* shot = SDL_RenderReadPixels(renderer, nullptr);
+        if (!shot || !save_png(shot, picture_path.c_str()))
+            status = "screenshot " + picture_path + ": " + SDL_GetError();
+        SDL_DestroySurface(shot);
+    }
     return SDL_RenderPresent(renderer);
+}
+
+void App::shutdown() { save_settings_now(screens); }
+
+void App::on_settings_changed() {
+    screens.dirty = true;
+    save_settings_now(screens);
+}
+
+void App::draw_system_extras(float column) { steam.draw(column); }
+
+std::string App::status_text() const { return status.empty() ? screens.save_error : status; }
+
+void App::cycle_page(int step) { page = (page + step + 8) % 8; }
+
+bool App::open_url_logged(const std::string& address) {
+    std::fprintf(stderr, "launcher: opening %s\n", address.c_str());
+    if (open_url) {
+        open_url(address);
+        return true;
+    }
+    return SDL_OpenURL(address.c_str());
+}
+
+bool App::busy() const { return false; }
+
+void App::draw_page_keys() {
+    if (ImGui::IsAnyItemActive()) return;
+    // The backend feeds gamepad buttons every frame, also while the input
+    // prompt takes their events: a shoulder held for a binding never turns pages.
+    const bool pad_free = !screens.capture.active && !screens.pad_used;
+    const bool ctrl = ImGui::GetIO().KeyCtrl;
+    if ((ctrl && ImGui::IsKeyPressed(ImGuiKey_PageDown, false)) ||
+        (pad_free && ImGui::IsKeyPressed(ImGuiKey_GamepadR1, false))) {
+        cycle_page(+1);
+    } else if ((ctrl && ImGui::IsKeyPressed(ImGuiKey_PageUp, false)) ||
+               (pad_free && ImGui::IsKeyPressed(ImGuiKey_GamepadL1, false))) {
+        cycle_page(-1);
+    }
 }
 
 void App::draw() {
@@ -41,11 +131,72 @@ void App::draw() {
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
+    draw_page_keys();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float footer = ImGui::GetFrameHeightWithSpacing() + style.ItemSpacing.y;
+    const float scale = style.FontScaleDpi;
+
+    ImGui::BeginChild("nav", ImVec2(190 * scale, -footer), ImGuiChildFlags_None);
+    draw_sidebar();
+    ImGui::EndChild();
+    ImGui::SameLine();
+    ImGui::BeginChild("page", ImVec2(0, -footer), ImGuiChildFlags_AlwaysUseWindowPadding);
+    ImGui::PushFont(nullptr, style.FontSizeBase * 1.45f);
+    ImGui::TextUnformatted(page_name(page));
+    ImGui::PopFont();
+    ImGui::Separator();
+    ImGui::Spacing();
+    switch (page) {
+    case Play: draw_play_page(); break;
+    case Disc: draw_disc_page(); break;
+    case Video: draw_video_page(screens); break;
+    case Graphics: draw_graphics_page(screens); break;
+    case Audio: draw_audio_page(screens); break;
+    case Controls:
+    case Mods: ImGui::TextDisabled("Not available in this build."); break;
+    case System: draw_system_page(screens); break;
+    default: break;
+    }
+    ImGui::EndChild();
+
+    ImGui::Spacing();
+    draw_footer();
     ImGui::End();
 }
 
-void App::shutdown() {}
+void App::draw_sidebar() {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::Spacing();
+    ImGui::PushFont(nullptr, style.FontSizeBase * 1.25f);
+    ImGui::TextColored(rgb_color(kColorAccent, 1.0f), "  %s", "WQX");
+    ImGui::PopFont();
+    ImGui::TextDisabled("  PC port launcher");
+    ImGui::Spacing();
+    ImGui::Spacing();
+    for (int32_t p = 0; p < 8; ++p) {
+        std::string label = std::string("  ") + page_name(p);
+        if (ImGui::Selectable(label.c_str(), page == p, 0, ImVec2(0, 1.35f * ImGui::GetFrameHeight()))) page = p;
+    }
+}
 
-bool App::busy() const { return false; }
+void App::draw_footer() {
+    const ImVec4 red = rgb_color(kColorError, 1.0f);
+    if (!status.empty()) {
+        ImGui::TextColored(red, "%s", status.c_str());
+    } else if (!screens.save_error.empty()) {
+        ImGui::TextColored(red, "%s", screens.save_error.c_str());
+    } else if (!settings_dir.path.empty()) {
+        draw_path_line("Settings: ", settings->path.empty() ? path_join(settings_dir.path, "settings.json")
+                                                            : settings->path);
+    } else {
+        ImGui::TextColored(red, "No settings directory: %s", settings_dir.error.c_str());
+    }
+}
+
+void App::draw_status_bar() { draw_footer(); }
+
+// The Play and Disc pages arrive with the game and the disc check.
+void App::draw_play_page() { ImGui::TextDisabled("Starting the game is not available in this build."); }
+void App::draw_disc_page() { ImGui::TextDisabled("Checking the disc is not available in this build."); }
 
 }  // namespace ferrolin

@@ -1,36 +1,84 @@
-// The launcher's one application object: it keeps the window's state, takes
-// the events and draws the frames.
+// The launcher's one application object: its state, the events, the frames
+// and the pages.
 #pragma once
 
 #include <SDL3/SDL.h>
 
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/app_options.h"
+#include "app/screens.h"
 #include "data/settings_dir.h"
+#include "steam/steam_panel.h"
 
 namespace ferrolin {
+
+enum Page : int32_t { Play = 0, Disc, Video, Graphics, Audio, Controls, Mods, System };
+
+const char* page_name(int32_t page);
 
 class App {
 public:
     App(SDL_Window* window, SDL_Renderer* renderer, const SettingsDir& settings_dir, const AppOptions& options);
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
 
     void handle_event(const SDL_Event& event);
-    // One whole frame; returns whether presenting succeeded.
+    // One whole frame, saved as a PNG picture when a path is given; returns
+    // whether presenting succeeded.
     bool frame(const std::string& picture_path = {});
-    // Saves pending settings changes; called once after the loop.
     void shutdown();
+    void on_settings_changed();
+    void draw_system_extras(float column);
+    std::string status_text() const;
+    void cycle_page(int step);
+    void draw_status_bar();
+    bool open_url_logged(const std::string& address);
     // Whether a background job runs, so the loop polls it more often.
     bool busy() const;
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
+    SettingsScreens screens;
+    SettingsFile* settings = nullptr;
     SettingsDir settings_dir;
-    AppOptions options;
+    int32_t page = Play;
     bool quit = false;
+    std::string status;
+    std::string disc_message;
+    bool disc_message_ok = false;
+    char path_field[1024] = {};
+    std::mutex dialog_mutex;
+    bool dialog_open = false;
+    bool dialog_done = false;
+    std::string dialog_path;
+    std::string dialog_error;
+    std::string game_path;
+    bool echo_game_output = true;
+    std::vector<std::string> game_places;
+    std::string run_message;
+    std::vector<std::string> run_lines;
+    std::string crash_path;
+    std::string crash_text;
+    std::string run_command;
+    std::string game_version;
+    std::function<void(const std::string&)> open_url;
+    std::vector<std::string> launcher_args;
+    bool update_now = false;
+    SteamPanel steam;
 
 private:
     void draw();
+    void draw_sidebar();
+    void draw_footer();
+    void draw_page_keys();
+    void draw_play_page();
+    void draw_disc_page();
+    int32_t disc_status() const;
 };
 
 }  // namespace ferrolin

@@ -72,11 +72,11 @@ TEST(Window, OpensStyledAndQuitsOnItsCloseRequest) {
         App app(window, renderer, SettingsDir{}, AppOptions{});
         for (int i = 0; i < 3; ++i) app.frame();
 
-        // The frame is cleared to the window colour.
+        // The frame is cleared to the window colour, which shows in its corner.
         SDL_Surface* shot = SDL_RenderReadPixels(renderer, nullptr);
         ASSERT_NE(shot, nullptr);
         Uint8 r = 0, g = 0, b = 0, a = 0;
-        ASSERT_TRUE(SDL_ReadSurfacePixel(shot, shot->w / 2, shot->h / 2, &r, &g, &b, &a));
+        ASSERT_TRUE(SDL_ReadSurfacePixel(shot, shot->w - 1, shot->h - 1, &r, &g, &b, &a));
         EXPECT_EQ(r, 0x15);
         EXPECT_EQ(g, 0x17);
         EXPECT_EQ(b, 0x1C);

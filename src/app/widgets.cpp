@@ -1,0 +1,133 @@
+#include "app/widgets.h"
+
+#include <algorithm>
+
+#include "app/window.h"
+
+namespace ferrolin {
+
+bool begin_info_table(const char* id) {
+    if (!ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingFixedFit)) return false;
+    ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
+    return true;
+}
+
+void info_row(const std::string& label, const std::string& value, const ImVec4* color) {
+    ImGui::TableNextRow();
+    ImGui::TableSetColumnIndex(0);
+    ImGui::TextDisabled("%s", label.c_str());
+    ImGui::TableSetColumnIndex(1);
+    ImGui::PushTextWrapPos(0.0f);
+    if (color) {
+        ImGui::TextColored(*color, "%s", value.c_str());
+    } else {
+        ImGui::TextUnformatted(value.c_str());
+    }
+    ImGui::PopTextWrapPos();
+}
+
+std::string elide_path_left(const std::string& path, float room) {
+    if (path.empty() || ImGui::CalcTextSize(path.c_str()).x <= room) return path;
+    for (size_t cut = 1; cut < path.size(); ++cut) {
+        std::string shown = "..." + path.substr(cut);
+        if (ImGui::CalcTextSize(shown.c_str()).x <= room) return shown;
+    }
+    return "...";
+}
+
+void draw_path_line(const std::string& label, const std::string& path) {
+    float room = ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(label.c_str()).x;
+    ImGui::TextDisabled("%s%s", label.c_str(), elide_path_left(path, room).c_str());
+}
+
+std::string elide_text(const std::string& text, float width) {
+    if (ImGui::CalcTextSize(text.c_str()).x <= width) return text;
+    std::string t = text;
+    while (!t.empty() && ImGui::CalcTextSize((t + "...").c_str()).x > width) {
+        // Drop one whole UTF-8 sequence: its continuation bytes, then its lead byte.
+        while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80) t.pop_back();
+        if (!t.empty()) t.pop_back();
+    }
+    return t + "...";
+}
+
+void section_heading(const char* text) {
+    ImGui::Spacing();
+    ImGui::TextColored(rgb_color(kColorAccent, 1.0f), "%s", text);
+}
+
+float button_width(const char* text) {
+    return ImGui::CalcTextSize(text, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
+}
+
+void wrap_if_needed(float width_needed, float indent) {
+    if (width_needed > ImGui::GetContentRegionAvail().x) {
+        ImGui::NewLine();
+        if (indent > 0) ImGui::SetCursorPosX(indent);
+    }
+}
+
+ImVec2 choice_width(const char* text) {
+    ImVec2 size = ImGui::CalcTextSize(text, nullptr, true);
+    return ImVec2(ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + size.x, size.y);
+}
+
+bool draw_binding_chip(const std::string& text, const std::string& also_bound, const char* id) {
+    ImGui::PushID(id);
+    const bool conflict = !also_bound.empty();
+    if (conflict) ImGui::PushStyleColor(ImGuiCol_Button, rgb_color(0x7A3B2E, 1.0f));
+    ImGui::SmallButton(text.c_str());
+    if (conflict) {
+        ImGui::PopStyleColor();
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Also bound to %s", also_bound.c_str());
+    }
+    ImGui::SameLine(0.0f, 2.0f);
+    bool removed = ImGui::SmallButton("x");
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Remove %s", text.c_str());
+    ImGui::PopID();
+    ImGui::SameLine();
+    return removed;
+}
+
+void draw_saved_note() {
+    ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(kColorAccent, 1.0f));
+    ImGui::TextWrapped(
+        "Changes are saved as you make them and apply at once, except those marked (restart), which take effect when "
+        "the game starts again.");
+    ImGui::PopStyleColor();
+    ImGui::Spacing();
+}
+
+void draw_restart_marker(float indent) {
+    ImGui::SameLine();
+    wrap_if_needed(ImGui::CalcTextSize("(restart)").x, indent);
+    ImGui::TextDisabled("(restart)");
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Takes effect when the game starts again");
+}
+
+void row_label(const char* label, float column) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextDisabled("%s", label);
+    ImGui::SameLine(column);
+}
+
+void help_text(const char* text, float column) {
+    ImGui::SetCursorPosX(column);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextDisabled("%s", text);
+    ImGui::PopTextWrapPos();
+}
+
+float label_column() {
+    return std::min(0.34f * ImGui::GetContentRegionAvail().x, 150.0f * ImGui::GetStyle().FontScaleDpi);
+}
+
+float slider_width(float column) {
+    // Called at the label column, so what is left already starts there.
+    (void)column;
+    float left = ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x;
+    return std::min(left, 260.0f * ImGui::GetStyle().FontScaleDpi);
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,33 @@
+// Small drawing helpers that give every page the same shapes.
+#pragma once
+
+#include <imgui.h>
+
+#include <string>
+
+namespace ferrolin {
+
+bool begin_info_table(const char* id);
+void info_row(const std::string& label, const std::string& value, const ImVec4* color = nullptr);
+void draw_path_line(const std::string& label, const std::string& path);
+// The text, or its beginning and "...", fitting the width; never splits a UTF-8 sequence.
+std::string elide_text(const std::string& text, float width);
+// The path cut from the left with "..." so it fits the room; the file name stays visible.
+std::string elide_path_left(const std::string& path, float room);
+void section_heading(const char* text);
+float button_width(const char* text);
+void wrap_if_needed(float width_needed, float indent);
+ImVec2 choice_width(const char* text);
+bool draw_binding_chip(const std::string& text, const std::string& also_bound, const char* id);
+void draw_saved_note();
+void draw_restart_marker(float indent);
+
+// A label in the dimmed colour, with the widget to follow at the label column.
+void row_label(const char* label, float column);
+// A help text under its row, indented to the label column, wrapped and dimmed.
+void help_text(const char* text, float column);
+// The label column of the option pages.
+float label_column();
+float slider_width(float column);
+
+}  // namespace ferrolin
