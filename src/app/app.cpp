@@ -37,18 +37,24 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& settin
     screens.system_hook = [this](float column) { draw_system_extras(column); };
     switch (disc_status()) {
     case 0:
-    case 1:
-    case 2: page = Disc; break;
+    case 1: page = Disc; break;
+    case 2:
+        page = Disc;
+        disc_check.start(settings_relative_path(*settings, settings->settings.disc.path));
+        break;
     default: break;
     }
 }
 
-// Until the disc check is part of the build: 0 not chosen, 1 not found, 2 not checked, 3 checked.
-int32_t App::disc_status() const {
+DiscStatus App::disc_status() const {
+    if (disc_check.state == 1) return 3;
     const std::string& path = settings->settings.disc.path;
     if (path.empty()) return 0;
-    if (!is_file(settings_relative_path(*settings, path))) return 1;
-    return settings->settings.disc.sha1.empty() ? 2 : 3;
+    std::string bin, error;
+    if (!cue_bin_path(settings_relative_path(*settings, path), bin, error)) return 1;
+    int64_t size = file_size(bin);
+    if (size < 0) return 1;
+    return disc_record_matches(settings->settings.disc.sha1, static_cast<uint64_t>(size)) ? 4 : 2;
 }
 
 void App::handle_event(const SDL_Event& event) {
@@ -58,9 +64,15 @@ void App::handle_event(const SDL_Event& event) {
     if (event.type == SDL_EVENT_QUIT) quit = true;
     if (event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED && event.window.windowID == SDL_GetWindowID(window))
         quit = true;
+    if (event.type == SDL_EVENT_DROP_FILE && event.drop.data) {
+        page = Disc;
+        choose_disc(event.drop.data);
+    }
 }
 
 bool App::frame(const std::string& picture_path) {
+    poll_disc_check();
+    take_dialog_answer();
     update_input_capture(screens);
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui_ImplSDL3_NewFrame();
@@ -106,7 +118,7 @@ bool App::open_url_logged(const std::string& address) {
     return SDL_OpenURL(address.c_str());
 }
 
-bool App::busy() const { return false; }
+bool App::busy() const { return disc_check.state == 1; }
 
 void App::draw_page_keys() {
     if (ImGui::IsAnyItemActive()) return;
@@ -195,8 +207,7 @@ void App::draw_footer() {
 
 void App::draw_status_bar() { draw_footer(); }
 
-// The Play and Disc pages arrive with the game and the disc check.
+// The Play page arrives with the game.
 void App::draw_play_page() { ImGui::TextDisabled("Starting the game is not available in this build."); }
-void App::draw_disc_page() { ImGui::TextDisabled("Checking the disc is not available in this build."); }
 
 }  // namespace ferrolin

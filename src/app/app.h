@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/app_options.h"
+#include "app/disc.h"
 #include "app/screens.h"
 #include "data/settings_dir.h"
 #include "steam/steam_panel.h"
@@ -18,6 +20,16 @@
 namespace ferrolin {
 
 enum Page : int32_t { Play = 0, Disc, Video, Graphics, Audio, Controls, Mods, System };
+
+// The open-file dialog's answer. The dialog may answer after the App is gone,
+// so the App and the pending callback share it.
+struct FileDialogState {
+    std::mutex mutex;
+    bool open = false;
+    bool done = false;
+    std::string path;
+    std::string error;
+};
 
 const char* page_name(int32_t page);
 
@@ -41,6 +53,11 @@ public:
     // Whether a background job runs, so the loop polls it more often.
     bool busy() const;
 
+    void choose_disc(const std::string& text);
+    void poll_disc_check();
+    void open_file_dialog();
+    DiscStatus disc_status() const;
+
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SettingsScreens screens;
@@ -49,14 +66,11 @@ public:
     int32_t page = Play;
     bool quit = false;
     std::string status;
+    DiscCheck disc_check;
     std::string disc_message;
     bool disc_message_ok = false;
     char path_field[1024] = {};
-    std::mutex dialog_mutex;
-    bool dialog_open = false;
-    bool dialog_done = false;
-    std::string dialog_path;
-    std::string dialog_error;
+    std::shared_ptr<FileDialogState> dialog = std::make_shared<FileDialogState>();
     std::string game_path;
     bool echo_game_output = true;
     std::vector<std::string> game_places;
@@ -78,7 +92,7 @@ private:
     void draw_page_keys();
     void draw_play_page();
     void draw_disc_page();
-    int32_t disc_status() const;
+    void take_dialog_answer();
 };
 
 }  // namespace ferrolin

@@ -1,0 +1,184 @@
+// The Disc page: choosing the disc dump, the check's outcome and the file dialog.
+#include <imgui.h>
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "app/widgets.h"
+#include "app/window.h"
+#include "data/paths.h"
+
+namespace ferrolin {
+
+namespace {
+
+const SDL_DialogFileFilter kDiscFilters[] = {
+    {"Disc image (.cue, .bin)", "cue;bin"},
+    {"All files", "*"},
+};
+
+// The callback owns one reference to the shared state, so a late answer
+// finds it alive even when the App is gone.
+void SDLCALL on_file_dialog_result(void* userdata, const char* const* files, int) {
+    auto* shared = static_cast<std::shared_ptr<FileDialogState>*>(userdata);
+    {
+        FileDialogState& state = **shared;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.done = true;
+        if (!files) {
+            state.error = SDL_GetError();
+        } else if (files[0]) {
+            state.path = files[0];
+        }
+    }
+    delete shared;
+}
+
+}  // namespace
+
+void App::choose_disc(const std::string& text) {
+    std::string path = text;
+    while (!path.empty() && std::string(" \t\r\n").find(path.back()) != std::string::npos) path.pop_back();
+    size_t lead = path.find_first_not_of(" \t");
+    path.erase(0, lead == std::string::npos ? path.size() : lead);
+    if (path.size() > 1 && (path.front() == '"' || path.front() == '\'') && path.back() == path.front())
+        path = path.substr(1, path.size() - 2);
+    if (path.empty()) return;
+    if (!path_is_absolute(path)) {
+        if (char* cwd = SDL_GetCurrentDirectory()) {
+            path = path_join(cwd, path);
+            SDL_free(cwd);
+        }
+    }
+    SDL_strlcpy(path_field, path.c_str(), sizeof path_field);
+    disc_message.clear();
+    std::string bin, error;
+    if (!cue_bin_path(path, bin, error)) {
+        disc_message = error;
+        disc_message_ok = false;
+        return;
+    }
+    if (!is_file(bin)) {
+        disc_message = "Not found: " + bin;
+        disc_message_ok = false;
+        return;
+    }
+    disc_check.start(path);
+    // A check that could not even start ends here, not in a later poll.
+    if (disc_check.state == 3) {
+        disc_message = disc_check.error_text();
+        disc_message_ok = false;
+    }
+}
+
+void App::poll_disc_check() {
+    const int32_t before = disc_check.state;
+    const int32_t after = disc_check.poll();
+    if (before != 1 || after == 1) return;
+    Settings& s = settings->settings;
+    const bool stored = !s.disc.path.empty() && settings_relative_path(*settings, s.disc.path) == disc_check.path;
+    if (after == 2) {
+        if (settings_relative_path(*settings, s.disc.path) != disc_check.path) s.disc.path = disc_check.path;
+        s.disc.sha1 = disc_check.sha1_text();
+        s.launcher.last_dir = path_dir(disc_check.path);
+        screens.dirty = true;
+        const char* label = known_disc_label(s.disc.sha1);
+        disc_message = std::string("This is ") + (label ? label : "the disc") + ".";
+        disc_message_ok = true;
+    } else if (after == 3) {
+        disc_message = disc_check.error_text();
+        disc_message_ok = false;
+        // A failed check of the stored disc withdraws its checked state.
+        if (stored && !s.disc.sha1.empty()) {
+            s.disc.sha1.clear();
+            screens.dirty = true;
+        }
+    } else if (after == 4) {
+        disc_message = "Check cancelled.";
+        disc_message_ok = false;
+    }
+}
+
+void App::open_file_dialog() {
+    const Settings& s = settings->settings;
+    std::string folder = s.launcher.last_dir;
+    if (folder.empty() && !s.disc.path.empty()) folder = path_dir(settings_relative_path(*settings, s.disc.path));
+    {
+        std::lock_guard<std::mutex> lock(dialog->mutex);
+        dialog->path.clear();
+        dialog->open = true;
+        dialog->done = false;
+        dialog->error.clear();
+    }
+    // Not under the lock: without a portal SDL answers at once, on this thread.
+    SDL_ShowOpenFileDialog(on_file_dialog_result, new std::shared_ptr<FileDialogState>(dialog), window, kDiscFilters,
+                           2, folder.empty() ? nullptr : folder.c_str(), false);
+}
+
+void App::take_dialog_answer() {
+    std::lock_guard<std::mutex> lock(dialog->mutex);
+    if (!dialog->done) return;
+    dialog->open = false;
+    dialog->done = false;
+    if (!dialog->error.empty()) {
+        disc_message = "The file dialog is not available (" + dialog->error +
+                       "). Drag the .cue or .bin onto this window, or type its path.";
+        disc_message_ok = false;
+    } else if (!dialog->path.empty()) {
+        choose_disc(dialog->path);
+    }
+}
+
+void App::draw_disc_page() {
+    const DiscStatus state = disc_status();
+    const Settings& s = settings->settings;
+    const std::string stored = s.disc.path.empty() ? "" : settings_relative_path(*settings, s.disc.path);
+    const ImVec4 red = rgb_color(kColorError, 1.0f);
+
+    ImGui::TextWrapped("%s Nothing is unpacked or copied.",
+                       "Your own dump of the USA disc: a .cue whose first FILE line names the .bin, or the .bin itself.");
+    ImGui::Spacing();
+    if (begin_info_table("disc")) {
+        info_row("Disc", s.disc.path.empty() ? "not chosen yet" : stored);
+        info_row("Status", disc_status_text(state), state <= 2 ? &red : nullptr);
+        ImGui::EndTable();
+    }
+    ImGui::Spacing();
+    if (disc_check.state == 1) {
+        ImGui::TextDisabled("Checking %s", disc_check.path.c_str());
+        char overlay[64];
+        std::snprintf(overlay, sizeof overlay, "SHA-1 %.0f%%", disc_check.progress() * 100.0);
+        ImGui::ProgressBar(disc_check.progress(), ImVec2(-1, 0), overlay);
+        if (ImGui::Button("Cancel")) disc_check.cancel_check();
+        return;
+    }
+    bool open;
+    {
+        std::lock_guard<std::mutex> lock(dialog->mutex);
+        open = dialog->open;
+    }
+    ImGui::BeginDisabled(open);
+    if (ImGui::Button("Choose a file...")) open_file_dialog();
+    ImGui::EndDisabled();
+    if (state == 2 || (state == 4 && !s.disc.path.empty())) {
+        ImGui::SameLine();
+        if (ImGui::Button(state == 2 ? "Check" : "Check again")) choose_disc(stored);
+    }
+    ImGui::Spacing();
+    ImGui::TextDisabled("Or drag the .cue (or the .bin) onto this window, or type its path:");
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize("Use this path").x -
+                            2 * style.FramePadding.x - style.ItemSpacing.x);
+    bool enter = ImGui::InputTextWithHint("##path", "/path/to/Quillmoor.cue", path_field, sizeof path_field,
+                                          ImGuiInputTextFlags_EnterReturnsTrue);
+    ImGui::SameLine();
+    if (ImGui::Button("Use this path") || enter) choose_disc(path_field);
+    if (!disc_message.empty()) {
+        ImGui::Spacing();
+        ImGui::PushStyleColor(ImGuiCol_Text, disc_message_ok ? rgb_color(kColorSuccess, 1.0f) : red);
+        ImGui::TextWrapped("%s", disc_message.c_str());
+        ImGui::PopStyleColor();
+    }
+}
+
+}  // namespace ferrolin
