@@ -28,8 +28,9 @@ inline void store_be32(uint8_t* p, uint32_t v) {
 
 // ---- portable SHA-1 ----
 
-// The rounds are spelled out with the variables renamed instead of shifted,
-// so the compiler keeps all of them in registers and does no moves.
+// The rounds are spelled out with the variables renamed instead of shifted
+// along, which saves the four copies per round; the schedule keeps only the
+// last sixteen words.
 #define SHA1_W(i) (w[(i) & 15] = std::rotl(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i) & 15], 1))
 #define SHA1_LOAD(i) (w[i] = load_be32(data + 4 * (i)))
 #define SHA1_CH(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
