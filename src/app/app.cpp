@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "app/game_places.h"
+#include "app/game.h"
 #include "app/option_pages.h"
 #include "app/png.h"
 #include "app/widgets.h"
@@ -64,7 +64,8 @@ void App::handle_event(const SDL_Event& event) {
     if (event.type == SDL_EVENT_QUIT) quit = true;
     if (event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED && event.window.windowID == SDL_GetWindowID(window))
         quit = true;
-    if (event.type == SDL_EVENT_DROP_FILE && event.drop.data) {
+    // A file dropped while the game runs is not taken.
+    if (event.type == SDL_EVENT_DROP_FILE && event.drop.data && !game.process) {
         page = Disc;
         choose_disc(event.drop.data);
     }
@@ -72,6 +73,7 @@ void App::handle_event(const SDL_Event& event) {
 
 bool App::frame(const std::string& picture_path) {
     poll_disc_check();
+    poll_game();
     take_dialog_answer();
     update_input_capture(screens);
     ImGui_ImplSDLRenderer3_NewFrame();
@@ -118,7 +120,7 @@ bool App::open_url_logged(const std::string& address) {
     return SDL_OpenURL(address.c_str());
 }
 
-bool App::busy() const { return disc_check.state == 1; }
+bool App::busy() const { return disc_check.state == 1 || game.process != nullptr; }
 
 void App::draw_page_keys() {
     if (ImGui::IsAnyItemActive()) return;
@@ -207,7 +209,5 @@ void App::draw_footer() {
 
 void App::draw_status_bar() { draw_footer(); }
 
-// The Play page arrives with the game.
-void App::draw_play_page() { ImGui::TextDisabled("Starting the game is not available in this build."); }
 
 }  // namespace ferrolin

@@ -13,6 +13,7 @@
 
 #include "app/app_options.h"
 #include "app/disc.h"
+#include "app/game.h"
 #include "app/screens.h"
 #include "data/settings_dir.h"
 #include "steam/steam_panel.h"
@@ -58,6 +59,10 @@ public:
     void open_file_dialog();
     DiscStatus disc_status() const;
 
+    void play();
+    void poll_game();
+    std::string report_text() const;
+
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SettingsScreens screens;
@@ -74,6 +79,7 @@ public:
     std::string game_path;
     bool echo_game_output = true;
     std::vector<std::string> game_places;
+    GameProcess game;
     std::string run_message;
     std::vector<std::string> run_lines;
     std::string crash_path;
@@ -91,6 +97,7 @@ private:
     void draw_footer();
     void draw_page_keys();
     void draw_play_page();
+    void draw_last_run();
     void draw_disc_page();
     void take_dialog_answer();
 };

@@ -1,0 +1,165 @@
+// The Play page: what the game will get, the Play button, and the last run.
+#include <imgui.h>
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "app/game.h"
+#include "app/widgets.h"
+#include "app/window.h"
+#include "data/paths.h"
+
+#ifndef WQX_BUILD_REVISION
+#define WQX_BUILD_REVISION "unknown"
+#endif
+
+namespace ferrolin {
+
+void App::play() {
+    run_message.clear();
+    run_lines.clear();
+    if (game.process) return;
+    if (game_path.empty()) {
+        run_message = "The game was not found.";
+        return;
+    }
+    screens.dirty = true;
+    save_settings_now(screens);
+    if (!screens.save_error.empty()) {
+        run_message = "The settings could not be saved: " + screens.save_error;
+        return;
+    }
+    ProbeResult probe = probe_game(game_path, settings->path);
+    if (probe.kind != 0) {
+        run_message = probe_message(probe);
+        return;
+    }
+    const std::vector<std::string> args = game_arguments(game_path, *settings);
+    const std::string log = prepare_run_log(settings_dir.path);
+    std::string error;
+    if (!game.start(args, settings_dir.path, &error, echo_game_output, log)) {
+        run_message = error;
+        return;
+    }
+    crash_path.clear();
+    crash_text.clear();
+    run_command = game.command;
+    std::fprintf(stderr, "launcher: started %s\n", run_command.c_str());
+    SDL_HideWindow(window);
+}
+
+void App::poll_game() {
+    if (!game.process || game.poll() != 0) return;
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    const std::string how = game_exit_text(game.exit_code);
+    std::fprintf(stderr, "launcher: the game %s\n", how.c_str());
+    game_version = game.version;
+    if (game.exit_code == 0) return;
+    run_message = "The game " + how + ".";
+    const size_t keep = std::min<size_t>(40, game.lines.size());
+    run_lines.assign(game.lines.end() - static_cast<std::ptrdiff_t>(keep), game.lines.end());
+    crash_path = game.crash_report;
+    crash_text.clear();
+    if (!crash_path.empty()) {
+        crash_text = read_crash_report(crash_path);
+        std::fprintf(stderr, "launcher: crash report: %s\n", crash_path.c_str());
+    }
+    page = Play;
+}
+
+std::string App::report_text() const {
+    std::string r = std::string("wqx-launcher 0.2.0 (") + WQX_BUILD_REVISION + ") on " + SDL_GetPlatform() + "\n";
+    r += "game: " + game_path + (game_version.empty() ? "" : " (version " + game_version + ")") + "\n";
+    r += "command: " + run_command + "\n";
+    r += "result: " + run_message + "\n";
+    if (!crash_path.empty()) {
+        r += "\n--- crash report: " + crash_path + " ---\n" + crash_text;
+        if (!crash_text.empty() && crash_text.back() != '\n') r += "\n";
+    }
+    r += "\n--- the last lines of the game's output ---\n";
+    for (const std::string& line : run_lines) r += line + "\n";
+    if (!game.log_path.empty()) r += "(the whole output: " + game.log_path + ")\n";
+    return r;
+}
+
+void App::draw_play_page() {
+    const DiscStatus state = disc_status();
+    const Settings& s = settings->settings;
+    const ImVec4 red = rgb_color(kColorError, 1.0f);
+
+    ImGui::TextWrapped(
+        "Quillmoor (USA, TKRV-40917) on the PC port: the game program wqx, built from the port's own source, "
+        "played from your disc.");
+    ImGui::Spacing();
+    if (begin_info_table("play")) {
+        info_row("Disc", s.disc.path.empty() ? "not chosen yet" : settings_relative_path(*settings, s.disc.path));
+        info_row("", disc_status_text(state), state == 4 ? nullptr : &red);
+        info_row("Memory card 1", s.memcard1.inserted ? settings_relative_path(*settings, s.memcard1.file) : "none");
+        info_row("Memory card 2", s.memcard2.inserted ? settings_relative_path(*settings, s.memcard2.file) : "none");
+        info_row("Game", game_path.empty() ? "not found" : game_path, game_path.empty() ? &red : nullptr);
+        ImGui::EndTable();
+    }
+    ImGui::Spacing();
+
+    const bool running = game.process != nullptr;
+    const bool enabled = state == 4 && !game_path.empty() && !running && settings->state != 3 &&
+                         !settings_dir.path.empty();
+    ImGui::PushStyleColor(ImGuiCol_Button, rgb_color(kColorAccent, enabled ? 0.85f : 0.35f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, rgb_color(kColorAccent, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(kColorPlayText, 1.0f));
+    ImGui::BeginDisabled(!enabled);
+    const float scale = ImGui::GetStyle().FontScaleDpi;
+    if (ImGui::Button("Play", ImVec2(200 * scale, 1.6f * ImGui::GetFrameHeight()))) play();
+    ImGui::EndDisabled();
+    ImGui::PopStyleColor(3);
+
+    if (!enabled) {
+        if (running) {
+            ImGui::TextDisabled("The game is running.");
+        } else if (state != 4) {
+            ImGui::TextDisabled("Choose and check the disc first (the Disc screen).");
+        } else if (!game_path.empty() && !settings_dir.path.empty()) {
+            ImGui::TextDisabled("The settings file is from a newer launcher: this one does not start the game.");
+        } else if (!game_path.empty()) {
+            ImGui::TextDisabled("There is no settings directory (the status bar says why).");
+        } else {
+            ImGui::TextWrapped(
+                "The game's executable (%s) was not found. Put it beside the launcher, or start the launcher with "
+                "--game PATH (or $%s). Looked at:",
+                "wqx", "WQX_GAME");
+            for (const std::string& place : game_places) ImGui::BulletText("%s", place.c_str());
+        }
+    }
+    draw_last_run();
+}
+
+void App::draw_last_run() {
+    if (run_message.empty()) return;
+    ImGui::Spacing();
+    ImGui::Separator();
+    ImGui::Spacing();
+    ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(kColorError, 1.0f));
+    ImGui::TextWrapped("%s", run_message.c_str());
+    ImGui::PopStyleColor();
+    if (run_lines.empty()) return;
+    if (!crash_path.empty()) {
+        ImGui::TextWrapped("Crash report: %s", crash_path.c_str());
+        ImGui::TextDisabled("Its last lines (Copy takes the report too):");
+    } else {
+        ImGui::TextDisabled("Its last lines:");
+    }
+    ImGui::SameLine();
+    if (ImGui::SmallButton("Copy")) ImGui::SetClipboardText(report_text().c_str());
+    if (!crash_path.empty()) {
+        ImGui::SameLine();
+        if (ImGui::SmallButton("Open folder")) SDL_OpenURL(path_to_url(path_dir(crash_path)).c_str());
+    }
+    if (ImGui::BeginChild("log", ImVec2(0, 0), ImGuiChildFlags_Borders, ImGuiWindowFlags_HorizontalScrollbar)) {
+        for (const std::string& line : run_lines) ImGui::TextUnformatted(line.c_str());
+        if (ImGui::IsWindowAppearing()) ImGui::SetScrollHereY(1.0f);
+    }
+    ImGui::EndChild();
+}
+
+}  // namespace ferrolin
