@@ -4,6 +4,9 @@
 #include <SDL3/SDL.h>
 #include <stdlib.h>
 
+#include "data/sha.h"
+
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -43,5 +46,47 @@ inline std::string read_text(const std::string& path) {
 }
 
 inline bool exists(const std::string& path) { return SDL_GetPathInfo(path.c_str(), nullptr); }
+
+inline std::string sha1_of(const std::string& data) {
+    Sha1 ctx;
+    sha1_init(ctx);
+    sha1_update(ctx, data.data(), data.size());
+    uint8_t raw[20];
+    char hex[41];
+    sha1_final(ctx, raw);
+    sha1_hex(raw, hex);
+    return hex;
+}
+
+// A virtual gamepad, opened, so its events come through SDL's own path as a
+// player's would. SDL's gamepad subsystem must be up.
+class VirtualPad {
+public:
+    VirtualPad() {
+        SDL_VirtualJoystickDesc desc;
+        SDL_INIT_INTERFACE(&desc);
+        desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+        desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
+        desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+        desc.name = "test pad";
+        id_ = SDL_AttachVirtualJoystick(&desc);
+        if (id_) pad_ = SDL_OpenGamepad(id_);
+    }
+    ~VirtualPad() {
+        if (pad_) SDL_CloseGamepad(pad_);
+        if (id_) SDL_DetachVirtualJoystick(id_);
+    }
+    VirtualPad(const VirtualPad&) = delete;
+    VirtualPad& operator=(const VirtualPad&) = delete;
+    bool ok() const { return pad_ != nullptr; }
+    void button(SDL_GamepadButton b, bool down) { SDL_SetJoystickVirtualButton(joystick(), b, down); }
+    // Raw joystick values: a trigger at rest is -32768, which the gamepad maps to 0.
+    void axis(SDL_GamepadAxis a, Sint16 value) { SDL_SetJoystickVirtualAxis(joystick(), a, value); }
+
+private:
+    SDL_Joystick* joystick() { return SDL_GetGamepadJoystick(pad_); }
+    SDL_JoystickID id_ = 0;
+    SDL_Gamepad* pad_ = nullptr;
+};
 
 }  // namespace ferrolin::test

@@ -7,6 +7,7 @@
 
 #include "app/png.h"
 #include "app/window.h"
+#include "window_fixture.h"
 #include "data/paths.h"
 #include "test_util.h"
 
@@ -15,25 +16,8 @@ namespace {
 
 using test::TempDir;
 
-// The real window on the offscreen driver, and an App on a settings folder.
-class AppTest : public ::testing::Test {
+class AppTest : public test::WindowTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(create_window(window, renderer, error)) << error;
-    }
-    void TearDown() override {
-        app.reset();
-        destroy_window(window, renderer);
-    }
-    App& start(const SettingsDir& dir) {
-        app = std::make_unique<App>(window, renderer, dir, AppOptions{});
-        return *app;
-    }
-    App& start_in(const TempDir& folder) { return start(SettingsDir{folder.path(), 0, ""}); }
-    void frames(int n = 2) {
-        for (int i = 0; i < n; ++i) app->frame();
-    }
     void key(SDL_Keycode k, SDL_Scancode s, bool down, SDL_Keymod mod = SDL_KMOD_NONE) {
         SDL_Event e{};
         e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
@@ -55,9 +39,6 @@ protected:
         frames(1);
     }
 
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    std::unique_ptr<App> app;
 };
 
 TEST_F(AppTest, FirstRunStartsOnTheDiscPage) {
@@ -122,17 +103,8 @@ TEST_F(AppTest, InputPromptTakesEventsBeforeEverything) {
 TEST_F(AppTest, ShoulderHeldForABindingDoesNotTurnPages) {
     TempDir dir;
     App& a = start_in(dir);
-    SDL_VirtualJoystickDesc desc;
-    SDL_INIT_INTERFACE(&desc);
-    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-    desc.name = "test pad";
-    SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
-    ASSERT_NE(id, 0u) << SDL_GetError();
-    SDL_Gamepad* pad = SDL_OpenGamepad(id);
-    ASSERT_NE(pad, nullptr);
-    SDL_Joystick* joy = SDL_GetGamepadJoystick(pad);
+    test::VirtualPad pad;
+    ASSERT_TRUE(pad.ok()) << SDL_GetError();
     auto pump = [&](int n) {
         for (int i = 0; i < n; ++i) {
             SDL_UpdateJoysticks();
@@ -147,23 +119,21 @@ TEST_F(AppTest, ShoulderHeldForABindingDoesNotTurnPages) {
     a.screens.capture_kind = 1;
     a.screens.capture_target = "cross";
     a.screens.capture.start(1);
-    SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, true);
+    pad.button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, true);
     pump(4);
     EXPECT_EQ(a.page, Video);
     EXPECT_EQ(gamepad_binding(a.settings->settings, "cross"), (std::vector<std::string>{"south", "rightshoulder"}));
     EXPECT_FALSE(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad);
-    SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, false);
+    pad.button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, false);
     pump(3);
     EXPECT_EQ(a.page, Video);
     EXPECT_TRUE(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad);
     // Without a capture the shoulder turns the page as usual.
-    SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, true);
+    pad.button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, true);
     pump(3);
     EXPECT_EQ(a.page, Graphics);
-    SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, false);
+    pad.button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, false);
     pump(2);
-    SDL_CloseGamepad(pad);
-    SDL_DetachVirtualJoystick(id);
 }
 
 TEST_F(AppTest, AutosaveAndFailedSave) {

@@ -10,22 +10,14 @@
 #include "data/paths.h"
 #include "data/sha.h"
 #include "test_util.h"
+#include "window_fixture.h"
 
 namespace ferrolin {
 namespace {
 
 using test::TempDir;
 
-std::string sha1_of(const std::string& data) {
-    Sha1 ctx;
-    sha1_init(ctx);
-    sha1_update(ctx, data.data(), data.size());
-    uint8_t raw[20];
-    char hex[41];
-    sha1_final(ctx, raw);
-    sha1_hex(raw, hex);
-    return hex;
-}
+using test::sha1_of;
 
 // The real dump's digest is a build constant no test can produce, so the
 // tests put a disc of their own in the table.
@@ -195,20 +187,9 @@ TEST(DiscCheckTest, CancelWinsAndRestartJoins) {
 
 // ---- the page, on the real window ----
 
-class DiscPageTest : public ::testing::Test {
+class DiscPageTest : public test::WindowTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(create_window(window, renderer, error)) << error;
-    }
-    void TearDown() override {
-        app.reset();
-        destroy_window(window, renderer);
-    }
-    App& start(const TempDir& dir) {
-        app = std::make_unique<App>(window, renderer, SettingsDir{dir.path(), 0, ""}, AppOptions{});
-        return *app;
-    }
+    App& start(const TempDir& dir) { return start_in(dir); }
     void settle() {
         for (int i = 0; i < 2000 && app->disc_check.state == 1; ++i) {
             app->frame();
@@ -216,9 +197,6 @@ protected:
         }
         app->frame();
     }
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    std::unique_ptr<App> app;
 };
 
 TEST_F(DiscPageTest, TypedPathIsCleanedCheckedAndStored) {

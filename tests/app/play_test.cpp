@@ -7,29 +7,21 @@
 #include "data/paths.h"
 #include "data/sha.h"
 #include "test_util.h"
+#include "window_fixture.h"
 
 namespace ferrolin {
 namespace {
 
 using test::TempDir;
 
-std::string sha1_of(const std::string& data) {
-    Sha1 ctx;
-    sha1_init(ctx);
-    sha1_update(ctx, data.data(), data.size());
-    uint8_t raw[20];
-    char hex[41];
-    sha1_final(ctx, raw);
-    sha1_hex(raw, hex);
-    return hex;
-}
+using test::sha1_of;
 
 void write_script(const std::string& path, const std::string& body) {
     test::write_text(path, "#!/bin/sh\n" + body);
     chmod(path.c_str(), 0755);
 }
 
-class PlayTest : public ::testing::Test {
+class PlayTest : public test::WindowTest {
 protected:
     void SetUp() override {
         saved = replace_known_discs({{"the USA disc (TKRV-40917)", "TKRV-40917", sha1_of(disc), "wqx_us.cue",
@@ -37,20 +29,17 @@ protected:
         test::write_text(dir / "disc.bin", disc);
         test::write_text(dir / "settings.json", "{\"schema\": 1, \"disc\": {\"path\": \"disc.bin\", \"sha1\": \"" +
                                                     sha1_of(disc) + "\"}}");
-        std::string error;
-        ASSERT_TRUE(create_window(window, renderer, error)) << error;
+        WindowTest::SetUp();
     }
     void TearDown() override {
-        app.reset();
-        destroy_window(window, renderer);
+        WindowTest::TearDown();
         replace_known_discs(saved);
     }
     App& start(const std::string& game) {
         AppOptions options;
         options.game = game;
         options.echo_game_output = false;
-        app = std::make_unique<App>(window, renderer, SettingsDir{dir.path(), 0, ""}, options);
-        return *app;
+        return start_in(dir, options);
     }
     void run_until_ended() {
         for (int i = 0; i < 1000 && app->game.process; ++i) {
@@ -63,9 +52,6 @@ protected:
     const std::string disc = std::string(2048, 'p');
     std::vector<KnownDisc> saved;
     TempDir dir, bin;
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    std::unique_ptr<App> app;
 };
 
 TEST_F(PlayTest, FailedRunShowsItsSentenceLinesAndReport) {

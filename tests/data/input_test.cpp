@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_util.h"
+
 namespace ferrolin {
 namespace {
 
@@ -341,17 +343,8 @@ TEST(Capture, ReleaseOfInputHeldBeforeStartAndOtherEvents) {
 // A virtual gamepad through SDL's own event path, as a player's would arrive.
 TEST(Capture, VirtualGamepadButton) {
     ASSERT_TRUE(SDL_Init(SDL_INIT_GAMEPAD)) << SDL_GetError();
-    SDL_VirtualJoystickDesc desc;
-    SDL_INIT_INTERFACE(&desc);
-    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-    desc.name = "test pad";
-    SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
-    ASSERT_NE(id, 0u) << SDL_GetError();
-    SDL_Gamepad* pad = SDL_OpenGamepad(id);
-    ASSERT_NE(pad, nullptr) << SDL_GetError();
-    SDL_Joystick* joy = SDL_GetGamepadJoystick(pad);
+    test::VirtualPad pad;
+    ASSERT_TRUE(pad.ok()) << SDL_GetError();
 
     InputCapture c;
     c.start(2);
@@ -361,20 +354,16 @@ TEST(Capture, VirtualGamepadButton) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) c.handle_event(e);
     };
-    SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_EAST, true);
+    pad.button(SDL_GAMEPAD_BUTTON_EAST, true);
     pump();
-    SDL_SetJoystickVirtualAxis(joy, SDL_GAMEPAD_AXIS_RIGHT_TRIGGER, 30000);
+    pad.axis(SDL_GAMEPAD_AXIS_RIGHT_TRIGGER, 30000);
     pump();
     EXPECT_EQ(c.pressed, (std::vector<std::string>{"pad:east", "pad:righttrigger"}));
-    SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_EAST, false);
+    pad.button(SDL_GAMEPAD_BUTTON_EAST, false);
     // A trigger at rest reads -32768 raw, which the gamepad maps to 0.
-    SDL_SetJoystickVirtualAxis(joy, SDL_GAMEPAD_AXIS_RIGHT_TRIGGER, SDL_JOYSTICK_AXIS_MIN);
+    pad.axis(SDL_GAMEPAD_AXIS_RIGHT_TRIGGER, SDL_JOYSTICK_AXIS_MIN);
     pump();
     EXPECT_EQ(taken(c), (std::vector<std::string>{"pad:east", "pad:righttrigger"}));
-
-    SDL_CloseGamepad(pad);
-    SDL_DetachVirtualJoystick(id);
-    SDL_QuitSubSystem(SDL_INIT_GAMEPAD);
 }
 
 }  // namespace
