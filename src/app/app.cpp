@@ -6,7 +6,9 @@
 
 #include <cstdio>
 
+#include "app/controls_page.h"
 #include "app/game.h"
+#include "app/mods_page.h"
 #include "app/option_pages.h"
 #include "app/png.h"
 #include "app/widgets.h"
@@ -166,8 +168,8 @@ void App::draw() {
     case Video: draw_video_page(screens); break;
     case Graphics: draw_graphics_page(screens); break;
     case Audio: draw_audio_page(screens); break;
-    case Controls:
-    case Mods: ImGui::TextDisabled("Not available in this build."); break;
+    case Controls: draw_controls_page(screens); break;
+    case Mods: draw_mods_page(screens); break;
     case System: draw_system_page(screens); break;
     default: break;
     }

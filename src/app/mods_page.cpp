@@ -1,0 +1,570 @@
+#include "app/mods_page.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "app/widgets.h"
+#include "app/window.h"
+#include "data/paths.h"
+
+namespace ferrolin {
+
+namespace {
+
+// A whole number for the GUI's int widgets: truncated, and kept within int.
+int to_int(double value) {
+    if (std::isnan(value)) return 0;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    return static_cast<int>(value);
+}
+
+bool is_usable_data_mod(const ModInfo& mod) { return mod.kind == "data" && mod.error.empty(); }
+
+const ModInfo* listed_mod(const SettingsScreens& screens, const std::string& id) {
+    for (const ModInfo& mod : screens.mods)
+        if (mod.id == id) return &mod;
+    return nullptr;
+}
+
+// The page's rows: everything that is not a usable data mod in list order,
+// then the usable data mods in their effective order.
+struct ModRows {
+    std::vector<const ModInfo*> rows;
+    std::vector<std::string> data_order;
+    size_t first_data = SIZE_MAX;  // the row where the data mods begin
+};
+
+ModRows mod_rows(const SettingsScreens& screens, const ModSettings& settings) {
+    ModRows out;
+    for (const ModInfo& mod : screens.mods)
+        if (!is_usable_data_mod(mod)) out.rows.push_back(&mod);
+    out.data_order = data_mod_order(settings, usable_data_mod_ids(screens));
+    if (!out.data_order.empty()) out.first_data = out.rows.size();
+    for (const std::string& id : out.data_order) {
+        for (const ModInfo& mod : screens.mods) {
+            if (mod.id == id && is_usable_data_mod(mod)) {
+                out.rows.push_back(&mod);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+void data_mods_separator(const SettingsScreens& screens) {
+    ImGui::SeparatorText("Data mods");
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("Texture packs, the first in this list winning where two replace the same texture "
+                          "(Earlier/Later on a mod's page). In %s",
+                          screens.user_mods_dir.c_str());
+}
+
+// Tooltips of labels are out of a gamepad's reach, so the focused widget shows them too.
+void nav_tooltip(const std::string& text) {
+    if (!text.empty() && ImGui::GetIO().NavVisible && ImGui::IsItemFocused() && !ImGui::IsItemActive())
+        ImGui::SetTooltip("%s", text.c_str());
+}
+
+void draw_mod_row(SettingsScreens& screens, ModSettings& settings, const ModInfo& mod) {
+    const bool broken = !mod.error.empty();
+    bool on = settings.mod_enabled(mod.id);
+    ImGui::BeginDisabled(broken);
+    if (ImGui::Checkbox("##on", &on)) {
+        settings.set_mod_enabled(mod.id, on);
+        screens.dirty = true;
+    }
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", on ? "On: the game starts with this mod" : "Off");
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float room = ImGui::GetContentRegionAvail().x;
+    if (broken) room -= ImGui::CalcTextSize("!").x + style.ItemSpacing.x;
+    const std::string shown = elide_text(mod.name, room);
+    if (ImGui::Selectable((shown + "###name").c_str(), screens.mod_page == mod.id, 0, ImVec2(room, 0)))
+        screens.mod_page = mod.id;
+    if (shown != mod.name && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", mod.name.c_str());
+    if (broken) {
+        ImGui::SameLine();
+        ImGui::TextColored(rgb_color(kColorError, 1.0f), "!");
+    }
+}
+
+void draw_mod_list(SettingsScreens& screens, ModSettings& settings, const ModRows& rows) {
+    ImGui::BeginDisabled(screens.read_only());
+    for (size_t i = 0; i < rows.rows.size(); ++i) {
+        const ModInfo& mod = *rows.rows[i];
+        if (i == rows.first_data) data_mods_separator(screens);
+        ImGui::PushID(mod.id.c_str());
+        // A user's mod may repeat a game mod's id; its row still needs widgets of its own.
+        const bool repeated = std::any_of(rows.rows.begin(), rows.rows.begin() + static_cast<std::ptrdiff_t>(i),
+                                          [&](const ModInfo* other) { return other->id == mod.id; });
+        if (repeated) ImGui::PushID(static_cast<int>(i));
+        draw_mod_row(screens, settings, mod);
+        if (repeated) ImGui::PopID();
+        ImGui::PopID();
+    }
+    ImGui::EndDisabled();
+}
+
+void draw_selected_mod(SettingsScreens& screens) {
+    ImGui::BeginChild("mod", ImVec2(0, 0), ImGuiChildFlags_NavFlattened);
+    if (const ModInfo* mod = listed_mod(screens, screens.mod_page)) draw_mod_page(screens, *mod);
+    ImGui::EndChild();
+}
+
+void draw_value_hint(const char* hint) {
+    if (!hint[0]) return;
+    ImGui::SameLine();
+    ImGui::TextDisabled("%s", hint);
+}
+
+// The number widgets of int and float options; true when a value was stored.
+bool draw_number(const ModInfo& mod, const ModOption& option, ModSettings& settings, float width) {
+    const bool toggle = settings.input_toggle_on(mod, option);
+    const bool slider = option.has_min && option.has_max && !toggle;
+    const double top = slider && option.has_slider_max ? option.slider_max : option.max;
+    const double shown = settings.effective_option_value(mod, option).number;
+
+    char hint[64] = "";
+    if (toggle && option.has_min && option.has_max) {
+        std::snprintf(hint, sizeof hint, "%g to %g", option.min, option.max);
+        width -= ImGui::CalcTextSize(hint).x + ImGui::GetStyle().ItemSpacing.x;
+    }
+    ImGui::SetNextItemWidth(std::max(width, 1.0f));
+
+    double value = 0;
+    if (option.type == ModOption::kInt) {
+        int v = to_int(shown);
+        bool edited;
+        if (slider) {
+            edited = ImGui::SliderInt("##v", &v, to_int(option.min), to_int(top), "%d", ImGuiSliderFlags_AlwaysClamp);
+        } else {
+            // A step below 1 would take the buttons away; an int moves by at least 1.
+            const int step = option.step > 0 ? std::max(1, to_int(option.step)) : 1;
+            edited = ImGui::InputInt("##v", &v, toggle ? 0 : step, toggle ? 0 : 100);
+        }
+        draw_value_hint(hint);
+        if (!edited) return false;
+        value = v;
+        if (option.has_min && value < option.min) value = std::trunc(option.min);
+        if (option.has_max && value > top) value = std::trunc(top);
+    } else {
+        const double step = option.step;
+        const char* format = step >= 1 ? "%.0f" : step >= 0.1 ? "%.1f" : step >= 0.01 ? "%.2f" : "%.3f";
+        float v = static_cast<float>(shown);
+        bool edited;
+        if (slider) {
+            edited = ImGui::SliderFloat("##v", &v, static_cast<float>(option.min), static_cast<float>(top), format,
+                                        ImGuiSliderFlags_AlwaysClamp);
+        } else {
+            const float buttons = step > 0 && !toggle ? static_cast<float>(step) : 0.0f;
+            edited = ImGui::InputFloat("##v", &v, buttons, buttons * 10.0f, format);
+        }
+        draw_value_hint(hint);
+        if (!edited) return false;
+        value = v;
+        if (step > 0) {
+            // Onto the step's grid from min, without the float's binary noise.
+            const double base = option.has_min ? option.min : 0.0;
+            const double k = std::round((value - base) / step);
+            value = std::round((step * k + base) * 1e9) / 1e9;
+        }
+        if (option.has_min && value < option.min) value = option.min;
+        if (option.has_max && value > top) value = top;
+    }
+    settings.set_option_value(mod, option, Json(value));
+    return true;
+}
+
+bool draw_enum(const ModInfo& mod, const ModOption& option, ModSettings& settings, float width) {
+    const Json current = settings.option_value(mod, option);
+    const std::string id = current.is_string() ? current.text : "";
+    std::string preview = id;
+    for (const EnumValue& value : option.values) {
+        if (value.id == id) {
+            preview = value.label;
+            break;
+        }
+    }
+    bool changed = false;
+    ImGui::SetNextItemWidth(width);
+    if (ImGui::BeginCombo("##v", preview.c_str())) {
+        for (size_t i = 0; i < option.values.size(); ++i) {
+            const EnumValue& value = option.values[i];
+            const bool selected = value.id == id;
+            ImGui::PushID(static_cast<int>(i));
+            if (ImGui::Selectable(value.label.c_str(), selected)) {
+                settings.set_option_value(mod, option, Json(value.id));
+                changed = true;
+            }
+            if (selected) ImGui::SetItemDefaultFocus();
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    return changed;
+}
+
+bool small_default_button(const ModInfo& mod, const ModOption& option, ModSettings& settings) {
+    if (!ImGui::SmallButton("Default")) return false;
+    settings.reset_mod_option(mod.id, option);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> usable_data_mod_ids(const SettingsScreens& screens) {
+    std::vector<std::string> ids;
+    for (const ModInfo& mod : screens.mods)
+        if (is_usable_data_mod(mod)) ids.push_back(mod.id);
+    return ids;
+}
+
+void select_mod_page(SettingsScreens& screens, const std::string& mod_id) { screens.mod_page = mod_id; }
+
+void begin_mod_key_capture(SettingsScreens& screens, const std::string& mod_id, const std::string& option_id) {
+    const ModInfo* mod = listed_mod(screens, mod_id);
+    const ModOption* option = mod ? find_option(*mod, option_id) : nullptr;
+    if (!option || option->type != ModOption::kBinding) return;
+    screens.capture.start(2);
+    screens.capture_kind = 3;
+    screens.capture_target = mod_id;
+    screens.capture_option = option_id;
+    screens.capture_label = mod->name + ": " + option->name;
+    screens.open_input_prompt = true;
+    release_gui_keys();
+}
+
+bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOption& option, ModSettings& settings,
+                     const std::vector<BindingEntry>& bindings, bool stacked) {
+    ImGui::PushID(option.id.c_str());
+    bool changed = false;
+    if (!stacked) {
+        ImGui::TableNextRow();
+        ImGui::TableSetColumnIndex(0);
+    }
+    const float line_end = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
+    const float default_width = button_width("Default");
+
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(option.name.c_str());
+    if (!option.description.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", option.description.c_str());
+    if (option.applies_restart) {
+        ImGui::SameLine();
+        ImGui::TextDisabled("(restart)");
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Changing it in the game takes effect at the next start");
+    }
+
+    const bool is_bool = option.type == ModOption::kBool;
+    if (stacked && !is_bool && settings.mod_option_is_set(mod.id, option)) {
+        ImGui::SameLine(line_end - default_width);
+        changed |= small_default_button(mod, option, settings);
+    }
+    float width;
+    if (stacked) {
+        if (is_bool) ImGui::SameLine();
+        width = ImGui::GetContentRegionAvail().x;
+    } else {
+        ImGui::TableSetColumnIndex(1);
+        width = std::min(ImGui::GetContentRegionAvail().x, 260.0f * ImGui::GetStyle().FontScaleDpi);
+    }
+
+    switch (option.type) {
+    case ModOption::kBool: {
+        bool value = settings.option_value(mod, option).boolean;
+        if (ImGui::Checkbox("##v", &value)) {
+            settings.set_option_value(mod, option, Json(value));
+            changed = true;
+        }
+        nav_tooltip(option.description);
+        break;
+    }
+    case ModOption::kInt:
+    case ModOption::kFloat:
+        changed |= draw_number(mod, option, settings, width);
+        nav_tooltip(option.description);
+        break;
+    case ModOption::kEnum:
+        changed |= draw_enum(mod, option, settings, width);
+        nav_tooltip(option.description);
+        break;
+    case ModOption::kBinding: {
+        Triggers triggers = settings.option_triggers(mod, option);
+        if (draw_binding_cell(screens, "mod:" + mod.id + "." + option.id, triggers, bindings)) {
+            settings.set_option_value(mod, option, triggers_to_json(triggers));
+            changed = true;
+        }
+        if (screens.add_clicked) begin_mod_key_capture(screens, mod.id, option.id);
+        break;
+    }
+    default: break;
+    }
+
+    if (!stacked) {
+        ImGui::TableSetColumnIndex(2);
+        if (settings.mod_option_is_set(mod.id, option)) changed |= small_default_button(mod, option, settings);
+    } else {
+        if (is_bool && settings.mod_option_is_set(mod.id, option)) {
+            ImGui::SameLine(line_end - default_width);
+            changed |= small_default_button(mod, option, settings);
+        }
+        ImGui::Spacing();
+    }
+    ImGui::PopID();
+    return changed;
+}
+
+void draw_texture_pack_page(SettingsScreens& screens, const ModInfo& mod, ModSettings& settings) {
+    const std::vector<std::string> installed = usable_data_mod_ids(screens);
+    const std::vector<std::string> order = data_mod_order(settings, installed);
+    const size_t n = order.size();
+    const size_t i = static_cast<size_t>(std::find(order.begin(), order.end(), mod.id) - order.begin());
+
+    ImGui::Spacing();
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::Text("A texture pack: the PNGs in %s/ replace the game's textures (%s filtering). Only the GPU renderer "
+                "(Video) draws them.",
+                mod.textures_dir.c_str(), mod.textures_filter.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::AlignTextToFramePadding();
+    ImGui::Text("Priority %zu of %zu", i + 1, n);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Where two data mods replace the same texture, the earlier one wins.");
+    ImGui::BeginDisabled(screens.read_only());
+    ImGui::SameLine();
+    wrap_if_needed(button_width("Earlier"), 0.0f);
+    ImGui::BeginDisabled(i == 0 || i >= n);
+    if (ImGui::Button("Earlier") && i > 0 && i < n) {
+        move_data_mod(settings, installed, mod.id, -1);
+        screens.dirty = true;
+    }
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    wrap_if_needed(button_width("Later"), 0.0f);
+    ImGui::BeginDisabled(i + 1 >= n);
+    if (ImGui::Button("Later") && i + 1 < n) {
+        move_data_mod(settings, installed, mod.id, +1);
+        screens.dirty = true;
+    }
+    ImGui::EndDisabled();
+    ImGui::EndDisabled();
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextDisabled("%s", mod.dir.c_str());
+    ImGui::PopTextWrapPos();
+}
+
+void draw_mod_page(SettingsScreens& screens, const ModInfo& mod) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float scale = style.FontScaleDpi;
+    ImGui::PushFont(nullptr, style.FontSizeBase * 1.2f);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(mod.name.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::PopFont();
+    if (!mod.version.empty()) {
+        const std::string version = "v" + mod.version;
+        ImGui::SameLine();
+        wrap_if_needed(ImGui::CalcTextSize(version.c_str()).x, 0.0f);
+        ImGui::TextDisabled("%s", version.c_str());
+    }
+    ImGui::PushTextWrapPos(0.0f);
+    if (!mod.description.empty()) ImGui::TextUnformatted(mod.description.c_str());
+    if (!mod.error.empty()) {
+        ImGui::TextColored(rgb_color(kColorError, 1.0f), "This mod cannot be used: %s", mod.error.c_str());
+        ImGui::TextDisabled("%s", path_join(mod.dir, "mod.json").c_str());
+        ImGui::PopTextWrapPos();
+        return;
+    }
+    ImGui::PopTextWrapPos();
+
+    ModSettings settings{&screens.file.doc};
+    ImGui::BeginDisabled(screens.read_only());
+    bool on = settings.mod_enabled(mod.id);
+    if (ImGui::Checkbox("Enabled", &on)) {
+        settings.set_mod_enabled(mod.id, on);
+        screens.dirty = true;
+    }
+    ImGui::EndDisabled();
+    if (mod.applies_restart) screens.draw_restart_marker(0.0f);
+
+    if (mod.kind == "data") {
+        draw_texture_pack_page(screens, mod, settings);
+        return;
+    }
+    if (mod.options.empty()) return;
+
+    if (!mod.presets.empty()) {
+        ImGui::BeginDisabled(screens.read_only());
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted("Presets");
+        ImGui::SameLine();
+        const float indent = ImGui::GetCursorPosX();
+        bool first = true;
+        for (const ModPreset& preset : mod.presets) {
+            if (!first) {
+                ImGui::SameLine();
+                wrap_if_needed(button_width(preset.name.c_str()), indent);
+            }
+            first = false;
+            ImGui::PushID(preset.id.c_str());
+            const bool in_place = settings.preset_in_place(mod, preset);
+            if (in_place) ImGui::PushStyleColor(ImGuiCol_Button, style.Colors[ImGuiCol_ButtonActive]);
+            if (ImGui::Button(preset.name.c_str())) {
+                settings.apply_preset(mod, preset);
+                screens.dirty = true;
+            }
+            if (in_place) ImGui::PopStyleColor();
+            if (!preset.description.empty() && ImGui::IsItemHovered())
+                ImGui::SetTooltip("%s", preset.description.c_str());
+            ImGui::PopID();
+        }
+        ImGui::EndDisabled();
+    }
+
+    std::vector<std::string> groups{""};
+    float label_width = 0.0f;
+    for (const ModOption& option : mod.options) {
+        if (std::find(groups.begin(), groups.end(), option.group) == groups.end()) groups.push_back(option.group);
+        float w = ImGui::CalcTextSize(option.name.c_str()).x;
+        if (option.applies_restart) w += ImGui::CalcTextSize("(restart)").x + style.ItemSpacing.x;
+        label_width = std::max(label_width, w);
+    }
+    const float default_width = button_width("Default");
+    const float spare =
+        ImGui::GetContentRegionAvail().x - label_width - default_width - 6.0f * style.CellPadding.x;
+    const bool stacked = 160.0f * scale > spare;
+    const std::vector<BindingEntry> bindings = collect_bindings(screens);
+
+    ImGui::BeginDisabled(screens.read_only());
+    for (const std::string& group : groups) {
+        if (std::none_of(mod.options.begin(), mod.options.end(),
+                         [&](const ModOption& option) { return option.group == group; }))
+            continue;
+        ImGui::Spacing();
+        if (group.empty()) {
+            ImGui::Separator();
+        } else {
+            ImGui::SeparatorText(group.c_str());
+        }
+        const bool table = !stacked && ImGui::BeginTable(("opts" + group).c_str(), 3, ImGuiTableFlags_SizingFixedFit);
+        if (table) {
+            // The same name width in every group keeps the values in one column.
+            ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthFixed, label_width);
+            ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
+            ImGui::TableSetupColumn("default", ImGuiTableColumnFlags_WidthFixed, default_width);
+        } else if (!stacked) {
+            continue;
+        }
+        for (const ModOption& option : mod.options) {
+            if (option.group != group) continue;
+            if (draw_mod_option(screens, mod, option, settings, bindings, stacked)) screens.dirty = true;
+        }
+        if (table) ImGui::EndTable();
+    }
+    ImGui::EndDisabled();
+
+    ImGui::PushTextWrapPos(0.0f);
+    for (const ModOption& option : mod.options) {
+        std::string warning;
+        settings.stored_option_value(mod, option, &warning);
+        if (!warning.empty()) ImGui::TextColored(rgb_color(kColorError, 1.0f), "%s", warning.c_str());
+    }
+    ImGui::PopTextWrapPos();
+    if (mod.requires_port > 0) {
+        ImGui::Spacing();
+        ImGui::TextDisabled("Built into the game (mod interface %d).", mod.requires_port);
+    }
+}
+
+void draw_mod_picker(SettingsScreens& screens, const std::vector<const ModInfo*>& rows,
+                     const std::vector<std::string>& data_order, const ModSettings& settings) {
+    if (rows.empty()) return;
+    if (std::none_of(rows.begin(), rows.end(), [&](const ModInfo* mod) { return mod->id == screens.mod_page; }))
+        screens.mod_page = rows.front()->id;
+    const size_t first_data = data_order.empty() ? SIZE_MAX : rows.size() - data_order.size();
+    const ModInfo* selected = listed_mod(screens, screens.mod_page);
+
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Mod");
+    ImGui::SameLine();
+    const float preview_room = ImGui::GetContentRegionAvail().x - ImGui::GetFrameHeight() - 2 * style.FramePadding.x;
+    const std::string preview = selected ? elide_text(selected->name, preview_room) : "";
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    if (ImGui::BeginCombo("##mod", preview.c_str(), ImGuiComboFlags_HeightLarge)) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const ModInfo& mod = *rows[i];
+            if (i == first_data) data_mods_separator(screens);
+            ImGui::PushID(static_cast<int>(i));
+            const char* state = !mod.error.empty() ? "cannot be used" : settings.mod_enabled(mod.id) ? "on" : "off";
+            const float state_width = ImGui::CalcTextSize(state).x;
+            const float line_end = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
+            const bool is_selected = mod.id == screens.mod_page;
+            // A long name stops short of the state beside it.
+            const std::string name = elide_text(mod.name, line_end - ImGui::GetCursorPosX() - state_width -
+                                                              style.ItemSpacing.x);
+            if (ImGui::Selectable((name + "###name").c_str(), is_selected)) screens.mod_page = mod.id;
+            if (is_selected) ImGui::SetItemDefaultFocus();
+            ImGui::SameLine(line_end - state_width);
+            ImGui::TextDisabled("%s", state);
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::Spacing();
+}
+
+void draw_mods_page(SettingsScreens& screens) {
+    screens.draw_saved_note();
+    if (screens.mods.empty()) {
+        std::string text;
+        if (!screens.game_found && screens.user_mods_dir.empty()) {
+            text = "The game was not found, so neither were its mods (the Play screen says where the launcher "
+                   "looked).";
+        } else {
+            text = "No mods were found";
+            if (screens.game_found) text += " in " + screens.game_mods_dir;
+            if (!screens.user_mods_dir.empty()) text += "; data mods (texture packs) go in " + screens.user_mods_dir;
+            text += ".";
+        }
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextUnformatted(text.c_str());
+        ImGui::PopTextWrapPos();
+        return;
+    }
+
+    ModSettings settings{&screens.file.doc};
+    const ModRows rows = mod_rows(screens, settings);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float scale = style.FontScaleDpi;
+    const float avail = ImGui::GetContentRegionAvail().x;
+    if (avail < 660.0f * scale) {
+        draw_mod_picker(screens, rows.rows, rows.data_order, settings);
+        draw_selected_mod(screens);
+        draw_input_prompt(screens);
+        return;
+    }
+
+    float widest = 0.0f;
+    for (const ModInfo* mod : rows.rows) widest = std::max(widest, ImGui::CalcTextSize(mod->name.c_str()).x);
+    const float fit = widest + ImGui::GetFrameHeight() + style.ItemSpacing.x + 2.0f * style.WindowPadding.x +
+                      style.ScrollbarSize;
+    const float least = 230.0f * scale;
+    const float w0 = least > fit ? least : std::min(fit, std::max(avail - 520.0f * scale, least));
+    const float width = std::min(w0, 0.4f * avail);
+    // The style draws no child borders; this list wants its frame.
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
+    ImGui::BeginChild("modlist", ImVec2(width, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened);
+    ImGui::PopStyleVar();
+    draw_mod_list(screens, settings, rows);
+    ImGui::EndChild();
+    ImGui::SameLine();
+    draw_selected_mod(screens);
+    draw_input_prompt(screens);
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,920 @@
+// The Controls and Mods pages on the real window, driven through the App's
+// event path with pushed keyboard and virtual-gamepad events.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/controls_page.h"
+#include "app/mods_page.h"
+#include "app/window.h"
+#include "data/paths.h"
+#include "test_util.h"
+#include "window_fixture.h"
+
+namespace ferrolin {
+namespace {
+
+using test::TempDir;
+
+// One step of an item's ID path: a label or a PushID(int).
+struct Seg {
+    Seg(const char* s) : text(s) {}
+    Seg(const std::string& s) : text(s) {}
+    Seg(int n) : number(n), is_number(true) {}
+    std::string text;
+    int number = 0;
+    bool is_number = false;
+};
+
+// A window by the last part of its name: a child "page" is "<parent>/page_<id>".
+ImGuiWindow* find_window(const std::string& name) {
+    for (ImGuiWindow* w : GImGui->Windows) {
+        const std::string full = w->Name;
+        if (full == name) return w;
+        const size_t slash = full.rfind('/');
+        if (slash == std::string::npos) continue;
+        const std::string last = full.substr(slash + 1);
+        if (last.size() == name.size() + 9 && last.compare(0, name.size() + 1, name + "_") == 0) return w;
+    }
+    return nullptr;
+}
+
+using Path = std::vector<Seg>;
+
+ImGuiID item_id(const std::string& window, const Path& path) {
+    ImGuiWindow* w = find_window(window);
+    if (!w) return 0;
+    ImGuiID id = w->ID;
+    for (const Seg& seg : path)
+        id = seg.is_number ? ImHashData(&seg.number, sizeof seg.number, id) : ImHashStr(seg.text.c_str(), 0, id);
+    return id;
+}
+
+Json parse_json(const std::string& text) {
+    std::string error;
+    Json value = json_parse(text, &error);
+    EXPECT_EQ(error, "") << text;
+    return value;
+}
+
+// The member at a path of keys, or null.
+const Json* json_at(const Json& doc, std::initializer_list<const char*> keys) {
+    const Json* at = &doc;
+    for (const char* key : keys) {
+        at = at->is_object() ? at->find(key) : nullptr;
+        if (!at) return nullptr;
+    }
+    return at;
+}
+
+std::string write_mod(const std::string& root, const std::string& id, const std::string& manifest) {
+    const std::string dir = path_join(root, id);
+    EXPECT_TRUE(make_dirs(dir));
+    test::write_text(path_join(dir, "mod.json"), manifest);
+    return dir;
+}
+
+const char* const kFastForward = R"({
+  "schema": 1, "id": "fast_forward", "name": "Fast forward", "version": "1.2",
+  "description": "Runs the game faster while its key is held.", "kind": "builtin", "requires_port": 3,
+  "options": [
+    {"id": "speed", "name": "Speed", "type": "enum", "description": "How much faster",
+     "values": [{"id": "2x", "label": "Twice"}, {"id": "4x", "label": "Four times"}, {"id": "8x"}],
+     "default": "4x"},
+    {"id": "mute", "name": "Mute while fast", "type": "bool", "default": true},
+    {"id": "hold", "name": "Hold to speed up", "type": "binding", "default": "Tab"},
+    {"id": "frames", "name": "Frame skip", "type": "int", "group": "Advanced", "applies": "restart",
+     "min": 1, "max": 10, "slider_max": 5, "input_toggle": "unlimited", "default": 2},
+    {"id": "unlimited", "name": "Beyond the slider", "type": "bool", "group": "Advanced", "default": false},
+    {"id": "gamma", "name": "Gamma", "type": "float", "group": "Advanced", "min": 0, "max": 2, "step": 0.05,
+     "default": 1},
+    {"id": "budget", "name": "Budget", "type": "int", "group": "Advanced", "min": 0, "step": 5, "default": 10}
+  ],
+  "presets": [
+    {"id": "turbo", "name": "Turbo", "description": "Everything fast", "values": {"speed": "8x", "mute": false}},
+    {"id": "calm", "name": "Calm", "values": {"speed": "2x"}}
+  ]})";
+
+std::string data_mod(const std::string& id, const std::string& name) {
+    return R"({"schema": 1, "id": ")" + id + R"(", "name": ")" + name +
+           R"(", "kind": "data", "textures": {"dir": "png", "filter": "nearest"}})";
+}
+
+// The App on the real window, with a found game whose mods folder and the
+// user's mods folder hold the mods below.
+class PagesTest : public test::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        // Everything a frame draws, as text, for the frames that ask for it.
+        ImGuiContextHook hook;
+        hook.Type = ImGuiContextHookType_NewFramePost;
+        hook.Callback = [](ImGuiContext*, ImGuiContextHook* h) {
+            if (static_cast<PagesTest*>(h->UserData)->logging) ImGui::LogToBuffer();
+        };
+        hook.UserData = this;
+        hooks[0] = ImGui::AddContextHook(GImGui, &hook);
+        hook.Type = ImGuiContextHookType_EndFramePre;
+        hook.Callback = [](ImGuiContext*, ImGuiContextHook* h) {
+            auto* self = static_cast<PagesTest*>(h->UserData);
+            if (!self->logging) return;
+            self->logged = GImGui->LogBuffer.c_str();
+            ImGui::LogFinish();
+        };
+        hooks[1] = ImGui::AddContextHook(GImGui, &hook);
+    }
+    void TearDown() override {
+        app.reset();
+        pad.reset();
+        for (ImGuiID hook : hooks) ImGui::RemoveContextHook(GImGui, hook);
+        WindowTest::TearDown();
+    }
+
+    App& start(int32_t page, const AppOptions& options = {}) {
+        // Room for every row, so each item can be clicked where it is.
+        SDL_SetWindowSize(window, 1280, 900);
+        App& a = start_in(dir, options);
+        a.page = page;
+        frames(2);
+        return a;
+    }
+    App& start_with_mods(int32_t page) {
+        test::write_text(game / "wqx", "");
+        write_mod(game / "mods", "fast_forward", kFastForward);
+        write_mod(game / "mods", "widescreen",
+                  R"({"schema": 1, "id": "widescreen", "name": "Widescreen", "kind": "builtin", "applies": "restart"})");
+        write_mod(game / "mods", "broken", R"({"schema": 2, "id": "broken", "name": "Broken"})");
+        // Read up to its options, then refused for its kind: listed, but its binding counts nowhere.
+        write_mod(game / "mods", "odd",
+                  R"({"schema": 1, "id": "odd", "name": "Odd binding", "kind": "weird",
+                      "options": [{"id": "key", "name": "Key", "type": "binding", "default": "F7"}]})");
+        write_mod(dir / "mods", "pack_a", data_mod("pack_a", "Alpha pack"));
+        write_mod(dir / "mods", "pack_b", data_mod("pack_b", "Beta pack"));
+        write_mod(dir / "mods", "stray", R"({"schema": 1, "id": "stray", "name": "Stray", "kind": "builtin"})");
+        AppOptions options;
+        options.game = game / "wqx";
+        return start(page, options);
+    }
+
+    // Everything the GUI drew in one frame, as text.
+    std::string frame_text() {
+        logging = true;
+        app->frame();
+        logging = false;
+        return logged;
+    }
+
+    // Where the item was drawn in the last frame: the navigation keeps the
+    // rectangle of the item it stands on. False when it was not drawn.
+    bool locate(const std::string& in, const Path& path, ImRect& rect) {
+        ImGuiContext& g = *GImGui;
+        ImGuiWindow* w = find_window(in);
+        if (!w) return false;
+        g.NavWindow = w;
+        g.NavId = item_id(in, path);
+        g.NavLayer = ImGuiNavLayer_Main;
+        g.NavCursorVisible = false;
+        frames(1);
+        if (!g.NavIdIsAlive || g.NavId != item_id(in, path) || !g.NavWindow) return false;
+        rect = ImGui::WindowRectRelToAbs(g.NavWindow, g.NavWindow->NavRectRel[g.NavLayer]);
+        return true;
+    }
+    void mouse_to(float x, float y) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_MOUSE_MOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.windowID = SDL_GetWindowID(window);
+        app->handle_event(e);
+    }
+    void mouse_button(bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.down = down;
+        e.button.clicks = 1;
+        const ImVec2 at = ImGui::GetIO().MousePos;
+        e.button.x = at.x;
+        e.button.y = at.y;
+        e.button.windowID = SDL_GetWindowID(window);
+        app->handle_event(e);
+    }
+    // A mouse click in the middle of the item, as a player gives it: a
+    // disabled item takes none. False when the item was not drawn.
+    bool click(const std::string& in, const Path& path) {
+        ImRect rect;
+        if (!locate(in, path, rect)) return false;
+        ImGuiWindow* holder = GImGui->NavWindow;
+        if (!holder->InnerClipRect.Contains(rect)) {
+            ImGui::ScrollToRectEx(holder, rect, ImGuiScrollFlags_KeepVisibleCenterY);
+            frames(2);
+            if (!locate(in, path, rect)) return false;
+        }
+        mouse_to(rect.GetCenter().x, rect.GetCenter().y);
+        frames(1);
+        mouse_button(true);
+        frames(1);
+        mouse_button(false);
+        frames(1);
+        mouse_to(1, 1);  // off the item, so its tooltip goes
+        frames(2);
+        return true;
+    }
+    // Typing into a field or a slider, opened as Enter or the gamepad's
+    // input button opens it: with its text selected.
+    void type_into(const std::string& in, const Path& path, const std::string& text) {
+        const ImGuiID id = item_id(in, path);
+        ASSERT_NE(id, 0u) << "no such window";
+        ImGui::ActivateItemByID(id);
+        GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+        frames(1);
+        ASSERT_EQ(GImGui->ActiveId, id) << "the field did not become active";
+        SDL_Event e{};
+        e.type = SDL_EVENT_TEXT_INPUT;
+        e.text.text = text.c_str();
+        e.text.windowID = SDL_GetWindowID(window);
+        app->handle_event(e);
+        frames(1);
+        tap(SDLK_RETURN, SDL_SCANCODE_RETURN);
+        frames(2);
+    }
+    void key(SDL_Keycode k, SDL_Scancode s, bool down, SDL_Keymod mod = SDL_KMOD_NONE) {
+        SDL_Event e{};
+        e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+        e.key.key = k;
+        e.key.scancode = s;
+        e.key.down = down;
+        e.key.mod = mod;
+        e.key.windowID = SDL_GetWindowID(window);
+        app->handle_event(e);
+    }
+    void tap(SDL_Keycode k, SDL_Scancode s) {
+        key(k, s, true);
+        key(k, s, false);
+    }
+
+    // A virtual gamepad whose events reach the App through SDL's queue.
+    void attach_pad() {
+        pad = std::make_unique<test::VirtualPad>();
+        ASSERT_TRUE(pad->ok()) << SDL_GetError();
+        pump(3);
+    }
+    void pump(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            SDL_UpdateJoysticks();
+            SDL_PumpEvents();
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) app->handle_event(e);
+            app->frame();
+        }
+    }
+    void button(SDL_GamepadButton b, bool down) {
+        pad->button(b, down);
+        pump(2);
+    }
+    void press(SDL_GamepadButton b) {
+        button(b, true);
+        button(b, false);
+    }
+    void axis(SDL_GamepadAxis a, Sint16 value) {
+        pad->axis(a, value);
+        pump(2);
+    }
+    // Moves the gamepad's navigation with one direction until the item has it.
+    bool pad_nav_to(ImGuiID id, SDL_GamepadButton direction, int most = 40) {
+        for (int i = 0; i < most && GImGui->NavId != id; ++i) press(direction);
+        return GImGui->NavId == id;
+    }
+    bool nav_gamepad_on() const { return ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad; }
+
+    // A member of settings.json as it was last written, or "(absent)".
+    std::string saved_at(std::initializer_list<const char*> keys) {
+        if (!test::exists(dir / "settings.json")) return "(absent)";
+        const Json doc = parse_json(test::read_text(dir / "settings.json"));
+        const Json* at = json_at(doc, keys);
+        return at ? at->dump() : "(absent)";
+    }
+    // The same JSON as the file would hold it.
+    static std::string js(const char* text) { return parse_json(text).dump(); }
+
+    // The keyboard's navigation, one key press at a time.
+    bool key_nav_to(ImGuiID id, SDL_Keycode k, SDL_Scancode sc, int most = 40) {
+        for (int i = 0; i < most && GImGui->NavId != id; ++i) {
+            tap(k, sc);
+            frames(2);  // the GUI takes a key's press and release in separate frames
+        }
+        return GImGui->NavId == id;
+    }
+    // The gamepad's way into the page: from the page list to the page, then into it.
+    void pad_enter_page() {
+        press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+        press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+        ASSERT_EQ(GImGui->NavId, find_window("page")->ChildId);
+        press(SDL_GAMEPAD_BUTTON_SOUTH);
+    }
+
+    TempDir dir, game;
+    std::unique_ptr<test::VirtualPad> pad;
+    ImGuiID hooks[2] = {};
+    bool logging = false;
+    std::string logged;
+};
+
+Path key_row(const char* button, const Path& rest) {
+    Path path{"controls", "Keyboard", "keys", button};
+    path.insert(path.end(), rest.begin(), rest.end());
+    return path;
+}
+
+TEST_F(PagesTest, KeyboardBindingIsRecordedClearedAndReset) {
+    App& a = start(Controls);
+    const Settings& s = a.settings->settings;
+    ASSERT_TRUE(click("page", key_row("circle", {"+"})));
+    EXPECT_TRUE(a.screens.capture.active);
+    EXPECT_EQ(a.screens.capture.mode, 0);
+    std::string text = frame_text();
+    EXPECT_NE(text.find("Circle: press a key."), std::string::npos) << text;
+    EXPECT_NE(text.find("Escape cancels."), std::string::npos);
+
+    tap(SDLK_X, SDL_SCANCODE_X);
+    frames(2);
+    EXPECT_FALSE(a.screens.capture.active);
+    EXPECT_EQ(keyboard_binding(s, "circle"), (std::vector<std::string>{"C", "X"}));
+    EXPECT_EQ(saved_at({"input", "keyboard", "circle"}), js(R"(["C", "X"])"));
+    EXPECT_EQ(frame_text().find("press a key"), std::string::npos) << "the prompt stayed open";
+
+    // A key the button already has is not stored twice.
+    ASSERT_TRUE(click("page", key_row("circle", {"+"})));
+    tap(SDLK_C, SDL_SCANCODE_C);
+    frames(2);
+    EXPECT_EQ(keyboard_binding(s, "circle"), (std::vector<std::string>{"C", "X"}));
+
+    // Removing the chips one by one leaves the button unbound, not on its defaults.
+    ASSERT_TRUE(click("page", key_row("circle", {"0", "x"})));
+    EXPECT_EQ(saved_at({"input", "keyboard", "circle"}), js(R"("X")"));
+    ASSERT_TRUE(click("page", key_row("circle", {"0", "x"})));
+    EXPECT_EQ(keyboard_binding(s, "circle"), std::vector<std::string>{});
+    EXPECT_EQ(saved_at({"input", "keyboard", "circle"}), js(R"("")"));
+    EXPECT_NE(frame_text().find("| Circle | unbound [ + ] | [ Default ] |"), std::string::npos);
+
+    ASSERT_TRUE(click("page", key_row("circle", {"Default"})));
+    EXPECT_EQ(s.input.keyboard.count("circle"), 0u);
+    EXPECT_EQ(keyboard_binding(s, "circle"), std::vector<std::string>{"C"});
+    EXPECT_EQ(saved_at({"input", "keyboard", "circle"}), "(absent)");
+
+    a.screens.file.settings.input.keyboard["cross"] = {"V"};
+    a.screens.file.settings.input.keyboard["up"] = {};
+    a.screens.dirty = true;
+    frames(1);
+    ASSERT_TRUE(click("page", {"controls", "Keyboard", "Reset the keyboard"}));
+    EXPECT_TRUE(s.input.keyboard.empty());
+    EXPECT_EQ(saved_at({"input", "keyboard"}), "(absent)");
+    EXPECT_EQ(keyboard_binding(s, "up"), std::vector<std::string>{"Up"});
+}
+
+TEST_F(PagesTest, ConflictTooltipsNameTheOtherBindings) {
+    App& a = start_with_mods(Controls);
+    Settings& s = a.screens.file.settings;
+    s.input.keyboard["circle"] = {"C", "X"};
+    s.input.keyboard["triangle"] = {"P"};
+    s.input.keyboard["select"] = {"Tab", "F7"};
+    s.input.hotkeys["fullscreen"] = {{"Left Ctrl", "P"}};
+    s.input.hotkeys["menu"] = {{"pad:south"}};
+    const std::vector<BindingEntry> bindings = collect_bindings(a.screens);
+    std::vector<std::string> ids;
+    for (const BindingEntry& b : bindings) ids.push_back(b.id);
+    // The odd mod has an error, so its binding takes part in nothing.
+    EXPECT_EQ(ids, (std::vector<std::string>{"hotkey:pause", "hotkey:fullscreen", "hotkey:save_state",
+                                             "hotkey:load_state", "hotkey:menu", "mod:fast_forward.hold"}));
+    EXPECT_EQ(bindings.back().label, "Fast forward: Hold to speed up");
+
+    struct Case {
+        bool gamepad;
+        const char* name;
+        const char* own;
+        const char* expected;
+    } cases[] = {
+        {false, "X", "circle", "Cross"},
+        {false, "X", "cross", "Circle"},
+        {false, "P", "triangle", "the hotkey Pause"},
+        {false, "P", "hotkey:pause", "Triangle"},
+        {false, "Left Ctrl", "hotkey:fullscreen", ""},  // a chord of several inputs clashes with nothing
+        {false, "Tab", "select", "Fast forward: Hold to speed up"},
+        {false, "Tab", "mod:fast_forward.hold", "Select"},
+        {false, "F7", "select", ""},
+        {true, "south", "circle", "Cross, the hotkey Menu"},
+        {true, "south", "hotkey:menu", "Cross"},
+        {true, "east", "circle", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(also_bound_text(s, bindings, c.gamepad, c.name, c.own), c.expected) << c.name << " " << c.own;
+}
+
+TEST_F(PagesTest, GamepadAloneBindsAButtonAndSeesTheConflict) {
+    App& a = start(Controls);
+    attach_pad();
+    pad_enter_page();
+    ASSERT_EQ(GImGui->NavId, item_id("page", {"controls", "Keyboard"}));
+    press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    const ImGuiID south = item_id("page", {"controls", "Gamepad", "pad", "cross", "0", "Pad South"});
+    ASSERT_TRUE(pad_nav_to(south, SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    const ImGuiID plus = item_id("page", {"controls", "Gamepad", "pad", "cross", "+"});
+    ASSERT_TRUE(pad_nav_to(plus, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_TRUE(a.screens.capture.active);
+    EXPECT_FALSE(nav_gamepad_on());
+    EXPECT_NE(frame_text().find("Cross: press a gamepad button, trigger or stick direction."), std::string::npos);
+
+    // The right shoulder turns pages, except while it is being bound.
+    button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, true);
+    EXPECT_FALSE(a.screens.capture.active);
+    EXPECT_EQ(gamepad_binding(a.settings->settings, "cross"), (std::vector<std::string>{"south", "rightshoulder"}));
+    EXPECT_EQ(saved_at({"input", "gamepad", "cross"}), js(R"(["south", "rightshoulder"])"));
+    EXPECT_FALSE(nav_gamepad_on()) << "the held shoulder would reach the GUI";
+    button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, false);
+    EXPECT_TRUE(nav_gamepad_on());
+    EXPECT_EQ(a.page, Controls);
+    EXPECT_EQ(GImGui->NavId, plus);
+
+    // A stick direction, from the same "+".
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    axis(SDL_GAMEPAD_AXIS_LEFTX, -20000);
+    axis(SDL_GAMEPAD_AXIS_LEFTX, 0);
+    pump(2);
+    EXPECT_EQ(gamepad_binding(a.settings->settings, "cross"),
+              (std::vector<std::string>{"south", "rightshoulder", "leftx-"}));
+    EXPECT_TRUE(nav_gamepad_on());
+
+    // R1 now shares the right shoulder: its chip says so where the gamepad is.
+    const ImGuiID shoulder = item_id("page", {"controls", "Gamepad", "pad", "cross", "1", "Pad Right shoulder"});
+    ASSERT_TRUE(pad_nav_to(shoulder, SDL_GAMEPAD_BUTTON_DPAD_LEFT));
+    EXPECT_NE(frame_text().find("Also bound to R1"), std::string::npos);
+}
+
+// The eighth chord disables "+", where the gamepad's focus comes back to.
+TEST_F(PagesTest, GamepadStopsAtTheEighthChord) {
+    App& a = start(Controls);
+    a.screens.file.settings.input.hotkeys["pause"] = {{"P"}, {"F1"}, {"F2"}, {"F3"}, {"F4"}, {"F6"}, {"F7"}};
+    attach_pad();
+    pad_enter_page();
+    press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+    press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    const Path plus{"controls", "Hotkeys", "hotkeys", "pause", "+"};
+    press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);  // onto one of the Pause row's chips
+    ASSERT_TRUE(pad_nav_to(item_id("page", plus), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_TRUE(a.screens.capture.active);
+    press(SDL_GAMEPAD_BUTTON_NORTH);
+    pump(2);
+    ASSERT_EQ(hotkey_triggers(a.settings->settings, "pause").size(), 8u);
+    EXPECT_EQ(saved_at({"input", "hotkeys", "pause"}), js(R"(["P", "F1", "F2", "F3", "F4", "F6", "F7", "pad:north"])"));
+    ASSERT_EQ(GImGui->NavId, item_id("page", plus));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_FALSE(a.screens.capture.active);
+    EXPECT_EQ(frame_text().find("Pause: press"), std::string::npos);
+}
+
+TEST_F(PagesTest, GamepadLeavesAKeyPromptWithItsEastButton) {
+    App& a = start(Controls);
+    attach_pad();
+    ASSERT_TRUE(click("page", key_row("square", {"+"})));
+    ASSERT_TRUE(a.screens.capture.active);
+    press(SDL_GAMEPAD_BUTTON_SOUTH);  // the capture waits for a key: a pad's button is not one
+    EXPECT_TRUE(a.screens.capture.active);
+    press(SDL_GAMEPAD_BUTTON_EAST);
+    pump(2);
+    EXPECT_FALSE(a.screens.capture.active);
+    EXPECT_EQ(frame_text().find("Square: press"), std::string::npos);
+    EXPECT_EQ(a.settings->settings.input.keyboard.count("square"), 0u);
+    EXPECT_TRUE(nav_gamepad_on());
+    EXPECT_EQ(a.page, Controls);
+}
+
+TEST_F(PagesTest, KeyboardActivationLeavesNoKeyHeldInTheGui) {
+    App& a = start(Controls);
+    for (auto [k, sc] : {std::pair{SDLK_DOWN, SDL_SCANCODE_DOWN}, std::pair{SDLK_RIGHT, SDL_SCANCODE_RIGHT},
+                         std::pair{SDLK_SPACE, SDL_SCANCODE_SPACE}}) {
+        tap(k, sc);
+        frames(2);
+    }
+    ASSERT_TRUE(key_nav_to(item_id("page", key_row("up", {"0", "Up"})), SDLK_DOWN, SDL_SCANCODE_DOWN));
+    const ImGuiID plus = item_id("page", key_row("up", {"+"}));
+    ASSERT_TRUE(key_nav_to(plus, SDLK_RIGHT, SDL_SCANCODE_RIGHT));
+    for (const char* k : {"Y", "G"}) {
+        // Space opens the prompt; its release goes to the capture, never to the GUI.
+        key(SDLK_SPACE, SDL_SCANCODE_SPACE, true);
+        frames(2);
+        ASSERT_TRUE(a.screens.capture.active) << "Space on \"+\" did not open the prompt before " << k;
+        key(SDLK_SPACE, SDL_SCANCODE_SPACE, false);
+        const SDL_Scancode sc = SDL_GetScancodeFromName(k);
+        tap(SDL_GetKeyFromScancode(sc, SDL_KMOD_NONE, false), sc);
+        frames(2);
+        EXPECT_FALSE(a.screens.capture.active);
+        EXPECT_FALSE(ImGui::IsAnyItemActive());
+    }
+    EXPECT_EQ(keyboard_binding(a.settings->settings, "up"), (std::vector<std::string>{"Up", "Y", "G"}));
+    EXPECT_EQ(saved_at({"input", "keyboard", "up"}), js(R"(["Up", "Y", "G"])"));
+}
+
+TEST_F(PagesTest, HotkeyChordsAreStoredOnceAndAtMostEight) {
+    App& a = start(Controls);
+    a.screens.controls_tab_request = "HotKeys";
+    frames(2);
+    EXPECT_EQ(a.screens.controls_tab_request, "");
+    const Settings& s = a.settings->settings;
+    const auto row = [](const Path& rest) {
+        Path path{"controls", "Hotkeys", "hotkeys", "pause"};
+        path.insert(path.end(), rest.begin(), rest.end());
+        return path;
+    };
+    const auto chord = [&](std::initializer_list<std::pair<SDL_Keycode, SDL_Scancode>> keys) {
+        for (auto [k, sc] : keys) key(k, sc, true);
+        frames(1);
+        for (auto [k, sc] : keys) key(k, sc, false);
+        frames(2);
+    };
+    ASSERT_TRUE(click("page", row({"+"})));
+    key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, true, SDL_KMOD_LCTRL);
+    std::string text = frame_text();
+    EXPECT_NE(text.find("Pause: press a key, a gamepad input, or several together (a chord)."), std::string::npos);
+    EXPECT_NE(text.find("Left Ctrl"), std::string::npos) << "the inputs held so far";
+    key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, false);
+    frames(2);
+    ASSERT_TRUE(click("page", row({"+"})));
+    chord({{SDLK_LCTRL, SDL_SCANCODE_LCTRL}, {SDLK_P, SDL_SCANCODE_P}});
+    EXPECT_EQ(hotkey_triggers(s, "pause"), (Triggers{{"P"}, {"Left Ctrl"}, {"Left Ctrl", "P"}}));
+    EXPECT_EQ(saved_at({"input", "hotkeys", "pause"}), js(R"(["P", "Left Ctrl", ["Left Ctrl", "P"]])"));
+
+    // The same chord again adds nothing.
+    ASSERT_TRUE(click("page", row({"+"})));
+    chord({{SDLK_LCTRL, SDL_SCANCODE_LCTRL}, {SDLK_P, SDL_SCANCODE_P}});
+    EXPECT_EQ(hotkey_triggers(s, "pause").size(), 3u);
+
+    // A chord stops at four inputs; Escape held with others is one of them.
+    ASSERT_TRUE(click("page", row({"+"})));
+    chord({{SDLK_LSHIFT, SDL_SCANCODE_LSHIFT},
+           {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE},
+           {SDLK_A, SDL_SCANCODE_A},
+           {SDLK_B, SDL_SCANCODE_B},
+           {SDLK_C, SDL_SCANCODE_C}});
+    EXPECT_EQ(hotkey_triggers(s, "pause").back(), (Chord{"Left Shift", "Escape", "A", "B"}));
+
+    // Escape alone cancels: nothing is stored and the prompt closes.
+    ASSERT_TRUE(click("page", row({"+"})));
+    tap(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    frames(2);
+    EXPECT_FALSE(a.screens.capture.active);
+    EXPECT_EQ(frame_text().find("Pause: press"), std::string::npos);
+    EXPECT_EQ(hotkey_triggers(s, "pause").size(), 4u);
+
+    a.screens.file.settings.input.hotkeys["pause"] = {{"P"}, {"F1"}, {"F2"}, {"F3"}, {"F4"}, {"F6"}, {"F7"}, {"F8"}};
+    frames(1);
+    ASSERT_TRUE(click("page", row({"+"})));
+    EXPECT_FALSE(a.screens.capture.active) << "\"+\" is disabled at eight chords";
+    begin_input_capture(a.screens, 2, "pause");
+    chord({{SDLK_F10, SDL_SCANCODE_F10}});
+    EXPECT_EQ(hotkey_triggers(s, "pause").size(), 8u);
+
+    ASSERT_TRUE(click("page", row({"1", "x"})));
+    EXPECT_EQ(hotkey_triggers(s, "pause"), (Triggers{{"P"}, {"F2"}, {"F3"}, {"F4"}, {"F6"}, {"F7"}, {"F8"}}));
+    EXPECT_EQ(saved_at({"input", "hotkeys", "pause"}), js(R"(["P", "F2", "F3", "F4", "F6", "F7", "F8"])"));
+    ASSERT_TRUE(click("page", row({"Default"})));
+    EXPECT_EQ(saved_at({"input", "hotkeys", "pause"}), "(absent)");
+    EXPECT_EQ(hotkey_triggers(s, "pause"), (Triggers{{"P"}}));
+}
+
+TEST_F(PagesTest, SecondPlayersGamepadIsNamed) {
+    App& a = start(Controls);
+    attach_pad();
+    test::VirtualPad second;
+    ASSERT_TRUE(second.ok());
+    a.screens.controls_tab_request = "gamepad";
+    pump(2);
+    EXPECT_NE(frame_text().find("The keyboard and every gamepad are player 1; the second pad stays empty."),
+              std::string::npos);
+    ASSERT_TRUE(click("page", {"controls", "Gamepad", "Second gamepad"}));
+    EXPECT_EQ(saved_at({"input", "player2"}), js(R"("second")"));
+    std::string text = frame_text();
+    EXPECT_NE(text.find("1. test pad (player 1)\n2. test pad (player 2)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Both players' gamepads use this map (south is the PlayStation cross)."), std::string::npos);
+    ASSERT_TRUE(click("page", {"controls", "Gamepad", "First gamepad"}));
+    EXPECT_NE(frame_text().find("1. test pad (player 2)\n2. test pad (player 1)"), std::string::npos);
+    a.screens.controls_tab_request = "hotkeys";
+    frames(1);
+    EXPECT_NE(frame_text().find("The mods' bindings are on the Mods screen. Player 2's gamepad never fires one."),
+              std::string::npos);
+}
+
+TEST_F(PagesTest, NewerSettingsFileIsOnlyShown) {
+    const std::string text = R"({"schema": 9, "input": {"keyboard": {"circle": "V"}}, "mods": {}})";
+    test::write_text(dir / "settings.json", text);
+    App& a = start_with_mods(Controls);
+    ASSERT_TRUE(a.screens.read_only());
+    ASSERT_TRUE(click("page", key_row("circle", {"+"})));
+    EXPECT_FALSE(a.screens.capture.active);
+    ASSERT_TRUE(click("page", key_row("circle", {"0", "x"})));
+    EXPECT_EQ(keyboard_binding(a.settings->settings, "circle"), std::vector<std::string>{"V"});
+    a.page = Mods;
+    frames(2);
+    ASSERT_TRUE(click("modlist", {"fast_forward", "##on"}));
+    ASSERT_TRUE(click("modlist", {"pack_b", "###name"}));
+    EXPECT_EQ(a.screens.mod_page, "broken") << "the list is disabled as a whole";
+    select_mod_page(a.screens, "fast_forward");
+    frames(2);
+    ASSERT_TRUE(click("mod", {"Enabled"}));
+    ASSERT_TRUE(click("mod", {"turbo", "Turbo"}));
+    ASSERT_TRUE(click("mod", {"opts", "hold", "+"}));
+    EXPECT_FALSE(a.screens.capture.active);
+    ModSettings reader{&a.screens.file.doc};
+    EXPECT_FALSE(reader.mod_enabled("fast_forward"));
+    a.shutdown();
+    EXPECT_EQ(test::read_text(dir / "settings.json"), text);
+}
+
+TEST_F(PagesTest, ModsPageWithoutModsSaysWhere) {
+    App& a = start(Mods);
+    struct Case {
+        bool game_found;
+        std::string game_mods, user_mods, sentence;
+    } cases[] = {
+        {false, "", "",
+         "The game was not found, so neither were its mods (the Play screen says where the launcher looked)."},
+        {true, game / "mods", dir / "mods",
+         "No mods were found in " + (game / "mods") + "; data mods (texture packs) go in " + (dir / "mods") + "."},
+        {false, "", dir / "mods", "No mods were found; data mods (texture packs) go in " + (dir / "mods") + "."},
+        {true, game / "mods", "", "No mods were found in " + (game / "mods") + "."},
+    };
+    for (const Case& c : cases) {
+        reset_settings_screens(a.screens, SettingsDir{dir.path(), 0, ""}, c.game_mods, c.user_mods, c.game_found);
+        const std::string text = frame_text();
+        EXPECT_NE(text.find(c.sentence), std::string::npos) << text;
+    }
+}
+
+// The Mods page in its wide form, the options in tables, showing Fast forward.
+class ModsPageTest : public PagesTest {
+protected:
+    App& open() {
+        App& a = start_with_mods(Mods);
+        select_mod_page(a.screens, "fast_forward");
+        frames(3);
+        return a;
+    }
+    static Path option(const char* group, const char* id, const char* label) {
+        return {std::string("opts") + group, id, label};
+    }
+    ModSettings reader() { return ModSettings{&app->screens.file.doc}; }
+};
+
+TEST_F(ModsPageTest, ModOnOffPresetsAndChoices) {
+    App& a = open();
+    ASSERT_TRUE(click("modlist", {"fast_forward", "##on"}));
+    EXPECT_EQ(saved_at({"mods"}), js(R"({"fast_forward": {"enabled": true}})"));
+    ASSERT_TRUE(click("mod", {"Enabled"}));
+    EXPECT_EQ(saved_at({"mods"}), "(absent)");
+
+    ASSERT_TRUE(click("mod", option("", "mute", "##v")));
+    EXPECT_EQ(saved_at({"mods"}), js(R"({"fast_forward": {"mute": false}})"));
+    ASSERT_TRUE(click("mod", option("", "mute", "Default")));
+    EXPECT_EQ(saved_at({"mods"}), "(absent)");
+
+    ASSERT_TRUE(click("mod", option("", "speed", "##v")));
+    ASSERT_TRUE(click("##Combo_00", {0, "Twice"}));
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "speed"}), js(R"("2x")"));
+    ASSERT_TRUE(click("mod", option("", "speed", "##v")));
+    ASSERT_TRUE(click("##Combo_00", {1, "Four times"}));  // the default: stored as nothing
+    EXPECT_EQ(saved_at({"mods"}), "(absent)");
+
+    ASSERT_TRUE(click("mod", {"turbo", "Turbo"}));
+    EXPECT_EQ(saved_at({"mods"}), js(R"({"fast_forward": {"speed": "8x", "mute": false}})"));
+    const ModInfo& mod = *std::find_if(a.screens.mods.begin(), a.screens.mods.end(),
+                                       [](const ModInfo& m) { return m.id == "fast_forward"; });
+    EXPECT_TRUE(reader().preset_in_place(mod, mod.presets[0]));
+    EXPECT_FALSE(reader().mod_enabled("fast_forward")) << "a preset does not switch the mod on";
+    ASSERT_TRUE(click("mod", {"calm", "Calm"}));
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "speed"}), js(R"("2x")"));
+
+    // A stored value the option refuses shows the default and says so.
+    a.screens.file.doc.member("mods").member("fast_forward").set("speed", Json("9x"));
+    const std::string text = frame_text();
+    EXPECT_NE(text.find("Four times"), std::string::npos);
+    EXPECT_NE(text.find("mods.fast_forward.speed: not one of the option's values; the default is shown"),
+              std::string::npos);
+}
+
+TEST_F(ModsPageTest, TypedNumbersAreClampedAndSnapped) {
+    App& a = open();
+    const Path frames_widget = option("Advanced", "frames", "##v");
+    type_into("mod", frames_widget, "9");  // the slider's top is 5 while the toggle is off
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "frames"}), js("5"));
+
+    ASSERT_TRUE(click("mod", option("Advanced", "unlimited", "##v")));
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "unlimited"}), js("true"));
+    EXPECT_NE(frame_text().find("1 to 10"), std::string::npos);
+    type_into("mod", frames_widget, "12");
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "frames"}), js("10"));
+    type_into("mod", frames_widget, "-4");
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "frames"}), js("1"));
+    type_into("mod", frames_widget, "8");
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "frames"}), js("8"));
+    ASSERT_TRUE(click("mod", option("Advanced", "unlimited", "##v")));
+    const ModInfo& mod = *std::find_if(a.screens.mods.begin(), a.screens.mods.end(),
+                                       [](const ModInfo& m) { return m.id == "fast_forward"; });
+    EXPECT_EQ(reader().effective_option_value(mod, *find_option(mod, "frames")), Json(5));
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "frames"}), js("8")) << "the typed value stays in the file";
+
+    type_into("mod", option("Advanced", "gamma", "##v"), "0.4999");
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "gamma"}), js("0.5"));
+    EXPECT_NE(frame_text().find("0.50"), std::string::npos);
+    type_into("mod", option("Advanced", "gamma", "##v"), "0.35");  // 7 steps of 0.05: 0.35000000000000003
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "gamma"}), js("0.35"));
+    type_into("mod", option("Advanced", "gamma", "##v"), "7");
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "gamma"}), js("2"));
+
+    type_into("mod", option("Advanced", "budget", "##v"), "-3");  // only a min: a field
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "budget"}), js("0"));
+    ASSERT_TRUE(click("mod", {"optsAdvanced", "budget", "##v", "+"}));
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "budget"}), js("5"));
+    ASSERT_TRUE(click("mod", option("Advanced", "budget", "Default")));
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "budget"}), "(absent)");
+}
+
+TEST_F(ModsPageTest, BindingOptionTakesChordsWhileTheModStaysOff) {
+    App& a = open();
+    ASSERT_TRUE(click("mod", option("", "hold", "+")));
+    ASSERT_TRUE(a.screens.capture.active);
+    EXPECT_NE(frame_text().find(
+                  "Fast forward: Hold to speed up: press a key, a gamepad input, or several together (a chord)."),
+              std::string::npos);
+    key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, true);
+    key(SDLK_F, SDL_SCANCODE_F, true);
+    key(SDLK_F, SDL_SCANCODE_F, false);
+    key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, false);
+    frames(2);
+    EXPECT_EQ(saved_at({"mods"}), js(R"({"fast_forward": {"hold": ["Tab", ["Left Ctrl", "F"]]}})"));
+    ASSERT_TRUE(click("mod", {"opts", "hold", "0", "x"}));
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "hold"}), js(R"([["Left Ctrl", "F"]])"));
+
+    a.screens.file.doc.member("mods").member("fast_forward").set(
+        "hold", parse_json(R"(["F1", "F2", "F3", "F4", "F5", "F6", "F8", "F9"])"));
+    frames(1);
+    ASSERT_TRUE(click("mod", option("", "hold", "+")));
+    EXPECT_FALSE(a.screens.capture.active) << "\"+\" is disabled at eight chords";
+    begin_mod_key_capture(a.screens, "fast_forward", "hold");
+    tap(SDLK_F10, SDL_SCANCODE_F10);
+    frames(2);
+    const ModInfo& mod = *std::find_if(a.screens.mods.begin(), a.screens.mods.end(),
+                                       [](const ModInfo& m) { return m.id == "fast_forward"; });
+    EXPECT_EQ(reader().option_triggers(mod, *find_option(mod, "hold")).size(), 8u);
+
+    // Only a binding option of a listed mod opens the prompt.
+    begin_mod_key_capture(a.screens, "fast_forward", "speed");
+    begin_mod_key_capture(a.screens, "gone", "hold");
+    EXPECT_FALSE(a.screens.capture.active);
+}
+
+TEST_F(ModsPageTest, TexturePacksMoveEarlierAndLater) {
+    App& a = open();
+    ASSERT_TRUE(click("modlist", {"pack_b", "###name"}));
+    ASSERT_EQ(a.screens.mod_page, "pack_b");
+    EXPECT_EQ(usable_data_mod_ids(a.screens), (std::vector<std::string>{"pack_a", "pack_b"}));
+    std::string text = frame_text();
+    EXPECT_NE(text.find("Priority 2 of 2"), std::string::npos);
+    EXPECT_NE(text.find("A texture pack: the PNGs in png/ replace the game's textures (nearest filtering). Only the "
+                        "GPU renderer (Video) draws them."),
+              std::string::npos);
+    ASSERT_TRUE(click("mod", {"Later"}));
+    EXPECT_EQ(saved_at({"mod_order"}), "(absent)") << "the last cannot go later";
+    ASSERT_TRUE(click("mod", {"Earlier"}));
+    EXPECT_EQ(saved_at({"mod_order"}), js(R"(["pack_b", "pack_a"])"));
+    text = frame_text();
+    EXPECT_NE(text.find("Priority 1 of 2"), std::string::npos);
+    EXPECT_NE(text.find("Data mods\n[ ] Beta pack\n[ ] Alpha pack"), std::string::npos) << text;
+    ASSERT_TRUE(click("mod", {"Earlier"}));
+    EXPECT_EQ(saved_at({"mod_order"}), js(R"(["pack_b", "pack_a"])"));
+    ASSERT_TRUE(click("mod", {"Later"}));
+    EXPECT_EQ(saved_at({"mod_order"}), js(R"(["pack_a", "pack_b"])"));
+}
+
+TEST_F(ModsPageTest, UnusableModsAreListedWithTheirError) {
+    App& a = open();
+    for (const auto& [id, error] : std::vector<std::pair<std::string, std::string>>{
+             {"broken", "mod.json: schema 2 (this launcher reads schema 1)"},
+             {"stray", "a built-in mod comes with the game; this directory holds data mods"},
+             {"odd", "kind \"weird\": not a kind this launcher knows (builtin, data)"}}) {
+        ASSERT_TRUE(click("modlist", {id, "###name"}));
+        ASSERT_EQ(a.screens.mod_page, id);
+        const std::string text = frame_text();
+        EXPECT_NE(text.find("This mod cannot be used: " + error), std::string::npos) << text;
+        const std::string manifest = path_join(id == "stray" ? dir / "mods/stray" : game / ("mods/" + id), "mod.json");
+        EXPECT_NE(text.find(manifest), std::string::npos) << text;
+        EXPECT_EQ(text.find("Enabled"), std::string::npos);
+        ASSERT_TRUE(click("modlist", {id, "##on"}));
+        EXPECT_FALSE(reader().mod_enabled(id));
+    }
+}
+
+TEST_F(ModsPageTest, GamepadAloneSwitchesAModOnAndMovesASlider) {
+    App& a = open();
+    select_mod_page(a.screens, "broken");
+    attach_pad();
+    pad_enter_page();
+    ASSERT_TRUE(pad_nav_to(item_id("modlist", {"fast_forward", "##on"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_EQ(a.screens.mod_page, "fast_forward");
+    ASSERT_TRUE(pad_nav_to(item_id("mod", {"Enabled"}), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"mods"}), js(R"({"fast_forward": {"enabled": true}})"));
+
+    // The option's description reaches a gamepad user through the focused widget.
+    ASSERT_TRUE(pad_nav_to(item_id("mod", option("", "speed", "##v")), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    EXPECT_NE(frame_text().find("How much faster"), std::string::npos);
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "speed"}), js(R"("8x")"));
+
+    ASSERT_TRUE(pad_nav_to(item_id("mod", option("Advanced", "frames", "##v")), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "frames"}), js("3"));
+}
+
+// On the smallest window at a large scale, every chip keeps its remove
+// button in sight and the prompt stays inside the window.
+TEST_F(PagesTest, NothingLeavesASmallWindow) {
+    App& a = start_with_mods(Controls);
+    SDL_SetWindowSize(window, 960, 620);
+    apply_gui_style(1.5f);
+    a.screens.file.settings.input.hotkeys["menu"] = {{"pad:back", "pad:north", "pad:leftshoulder", "pad:rightshoulder"}};
+    // A remove button of a short chip, then one of a long chip of the same table.
+    struct Case {
+        const char* tab;
+        Path short_chip, long_chip;
+    } cases[] = {
+        {"hotkeys", {"controls", "Hotkeys", "hotkeys", "pause", "0", "x"},
+         {"controls", "Hotkeys", "hotkeys", "menu", "0", "x"}},
+        {"gamepad", {"controls", "Gamepad", "pad", "cross", "0", "x"}, {"controls", "Gamepad", "pad", "l1", "0", "x"}},
+        {"gamepad", {"controls", "Gamepad", "pad", "cross", "0", "x"},
+         {"controls", "Gamepad", "pad", "right", "1", "x"}},
+    };
+    for (const Case& c : cases) {
+        a.screens.controls_tab_request = c.tab;
+        frames(2);
+        // The navigation clips what it keeps to the column: a cut button comes back narrower.
+        ImRect rect, reference;
+        ASSERT_TRUE(locate("page", c.short_chip, reference)) << c.tab;
+        ASSERT_TRUE(locate("page", c.long_chip, rect)) << c.tab;
+        EXPECT_FLOAT_EQ(rect.GetWidth(), reference.GetWidth()) << c.tab << ": cut at the bindings' column";
+    }
+    // A chord cut short keeps the key its modifiers go with.
+    a.screens.file.settings.input.hotkeys["pause"] = {{"Left Ctrl", "Left Shift", "Left Alt", "P"}};
+    a.screens.controls_tab_request = "hotkeys";
+    frames(2);
+    const std::string text = frame_text();
+    EXPECT_NE(text.find("... + P ] [ x ]"), std::string::npos) << text;
+    a.page = Mods;
+    begin_mod_key_capture(a.screens, "fast_forward", "hold");
+    frames(3);
+    const ImGuiWindow* prompt = find_window("Press an input");
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(prompt->Active);
+    EXPECT_LE(prompt->ContentSize.x + 2 * ImGui::GetStyle().WindowPadding.x, prompt->Size.x) << "the text is cut";
+    EXPECT_GE(prompt->Pos.x, 0.0f);
+    EXPECT_LE(prompt->Pos.x + prompt->Size.x, ImGui::GetMainViewport()->Size.x);
+}
+
+TEST_F(PagesTest, NarrowWindowPicksTheModFromACombo) {
+    App& a = start_with_mods(Mods);
+    SDL_SetWindowSize(window, 960, 620);
+    apply_gui_style(1.5f);
+    select_mod_page(a.screens, "gone");
+    frames(2);
+    EXPECT_EQ(a.screens.mod_page, "broken") << "the picker falls back on the first row";
+    ImGuiWindow* list = find_window("modlist");
+    EXPECT_TRUE(!list || !list->Active) << "the wide form's list is drawn";
+    ASSERT_TRUE(click("page", {"##mod"}));
+    std::string text = frame_text();
+    EXPECT_NE(text.find("Alpha pack off"), std::string::npos) << text;
+    EXPECT_NE(text.find("Stray cannot be used"), std::string::npos) << text;
+    // broken, Fast forward, Odd binding, Widescreen, Stray, then the data mods.
+    ASSERT_TRUE(click("##Combo_00", {1, "###name"}));
+    ASSERT_EQ(a.screens.mod_page, "fast_forward");
+    // Too narrow for tables: the options are stacked, outside any table.
+    ASSERT_TRUE(click("mod", {"mute", "##v"}));
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "mute"}), js("false"));
+    ASSERT_TRUE(click("mod", {"mute", "Default"}));
+    EXPECT_EQ(saved_at({"mods"}), "(absent)");
+}
+}  // namespace
+}  // namespace ferrolin
