@@ -110,29 +110,9 @@ std::string data_mod(const std::string& id, const std::string& name) {
 // user's mods folder hold the mods below.
 class PagesTest : public test::WindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        // Everything a frame draws, as text, for the frames that ask for it.
-        ImGuiContextHook hook;
-        hook.Type = ImGuiContextHookType_NewFramePost;
-        hook.Callback = [](ImGuiContext*, ImGuiContextHook* h) {
-            if (static_cast<PagesTest*>(h->UserData)->logging) ImGui::LogToBuffer();
-        };
-        hook.UserData = this;
-        hooks[0] = ImGui::AddContextHook(GImGui, &hook);
-        hook.Type = ImGuiContextHookType_EndFramePre;
-        hook.Callback = [](ImGuiContext*, ImGuiContextHook* h) {
-            auto* self = static_cast<PagesTest*>(h->UserData);
-            if (!self->logging) return;
-            self->logged = GImGui->LogBuffer.c_str();
-            ImGui::LogFinish();
-        };
-        hooks[1] = ImGui::AddContextHook(GImGui, &hook);
-    }
     void TearDown() override {
         app.reset();
         pad.reset();
-        for (ImGuiID hook : hooks) ImGui::RemoveContextHook(GImGui, hook);
         WindowTest::TearDown();
     }
 
@@ -162,13 +142,6 @@ protected:
         return start(page, options);
     }
 
-    // Everything the GUI drew in one frame, as text.
-    std::string frame_text() {
-        logging = true;
-        app->frame();
-        logging = false;
-        return logged;
-    }
 
     // Where the item was drawn in the last frame: the navigation keeps the
     // rectangle of the item it stands on. False when it was not drawn.
@@ -321,9 +294,6 @@ protected:
 
     TempDir dir, game;
     std::unique_ptr<test::VirtualPad> pad;
-    ImGuiID hooks[2] = {};
-    bool logging = false;
-    std::string logged;
 };
 
 Path key_row(const char* button, const Path& rest) {
@@ -916,5 +886,30 @@ TEST_F(PagesTest, NarrowWindowPicksTheModFromACombo) {
     ASSERT_TRUE(click("mod", {"mute", "Default"}));
     EXPECT_EQ(saved_at({"mods"}), "(absent)");
 }
+// With a gamepad alone: every page in turn by the shoulder button, and a
+// setting changed on one of them.
+TEST_F(PagesTest, GamepadAloneWalksEveryPageAndChangesASetting) {
+    App& a = start(Play);
+    attach_pad();
+    for (int32_t p = 0; p < 8; ++p) {
+        ASSERT_EQ(a.page, p);
+        const std::string text = frame_text();
+        EXPECT_NE(text.find(page_name(p)), std::string::npos) << page_name(p);
+        press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+    }
+    EXPECT_EQ(a.page, Play);
+    press(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
+    EXPECT_EQ(a.page, System);
+    for (int i = 0; i < 5; ++i) press(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
+    ASSERT_EQ(a.page, Video);
+
+    pad_enter_page();
+    ASSERT_TRUE(pad_nav_to(item_id("page", {"##fullscreen"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    frames(2);
+    EXPECT_TRUE(a.settings->settings.video.fullscreen);
+    EXPECT_EQ(saved_at({"video", "fullscreen"}), js("true"));
+}
+
 }  // namespace
 }  // namespace ferrolin

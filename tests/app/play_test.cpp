@@ -85,6 +85,16 @@ TEST_F(PlayTest, FailedRunShowsItsSentenceLinesAndReport) {
     EXPECT_EQ(test::read_text(dir / "started-in.txt"), dir.path() + "\n");
     EXPECT_TRUE(is_file(dir / "logs/last-run.log"));
 
+    // What the page shows of it.
+    const std::string page = frame_text();
+    for (const std::string& shown :
+         {std::string("The game stopped on a fatal error (status 1)."), "Crash report: " + (dir / "crash.txt"),
+          std::string("Its last lines (Copy takes the report too):"), std::string("line 23"),
+          std::string("Open folder")})
+        EXPECT_NE(page.find(shown), std::string::npos) << shown << "\n" << page;
+    EXPECT_EQ(page.find("line 20\n"), std::string::npos);
+    EXPECT_EQ(page.find("boom"), std::string::npos);  // the report travels only in Copy
+
     const std::string report = a.report_text();
     EXPECT_NE(report.find("game: " + (bin / "wqx") + " (version 1.2.3)\n"), std::string::npos) << report;
     EXPECT_NE(report.find("result: The game stopped on a fatal error (status 1).\n"), std::string::npos);
@@ -132,7 +142,12 @@ TEST_F(PlayTest, RefusalsBeforeTheStart) {
     EXPECT_EQ(none.game_path, "");
     none.play();
     EXPECT_EQ(none.run_message, "The game was not found.");
-    none.frame();
+    const std::string page = frame_text();
+    EXPECT_NE(page.find("The game's executable (wqx) was not found. Put it beside the launcher, or start the launcher "
+                        "with --game PATH (or $WQX_GAME). Looked at:"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find(bin / "no-such-game"), std::string::npos);
 }
 
 }  // namespace

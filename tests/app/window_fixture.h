@@ -2,6 +2,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <memory>
 
@@ -16,9 +18,27 @@ protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(create_window(window, renderer, error)) << error;
+        // Everything a frame draws, as text, for the frames that ask for it.
+        ImGuiContextHook hook;
+        hook.Type = ImGuiContextHookType_NewFramePost;
+        hook.Callback = [](ImGuiContext*, ImGuiContextHook* h) {
+            if (static_cast<WindowTest*>(h->UserData)->logging) ImGui::LogToBuffer();
+        };
+        hook.UserData = this;
+        hooks[0] = ImGui::AddContextHook(GImGui, &hook);
+        hook.Type = ImGuiContextHookType_EndFramePre;
+        hook.Callback = [](ImGuiContext*, ImGuiContextHook* h) {
+            auto* self = static_cast<WindowTest*>(h->UserData);
+            if (!self->logging) return;
+            self->logged = GImGui->LogBuffer.c_str();
+            ImGui::LogFinish();
+        };
+        hooks[1] = ImGui::AddContextHook(GImGui, &hook);
     }
     void TearDown() override {
         app.reset();
+        if (GImGui)
+            for (ImGuiID hook : hooks) ImGui::RemoveContextHook(GImGui, hook);
         destroy_window(window, renderer);
     }
     App& start(const SettingsDir& dir, const AppOptions& options = {}) {
@@ -32,10 +52,20 @@ protected:
     void frames(int n = 2) {
         for (int i = 0; i < n; ++i) app->frame();
     }
+    // Everything the GUI drew in one frame, as text.
+    std::string frame_text() {
+        logging = true;
+        app->frame();
+        logging = false;
+        return logged;
+    }
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<App> app;
+    ImGuiID hooks[2] = {};
+    bool logging = false;
+    std::string logged;
 };
 
 }  // namespace ferrolin::test
