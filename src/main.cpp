@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/app_options.h"
+#include "app/event_loop.h"
 #include "app/window.h"
 #include "data/settings_dir.h"
 #include "selftest/self_test.h"
@@ -15,30 +16,6 @@
 
 using namespace ferrolin;
 
-namespace {
-
-void run_event_loop(App& app) {
-    int frame_budget = 0;
-    while (!app.quit) {
-        SDL_Event event;
-        bool got;
-        if (frame_budget > 0) {
-            got = SDL_PollEvent(&event);
-        } else {
-            got = SDL_WaitEventTimeout(&event, app.busy() ? 100 : 250);
-        }
-        if (got) {
-            app.handle_event(event);
-            while (SDL_PollEvent(&event)) app.handle_event(event);
-            frame_budget = 4;
-        } else if (frame_budget > 0) {
-            --frame_budget;
-        }
-        app.frame();
-    }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     // The roles the self-test gives this executable come before anything else.

@@ -5,6 +5,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include "app/event_loop.h"
 #include "app/png.h"
 #include "app/window.h"
 #include "window_fixture.h"
@@ -193,6 +194,36 @@ TEST_F(AppTest, NoSettingsDirectory) {
     a.shutdown();
     EXPECT_TRUE(a.screens.dirty);  // nothing to save into
     EXPECT_EQ(a.settings->state, 0);
+}
+
+TEST_F(AppTest, LoopDrawsFourFramesAfterInputThenWaits) {
+    TempDir dir;
+    App& a = start_in(dir);
+    EventLoop loop;
+    while (SDL_PollEvent(nullptr)) loop.pass(a);  // nothing left from the start
+    for (int i = 0; i < 3; ++i) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_USER;
+        ASSERT_TRUE(SDL_PushEvent(&e));
+    }
+    EXPECT_TRUE(loop.pass(a));
+    EXPECT_FALSE(SDL_PollEvent(nullptr));  // the whole burst was taken in one pass
+    EXPECT_EQ(loop.frame_budget, 4);
+    const Uint64 begin = SDL_GetTicks();
+    for (int budget = 3; budget >= 0; --budget) {
+        EXPECT_FALSE(loop.pass(a));
+        EXPECT_EQ(loop.frame_budget, budget);
+    }
+    EXPECT_LT(SDL_GetTicks() - begin, 200u);  // four frames without waiting
+    const Uint64 idle = SDL_GetTicks();
+    EXPECT_FALSE(loop.pass(a));
+    EXPECT_GE(SDL_GetTicks() - idle, 200u);  // then a wait of up to 250 ms
+    EXPECT_FALSE(a.quit);
+    SDL_Event quit{};
+    quit.type = SDL_EVENT_QUIT;
+    SDL_PushEvent(&quit);
+    run_event_loop(a);  // ends on the quit event
+    EXPECT_TRUE(a.quit);
 }
 
 // Decodes a PNG file into RGBA rows.

@@ -1,0 +1,21 @@
+// The launcher's event loop: events when they come, four more frames after
+// input, and otherwise one frame per wait.
+#pragma once
+
+#include "app/app.h"
+
+namespace ferrolin {
+
+class EventLoop {
+public:
+    // One pass: every queued event (waiting for one when the budget is spent),
+    // then one frame. Returns whether an event came.
+    bool pass(App& app);
+
+    int frame_budget = 0;
+};
+
+// Runs until the App asks to quit.
+void run_event_loop(App& app);
+
+}  // namespace ferrolin
