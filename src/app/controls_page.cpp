@@ -230,22 +230,8 @@ void draw_player2_section(SettingsScreens& screens) {
     ImGui::TextDisabled("Player 2");
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("The gamepad that drives the second pad, for two-player games");
     ImGui::SameLine(column);
-    const struct {
-        const char* label;
-        const char* value;
-    } choices[] = {{"Off", "off"}, {"First gamepad", "first"}, {"Second gamepad", "second"}};
-    bool first = true;
-    for (const auto& choice : choices) {
-        if (!first) {
-            ImGui::SameLine();
-            wrap_if_needed(choice_width(choice.label).x, column);
-        }
-        first = false;
-        if (ImGui::RadioButton(choice.label, player2 == choice.value)) {
-            player2 = choice.value;
-            screens.dirty = true;
-        }
-    }
+    if (radio_row(player2, {{"Off", "off"}, {"First gamepad", "first"}, {"Second gamepad", "second"}}, column))
+        screens.dirty = true;
     const bool two_players = player2 == "first" || player2 == "second";
     ImGui::SetCursorPosX(column);
     ImGui::BeginGroup();

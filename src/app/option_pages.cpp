@@ -13,25 +13,10 @@ namespace ferrolin {
 
 namespace {
 
-struct Choice {
-    const char* label;
-    const char* value;
-};
-
-// Radio buttons on one text member; they wrap under the value column.
-void radio_row(SettingsScreens& screens, std::string& member, std::initializer_list<Choice> choices, float column) {
-    bool first = true;
-    for (const Choice& c : choices) {
-        if (!first) {
-            ImGui::SameLine();
-            wrap_if_needed(choice_width(c.label).x, column);
-        }
-        first = false;
-        if (ImGui::RadioButton(c.label, member == c.value)) {
-            member = c.value;
-            screens.dirty = true;
-        }
-    }
+// Radio buttons on one text member; a click marks the settings changed.
+void radio_row(SettingsScreens& screens, std::string& member, std::initializer_list<RadioChoice> choices,
+               float column) {
+    if (ferrolin::radio_row(member, choices, column)) screens.dirty = true;
 }
 
 void scale_slider(SettingsScreens& screens, const char* id, int& value, int lo, int hi) {

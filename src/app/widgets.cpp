@@ -106,6 +106,23 @@ void draw_restart_marker(float indent) {
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Takes effect when the game starts again");
 }
 
+bool radio_row(std::string& member, std::initializer_list<RadioChoice> choices, float column) {
+    bool changed = false;
+    bool first = true;
+    for (const RadioChoice& c : choices) {
+        if (!first) {
+            ImGui::SameLine();
+            wrap_if_needed(choice_width(c.label).x, column);
+        }
+        first = false;
+        if (ImGui::RadioButton(c.label, member == c.value)) {
+            member = c.value;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void row_label(const char* label, float column) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextDisabled("%s", label);

@@ -3,6 +3,7 @@
 
 #include <imgui.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace ferrolin {
@@ -26,6 +27,13 @@ void draw_restart_marker(float indent);
 void row_label(const char* label, float column);
 // A help text under its row, indented to the label column, wrapped and dimmed.
 void help_text(const char* text, float column);
+struct RadioChoice {
+    const char* label;
+    const char* value;
+};
+// Radio buttons on one text member, wrapping under the value column; true
+// when one was clicked (the member then holds its value).
+bool radio_row(std::string& member, std::initializer_list<RadioChoice> choices, float column);
 // The label column of the option pages.
 float label_column();
 float slider_width(float column);

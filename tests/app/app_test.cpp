@@ -19,16 +19,6 @@ using test::TempDir;
 
 class AppTest : public test::WindowTest {
 protected:
-    void key(SDL_Keycode k, SDL_Scancode s, bool down, SDL_Keymod mod = SDL_KMOD_NONE) {
-        SDL_Event e{};
-        e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-        e.key.key = k;
-        e.key.scancode = s;
-        e.key.down = down;
-        e.key.mod = mod;
-        e.key.windowID = SDL_GetWindowID(window);
-        app->handle_event(e);
-    }
     void ctrl_page(bool down_key) {
         key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, true, SDL_KMOD_LCTRL);
         SDL_Keycode k = down_key ? SDLK_PAGEDOWN : SDLK_PAGEUP;

@@ -217,20 +217,6 @@ protected:
         tap(SDLK_RETURN, SDL_SCANCODE_RETURN);
         frames(2);
     }
-    void key(SDL_Keycode k, SDL_Scancode s, bool down, SDL_Keymod mod = SDL_KMOD_NONE) {
-        SDL_Event e{};
-        e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-        e.key.key = k;
-        e.key.scancode = s;
-        e.key.down = down;
-        e.key.mod = mod;
-        e.key.windowID = SDL_GetWindowID(window);
-        app->handle_event(e);
-    }
-    void tap(SDL_Keycode k, SDL_Scancode s) {
-        key(k, s, true);
-        key(k, s, false);
-    }
 
     // A virtual gamepad whose events reach the App through SDL's queue.
     void attach_pad() {

@@ -52,6 +52,20 @@ protected:
     void frames(int n = 2) {
         for (int i = 0; i < n; ++i) app->frame();
     }
+    void key(SDL_Keycode k, SDL_Scancode s, bool down, SDL_Keymod mod = SDL_KMOD_NONE) {
+        SDL_Event e{};
+        e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+        e.key.key = k;
+        e.key.scancode = s;
+        e.key.down = down;
+        e.key.mod = mod;
+        e.key.windowID = SDL_GetWindowID(window);
+        app->handle_event(e);
+    }
+    void tap(SDL_Keycode k, SDL_Scancode s) {
+        key(k, s, true);
+        key(k, s, false);
+    }
     // Everything the GUI drew in one frame, as text.
     std::string frame_text() {
         logging = true;
