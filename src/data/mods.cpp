@@ -458,10 +458,9 @@ void ModSettings::set_mod_enabled(const std::string& mod_id, bool on) {
         if (Json* entry = mod_choices_for_write(mod_id)) entry->set("enabled", Json(true));
         return;
     }
-    // Without an entry the mod is off already; writing one only to prune it
-    // would throw away a "mods" member of the wrong kind for nothing.
-    if (!mod_choices(mod_id)) return;
+    // An entry made only for this is pruned again below.
     Json* entry = mod_choices_for_write(mod_id);
+    if (!entry) return;
     entry->erase("enabled");
     if (!entry->members.empty()) entry->set("enabled", Json(false));
     prune_mod_choices(mod_id);

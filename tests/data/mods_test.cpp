@@ -657,22 +657,32 @@ TEST(ModSettings, DocumentShapes) {
     fresh.set_mod_enabled(mod.id, true);
     EXPECT_EQ(none.dump(), parse(R"({"mods": {"fast_forward": {"enabled": true}}})").dump());
 
-    // Turning off a mod without an entry, or setting a default, writes nothing.
-    const char* untouched[] = {
-        R"({"a": 1})",
-        R"({"mods": {"other": {"enabled": true}}, "b": 2})",
-        R"({"mods": ["not", "an", "object"]})",
-        R"({"mods": {"fast_forward": "on"}})",
+    // Turning off a mod without an entry, or setting a default, changes no
+    // member; a "mods" of the wrong kind reads as off and is replaced, then
+    // pruned, when the mod is turned off.
+    struct Shape {
+        const char* before;
+        const char* after;
+    } shapes[] = {
+        {R"({"a": 1})", R"({"a": 1})"},
+        {R"({"mods": {"other": {"enabled": true}}, "b": 2})", R"({"mods": {"other": {"enabled": true}}, "b": 2})"},
+        {R"({"mods": ["not", "an", "object"], "b": 2})", R"({"b": 2})"},
+        {R"({"mods": {"fast_forward": "on", "other": {"enabled": true}}})", R"({"mods": {"other": {"enabled": true}}})"},
     };
-    for (const char* text : untouched) {
-        Json document = parse(text);
+    for (const Shape& c : shapes) {
+        Json document = parse(c.before);
         ModSettings settings(&document);
-        EXPECT_FALSE(settings.mod_enabled(mod.id)) << text;
-        settings.set_mod_enabled(mod.id, false);
+        EXPECT_FALSE(settings.mod_enabled(mod.id)) << c.before;
         settings.set_option_value(mod, option(mod, "speed"), Json("4x"));
         settings.reset_mod_option(mod.id, option(mod, "mute"));
-        EXPECT_EQ(document.dump(), parse(text).dump()) << text;
+        EXPECT_EQ(document.dump(), parse(c.before).dump()) << c.before;
+        settings.set_mod_enabled(mod.id, false);
+        EXPECT_EQ(document.dump(), parse(c.after).dump()) << c.before;
     }
+    Json nothing;
+    ModSettings off(&nothing);
+    off.set_mod_enabled(mod.id, false);
+    EXPECT_EQ(nothing.dump(), Json::object().dump());
 
     // A member of the wrong kind is replaced at the first real write.
     Json wrong = parse(R"({"mods": {"fast_forward": 5, "other": {"enabled": "yes"}, "x": 1}})");
@@ -712,6 +722,7 @@ TEST(ModSettings, ResetKeepsWhatStillSaysSomething) {
          R"({"fast_forward": {"enabled": false, "later": 1}})"},
         {R"({"fast_forward": {"mute": false}, "other": {}})", R"({"other": {}})"},
         {R"({"fast_forward": {"enabled": false}})", nullptr},
+        {R"({"fast_forward": {}, "other": {"enabled": true}})", R"({"other": {"enabled": true}})"},
     };
     for (const Case& c : cases) {
         Json document = Json::object();
