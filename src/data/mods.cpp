@@ -327,15 +327,6 @@ bool read_manifest(const Json& manifest, ModInfo& mod) {
     return false;
 }
 
-// Binding values in another spelling of the same triggers count as equal, so
-// a binding set back to its default is not stored.
-bool equals_default(const ModOption& option, const Json& value) {
-    if (value == option.default_value) return true;
-    if (option.type != ModOption::kBinding) return false;
-    Triggers a, b;
-    return parse_triggers(value, a, nullptr) && parse_triggers(option.default_value, b, nullptr) && a == b;
-}
-
 }  // namespace
 
 bool ModOption::check(const Json& value, std::string* message) const {
@@ -528,7 +519,7 @@ Triggers ModSettings::option_triggers(const ModInfo& mod, const ModOption& optio
 }
 
 void ModSettings::set_option_value(const ModInfo& mod, const ModOption& option, Json value) {
-    if (equals_default(option, value)) {
+    if (value == option.default_value) {
         reset_mod_option(mod.id, option);
         return;
     }

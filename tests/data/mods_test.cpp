@@ -563,15 +563,16 @@ TEST(ModSettings, Bindings) {
     settings.set_option_value(mod, hold, triggers_to_json(chosen));
     EXPECT_EQ(settings.option_triggers(mod, hold), chosen);
 
-    // The default in another spelling is still the default.
-    settings.set_option_value(mod, hold, parse(R"(["tab", ["pad:back", "pad:south"]])"));
+    // Back to the default's own JSON: nothing stored.
+    settings.set_option_value(mod, hold, triggers_to_json({{"Tab"}, {"pad:back", "pad:south"}}));
     EXPECT_FALSE(settings.mod_option_is_set(mod.id, hold));
     EXPECT_EQ(mods_text(document), "absent");
+    // The default is judged by its JSON: the same triggers written otherwise are a value of their own.
     ModInfo single = read_text_mod(builtin(R"([{"id": "k", "name": "K", "type": "binding", "default": ["F5"]}])"));
     ASSERT_EQ(single.error, "");
-    settings.set_option_value(single, single.options[0], triggers_to_json({{"F6"}}));
-    EXPECT_TRUE(settings.mod_option_is_set(single.id, single.options[0]));
     settings.set_option_value(single, single.options[0], triggers_to_json({{"F5"}}));
+    EXPECT_EQ(mods_text(document), parse(R"({"m": {"k": "F5"}})").dump());
+    settings.set_option_value(single, single.options[0], parse(R"(["F5"])"));
     EXPECT_EQ(mods_text(document), "absent");
 
     // An unbound key is a choice of its own.
