@@ -5,13 +5,16 @@
 #include <functional>
 #include <iterator>
 
+#include "app/screens.h"
 #include "data/paths.h"
+#include "data/settings.h"
 #include "test_util.h"
 
 namespace ferrolin {
 namespace {
 
 using test::TempDir;
+using Ids = std::vector<std::string>;
 
 Json parse(const std::string& text) {
     std::string error;
@@ -166,6 +169,17 @@ TEST(ModManifest, AcceptedEdges) {
         R"([{"id": "p", "name": "P", "values": {"turbo": true, "speed": 10}}])",
     };
     for (const char* p : presets) EXPECT_EQ(read_text_mod(builtin(speed, p)).error, "") << p;
+
+    struct Port {
+        const char* json;
+        int32_t value;
+    } ports[] = {{"0", 0}, {"1073741824", 1073741824}, {"7.0", 7}};
+    for (const Port& p : ports) {
+        ModInfo mod = read_text_mod(std::string(R"({"schema": 1, "id": "m", "name": "M", "kind": "builtin", "requires_port": )") +
+                                    p.json + "}");
+        EXPECT_EQ(mod.error, "") << p.json;
+        EXPECT_EQ(mod.requires_port, p.value) << p.json;
+    }
 }
 
 TEST(ModManifest, BadManifests) {
@@ -227,6 +241,10 @@ TEST(ModManifest, BadManifests) {
         {builtin(R"([{"id": "a", "name": "A", "group": false, "type": "bool", "default": true}])"),
          "mod.json: options[a].group: expected a string"},
         {builtin(R"([{"id": "a", "name": "A", "default": true}])"), "mod.json: options[a].type: missing"},
+        {builtin(R"([{"id": "a", "name": "A", "type": ["bool"], "default": true}])"),
+         "mod.json: options[a].type: expected a string"},
+        {builtin(R"([{"id": "a", "name": "A", "type": "bool", "applies": false, "default": true}])"),
+         "mod.json: options[a].applies: expected a string"},
         {builtin(R"([{"id": "a", "name": "A", "type": "Bool", "default": true}])"),
          "mod.json: options[a].type: \"Bool\" is not bool, int, float, enum or binding"},
         {builtin(R"([{"id": "a", "name": "A", "type": "bool", "applies": "later", "default": true}])"),
@@ -649,6 +667,53 @@ TEST(ModSettings, RoundTripThroughTheFile) {
     EXPECT_EQ(*reloaded.find("mods")->find("gone"), parse(R"({"enabled": true, "x": [1, 2]})"));
 }
 
+// The choices go out with settings.json and come back from it, next to the
+// members the settings model keeps, whatever else is saved in between.
+TEST(ModSettings, SurviveSettingsFile) {
+    ModInfo mod = fast_forward();
+    TempDir dir;
+    test::write_text(dir / "settings.json", R"({"schema": 1, "mods": {"gone": {"enabled": true, "x": [1, 2]},
+        "fast_forward": {"speed": "9x", "later": {"a": 1}}}, "mod_order": ["gone", 7]})");
+    SettingsFile file;
+    file.load(dir.path());
+    ASSERT_EQ(file.state, 1);
+    {
+        ModSettings settings(&file.doc);
+        settings.set_mod_enabled(mod.id, true);
+        settings.set_option_value(mod, option(mod, "frames"), Json(42));
+        settings.set_option_value(mod, option(mod, "rate"), Json(9.75));
+        settings.set_option_value(mod, option(mod, "unlock"), Json(true));
+        settings.set_option_value(mod, option(mod, "hold"), triggers_to_json({{"F7"}, {"Left Ctrl", "pad:north"}}));
+        move_data_mod(settings, {"hd", "ui"}, "ui", -1);
+    }
+    file.settings.video.scale = 3;
+    std::string error;
+    ASSERT_TRUE(file.save(&error)) << error;
+    file.settings.audio.mute = true;  // a later save of another member
+    ASSERT_TRUE(file.save(&error)) << error;
+
+    SettingsFile again;
+    again.load(dir.path());
+    ASSERT_EQ(again.state, 1);
+    EXPECT_EQ(again.settings.video.scale, 3);
+    EXPECT_TRUE(again.settings.audio.mute);
+    ModSettings reread(&again.doc);
+    EXPECT_TRUE(reread.mod_enabled(mod.id));
+    EXPECT_TRUE(reread.mod_enabled("gone"));
+    EXPECT_EQ(reread.option_value(mod, option(mod, "frames")), Json(42));
+    EXPECT_EQ(reread.effective_option_value(mod, option(mod, "rate")), Json(9.75));
+    EXPECT_EQ(reread.option_triggers(mod, option(mod, "hold")), (Triggers{{"F7"}, {"Left Ctrl", "pad:north"}}));
+    std::string warning;
+    EXPECT_EQ(reread.stored_option_value(mod, option(mod, "speed"), &warning), nullptr);
+    EXPECT_EQ(warning, "mods.fast_forward.speed: not one of the option's values; the default is shown");
+    EXPECT_EQ(*again.doc.find("mods")->find("gone"), parse(R"({"enabled": true, "x": [1, 2]})"));
+    EXPECT_EQ(*again.doc.find("mods")->find(mod.id),
+              parse(R"({"speed": "9x", "later": {"a": 1}, "enabled": true, "frames": 42, "rate": 9.75,
+                        "unlock": true, "hold": ["F7", ["Left Ctrl", "pad:north"]]})"));
+    EXPECT_EQ(data_mod_order(reread, {"hd", "ui"}), (Ids{"ui", "hd"}));
+    EXPECT_EQ(*again.doc.find("mod_order"), parse(R"(["ui", "hd", "gone"])"));
+}
+
 TEST(ModSettings, DocumentShapes) {
     ModInfo mod = fast_forward();
     // No settings.json yet.
@@ -758,6 +823,20 @@ TEST(ModSettings, SliderMaxAndToggle) {
     settings.set_option_value(mod, rate, Json(3.5));
     EXPECT_EQ(settings.effective_option_value(mod, rate), Json(3.5));
 
+    // The toggle is read like any option: a stored value that fails its
+    // check gives way to the toggle's default.
+    ModInfo open = mod;
+    for (ModOption& o : open.options)
+        if (o.id == "unlock") o.default_value = Json(true);
+    Json stored = parse(R"({"mods": {"fast_forward": {"rate": 8, "unlock": "yes"}}})");
+    ModSettings open_settings(&stored);
+    EXPECT_TRUE(open_settings.toggle_value(open, option(open, "rate")));
+    EXPECT_EQ(open_settings.effective_option_value(open, option(open, "rate")), Json(8));
+    EXPECT_FALSE(open_settings.toggle_value(mod, option(mod, "rate")));
+    EXPECT_EQ(open_settings.effective_option_value(mod, option(mod, "rate")), Json(5));
+    stored.find("mods")->find("fast_forward")->set("unlock", Json(false));
+    EXPECT_EQ(open_settings.effective_option_value(open, option(open, "rate")), Json(5));
+
     // A toggle that names no option of the mod counts as off.
     ModInfo lost = mod;
     for (ModOption& o : lost.options)
@@ -865,6 +944,36 @@ TEST(ModScan, DataModsFolder) {
     EXPECT_EQ(mods[3].error, "mod.json: id \"m\" is not its directory's name (x)");
 }
 
+// The game's mods first, then the user's data mods; a data mod may not take
+// an id the game already uses, and is listed all the same.
+TEST(ModScan, GameAndUserFoldersTogether) {
+    TempDir root;
+    std::string game = root / "game_mods";
+    std::string user = root / "user_mods";
+    write_mod(game, "hd", named_builtin("hd", "HD shader"));
+    write_mod(game, "fast", named_builtin("fast", "Fast"));
+    write_mod(user, "hd", named_data("hd", "HD textures"));
+    write_mod(user, "fast", "[]");
+    write_mod(user, "ui", named_data("ui", "UI pack"));
+    SettingsScreens screens;
+    reset_settings_screens(screens, SettingsDir{}, game, user, true);
+    struct Row {
+        std::string dir, error;
+    } rows[] = {
+        {path_join(game, "fast"), ""},
+        {path_join(game, "hd"), ""},
+        {path_join(user, "fast"), "mod.json: not a JSON object"},  // its own error stays
+        {path_join(user, "hd"), "the game has a mod with this id"},
+        {path_join(user, "ui"), ""},
+    };
+    ASSERT_EQ(screens.mods.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(screens.mods[i].dir, rows[i].dir) << i;
+        EXPECT_EQ(screens.mods[i].error, rows[i].error) << i;
+        EXPECT_EQ(screens.mods[i].in_data_dir, i >= 2) << i;
+    }
+}
+
 TEST(ModScan, CollectModDirKeepsGoing) {
     TempDir root;
     write_mod(root.path(), "one", "{}");
@@ -882,8 +991,6 @@ std::vector<std::string> stored(const Json& document) {
     return out;
 }
 
-using Ids = std::vector<std::string>;
-
 TEST(ModOrder, EffectiveOrder) {
     struct Case {
         const char* document;
@@ -893,6 +1000,7 @@ TEST(ModOrder, EffectiveOrder) {
         {"{}", {"pack_c", "pack_a", "pack_b"}, {"pack_a", "pack_b", "pack_c"}},
         {"null", {"b", "a"}, {"a", "b"}},
         {"{}", {"ab", "a", "B", "b"}, {"B", "a", "ab", "b"}},
+        {"{}", {"\xc3\xa9t\xc3\xa9", "z", "Z"}, {"Z", "z", "\xc3\xa9t\xc3\xa9"}},  // bytes above 0x7f sort last
         {R"({"mod_order": ["gone", "pack_c"]})", {"pack_a", "pack_b", "pack_c"}, {"pack_c", "pack_a", "pack_b"}},
         {R"({"mod_order": ["pack_b", 3, "pack_b", null, "pack_a"]})", {"pack_a", "pack_b"}, {"pack_b", "pack_a"}},
         {R"({"mod_order": "pack_b"})", {"pack_b", "pack_a"}, {"pack_a", "pack_b"}},
