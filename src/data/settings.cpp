@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "data/paths.h"
 
@@ -165,9 +166,11 @@ void read_steam(const Json& steam, SteamShortcutRecord& record, Warnings* warnin
             for (const Json& item : art->items)
                 if (item.is_string()) candidate.art.push_back(item.text);
     }
-    bool whole = appid == static_cast<double>(static_cast<int64_t>(appid));
-    if (steam.is_object() && whole && appid >= 2147483648.0 && appid <= 4294967295.0 && !candidate.dir.empty() &&
-        !candidate.account.empty() && !candidate.exe.empty()) {
+    // The range is tested before anything is converted: a huge number such as
+    // 1e300 does not fit an integer type at all.
+    const bool in_range = appid >= 2147483648.0 && appid <= 4294967295.0 && appid == std::floor(appid);
+    if (steam.is_object() && in_range && !candidate.dir.empty() && !candidate.account.empty() &&
+        !candidate.exe.empty()) {
         candidate.appid = static_cast<uint32_t>(appid);
         record = std::move(candidate);
         return;

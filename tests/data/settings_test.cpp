@@ -112,6 +112,8 @@ TEST(SettingsRead, BadValuesAndTheirWarnings) {
         {"{\"video\": {\"scale\": \"4\"}}", {"video.scale: expected a whole number from 1 to 16; using 2"}},
         {"{\"video\": {\"scale\": 0}}", {"video.scale: expected a whole number from 1 to 16; using 2"}},
         {"{\"video\": {\"scale\": null}}", {"video.scale: expected a whole number from 1 to 16; using 2"}},
+        {"{\"video\": {\"scale\": true}}", {"video.scale: expected a whole number from 1 to 16; using 2"}},
+        {"{\"video\": {\"scale\": 1e300}}", {"video.scale: expected a whole number from 1 to 16; using 2"}},
         {"{\"video\": {\"refresh\": 70}}", {"video.refresh: expected a whole number from 50 to 60; using 60"}},
         {"{\"video\": {\"subpixel\": \"smooth\"}}",
          {"video.subpixel: expected \"off\", \"on\" or \"perspective\"; using \"on\""}},
@@ -146,6 +148,16 @@ TEST(SettingsRead, BadValuesAndTheirWarnings) {
         {"{\"input\": {\"keyboard\": {\"up\": \"Nope\"}, \"hotkeys\": []}}",
          {"input.keyboard.up: unknown key \"Nope\"; using the default",
           "input.hotkeys: expected an object; using the defaults"}},
+        {"{\"input\": {\"hotkeys\": {\"menu\": \"pad:nope\", \"pause\": [[\"F2\", 1]], \"fullscreen\": [[]]},"
+         " \"keyboard\": {\"start\": [\"X\", 3]}, \"gamepad\": 7, \"player2\": null}}",
+         {"input.keyboard.start: expected a name or a list of names; using the default",
+          "input.gamepad: expected an object; using the defaults", "input.player2: expected a string; using \"off\"",
+          "input.hotkeys.pause: a chord is a list of inputs; using the default",
+          "input.hotkeys.fullscreen: expected an input or a chord (a list of 1 to 4 inputs); using the default",
+          "input.hotkeys.menu: unknown input \"pad:nope\"; using the default"}},
+        {"{\"memcard1\": true, \"memcard2\": {}}",
+         {"memcard1: expected a file name or null; using \"card1.mcd\"",
+          "memcard2: expected a file name or null; using \"card2.mcd\""}},
         {"{\"launcher\": {\"last_dir\": 5, \"updates\": {\"check\": 1, \"skipped\": false}}}",
          {"launcher.last_dir: expected a string; using \"\"", "launcher.updates.check: expected true or false; using true",
           "launcher.updates.skipped: expected a string; using \"\""}},
@@ -195,7 +207,7 @@ TEST(SettingsRead, SteamRecord) {
     } cases[] = {
         {"2147483648", true, true},   {"4294967295", true, true},     {"2147483647", true, false},
         {"4294967296", true, false},  {"3000000000.5", true, false},  {"\"3000000000\"", true, false},
-        {"3000000000", false, false},
+        {"3000000000", false, false}, {"1e300", true, false},         {"-3000000000", true, false},
     };
     for (const Case& c : cases) {
         std::string text = std::string("{\"launcher\": {\"steam\": {") + (c.with_dir ? "\"dir\": \"/s\", " : "") +
@@ -223,6 +235,7 @@ TEST(SettingsRead, SteamRecord) {
     EXPECT_EQ(w, Warnings{"launcher.steam.account_name: expected a string; using \"\""});
     EXPECT_EQ(s.launcher.steam.appid, 2147483648u);
     EXPECT_EQ(warnings_of("{\"launcher\": {\"steam\": null}}"), Warnings{warning});
+    EXPECT_EQ(warnings_of("{\"launcher\": {\"steam\": [\"/s\", \"42\", 3000000000, \"/l\"]}}"), Warnings{warning});
 }
 
 std::string merged(const Settings& s, const std::string& start = "{}") {
@@ -322,19 +335,110 @@ TEST(SettingsWrite, LauncherMembers) {
     EXPECT_EQ(oops.find("launcher")->find("steam")->dump(), "{\n  \"appid\": \"oops\"\n}\n");
 }
 
+// Members of the wrong kind in the file give way to the launcher's own; every
+// row shows the one member of the merged document it is about.
+TEST(SettingsWrite, WrongKindsInTheFileAreReplaced) {
+    struct Case {
+        const char* start;
+        void (*change)(Settings&);
+        const char* member;
+        const char* expected;  // nullptr: the member is gone
+    } cases[] = {
+        // A 2D set that is no object moves to the end of "video", written whole.
+        {"{\"video\": {\"scene_2d\": \"crt\", \"window\": 1}}", [](Settings&) {}, "video",
+         "{\n  \"window\": 1,\n  \"scale\": 2,\n  \"fullscreen\": false,\n  \"refresh\": 60,\n"
+         "  \"renderer\": \"software\",\n  \"internal_scale\": 1,\n  \"subpixel\": \"on\",\n  \"scene_2d\": {\n"
+         "    \"filter\": \"sharp\",\n    \"crt\": {\n      \"scanlines\": 50,\n      \"mask\": 30,\n"
+         "      \"curvature\": 0\n    }\n  }\n}\n"},
+        // A 2D set the file has keeps its place and its unknown members.
+        {"{\"video\": {\"scene_2d\": {\"glow\": 2, \"filter\": \"none\"}, \"window\": 1}}",
+         [](Settings& s) { s.video.scene_2d.mask = 0; }, "video.scene_2d",
+         "{\n  \"glow\": 2,\n  \"filter\": \"sharp\",\n  \"crt\": {\n    \"scanlines\": 50,\n    \"mask\": 0,\n"
+         "    \"curvature\": 0\n  }\n}\n"},
+        {"{\"video\": {\"crt\": 5}}", [](Settings&) {}, "video.crt",
+         "{\n  \"scanlines\": 50,\n  \"mask\": 30,\n  \"curvature\": 0\n}\n"},
+        {"{\"launcher\": {\"updates\": false, \"x\": 1}}", [](Settings&) {}, "launcher",
+         "{\n  \"x\": 1,\n  \"updates\": {\n    \"check\": true\n  }\n}\n"},
+        {"{\"launcher\": {\"updates\": {\"skipped\": \"v1\", \"check\": true}}}",
+         [](Settings& s) { s.launcher.updates = {false, ""}; }, "launcher.updates",
+         "{\n  \"check\": false\n}\n"},
+        {"{\"launcher\": \"old\"}", [](Settings& s) { s.launcher.last_dir = "/d"; }, "launcher",
+         "{\n  \"last_dir\": \"/d\"\n}\n"},
+        // A file that had last_dir keeps it, also when it is cleared.
+        {"{\"launcher\": {\"last_dir\": \"/d\"}}", [](Settings&) {}, "launcher", "{\n  \"last_dir\": \"\"\n}\n"},
+        // A new shortcut replaces the old record whole, in its place.
+        {"{\"launcher\": {\"steam\": {\"dir\": \"/old\", \"shortcut_id\": 7, \"appid\": 3000000000, "
+         "\"art\": [\"a.png\"]}, \"x\": 1}}",
+         [](Settings& s) { s.launcher.steam = {"/s", "42", "", 3000000001u, "/l", "Q", {}}; }, "launcher",
+         "{\n  \"steam\": {\n    \"dir\": \"/s\",\n    \"account\": \"42\",\n    \"account_name\": \"\",\n"
+         "    \"appid\": 3000000001,\n    \"exe\": \"/l\",\n    \"name\": \"Q\"\n  },\n  \"x\": 1\n}\n"},
+        {"{\"launcher\": {\"steam\": null}}", [](Settings&) {}, "launcher.steam", "null\n"},
+        {"{\"input\": 5}", [](Settings&) {}, "input", nullptr},
+        {"{\"input\": {\"keyboard\": 5, \"turbo\": true}}", [](Settings&) {}, "input",
+         "{\n  \"turbo\": true\n}\n"},
+        {"{\"input\": {\"hotkeys\": [\"P\"]}}", [](Settings& s) { s.input.hotkeys["pause"] = {{"F2"}}; },
+         "input", "{\n  \"hotkeys\": {\n    \"pause\": \"F2\"\n  }\n}\n"},
+        {"{\"disc\": 5, \"audio\": [], \"memcard1\": 3}", [](Settings& s) { s.disc.path = "q.cue"; }, "disc",
+         "{\n  \"path\": \"q.cue\",\n  \"sha1\": \"\"\n}\n"},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        c.change(s);
+        Json doc = doc_of(c.start);
+        merge_settings(s, doc);
+        const Json* m = &doc;
+        std::string rest = c.member;
+        while (m && !rest.empty()) {
+            size_t dot = rest.find('.');
+            m = m->find(rest.substr(0, dot));
+            rest = dot == std::string::npos ? "" : rest.substr(dot + 1);
+        }
+        if (!c.expected) {
+            EXPECT_EQ(m, nullptr) << c.start;
+        } else {
+            ASSERT_NE(m, nullptr) << c.start;
+            EXPECT_EQ(m->dump(), c.expected) << c.start;
+        }
+    }
+}
+
 // ---- the file on disk ----
 
 TEST(SettingsFileTest, NoFileThenFirstSave) {
     TempDir dir;
     SettingsFile f;
+    EXPECT_TRUE(f.doc.is_null());
+    EXPECT_EQ(f.state, 0);
     f.load(dir / "new/deeper");
     EXPECT_EQ(f.state, 0);
     EXPECT_TRUE(f.warnings.empty());
+    EXPECT_EQ(f.doc, Json::object());
     EXPECT_EQ(f.path, dir / "new/deeper/settings.json");
     std::string error;
     ASSERT_TRUE(f.save(&error)) << error;
     EXPECT_EQ(f.state, 1);
     EXPECT_EQ(test::read_text(f.path), kDefaultsText);
+    EXPECT_EQ(f.last_text, kDefaultsText);
+}
+
+// A second load starts from nothing: no values, warnings or text of the first
+// file are left over.
+TEST(SettingsFileTest, LoadStartsAfresh) {
+    TempDir first, second;
+    test::write_text(first / "settings.json", "{\"schema\": 1, \"watchdog\": 1, \"video\": {\"scale\": 99, \"fullscreen\": true}}");
+    SettingsFile f;
+    f.load(first.path());
+    ASSERT_EQ(f.warnings, Warnings{"video.scale: expected a whole number from 1 to 16; using 2"});
+    ASSERT_TRUE(f.settings.video.fullscreen);
+    f.load(second.path());
+    EXPECT_EQ(f.state, 0);
+    EXPECT_TRUE(f.warnings.empty());
+    EXPECT_FALSE(f.settings.video.fullscreen);
+    EXPECT_EQ(f.doc, Json::object());
+    EXPECT_EQ(f.last_text, "");
+    EXPECT_EQ(f.path, second / "settings.json");
+    ASSERT_TRUE(f.save());
+    EXPECT_EQ(test::read_text(second / "settings.json"), kDefaultsText);
 }
 
 TEST(SettingsFileTest, RoundTripIsByteForByteAndUnchangedTextIsNotWritten) {
@@ -384,7 +488,13 @@ TEST(SettingsFileTest, RoundTripIsByteForByteAndUnchangedTextIsNotWritten) {
         "      \"cross\": \"\",\n"
         "      \"start\": [\"Return\", \"Keypad Enter\"]\n"
         "    },\n"
+        "    \"gamepad\": {\n"
+        "      \"cross\": \"east\",\n"
+        "      \"circle\": [\"south\", \"rightx+\"],\n"
+        "      \"turbo\": \"west\"\n"
+        "    },\n"
         "    \"hotkeys\": {\n"
+        "      \"pause\": \"F2\",\n"
         "      \"menu\": [\n"
         "        \"Escape\",\n"
         "        [\"pad:back\", \"pad:start\"]\n"
@@ -395,7 +505,17 @@ TEST(SettingsFileTest, RoundTripIsByteForByteAndUnchangedTextIsNotWritten) {
         "  \"launcher\": {\n"
         "    \"last_dir\": \"/home/p/discs\",\n"
         "    \"updates\": {\n"
-        "      \"check\": false\n"
+        "      \"check\": false,\n"
+        "      \"skipped\": \"v0.4.0\"\n"
+        "    },\n"
+        "    \"steam\": {\n"
+        "      \"dir\": \"/home/p/.steam/steam\",\n"
+        "      \"account\": \"12345678\",\n"
+        "      \"account_name\": \"P\",\n"
+        "      \"appid\": 3000000001,\n"
+        "      \"exe\": \"/home/p/Quillmoor.AppImage\",\n"
+        "      \"name\": \"Quillmoor\",\n"
+        "      \"art\": [\"3000000001p.png\", \"3000000001.png\"]\n"
         "    }\n"
         "  },\n"
         "  \"mods\": {\n"
@@ -411,6 +531,9 @@ TEST(SettingsFileTest, RoundTripIsByteForByteAndUnchangedTextIsNotWritten) {
     EXPECT_EQ(f.state, 1);
     EXPECT_TRUE(f.warnings.empty()) << f.warnings[0];
     EXPECT_EQ(f.settings.video.internal_scale, 4);
+    EXPECT_EQ(f.settings.input.gamepad.at("circle"), (std::vector<std::string>{"south", "rightx+"}));
+    EXPECT_EQ(f.settings.launcher.steam.appid, 3000000001u);
+    EXPECT_EQ(f.settings.launcher.updates.skipped, "v0.4.0");
     // Nothing changed: the file is not touched at all.
     ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
     struct stat before {};
@@ -490,26 +613,82 @@ TEST(SettingsFileTest, NewerSchemaIsReadButNeverWritten) {
 }
 
 TEST(SettingsFileTest, SchemaValues) {
+    const std::string invalid = ": no valid \"schema\" number; read as schema 1";
     struct Case {
         const char* schema;
         int32_t state;
-        bool warned;
+        std::string warning;  // after the path; empty: none
     } cases[] = {
-        {nullptr, 1, true}, {"\"1\"", 1, true}, {"1.5", 1, true}, {"-1", 1, true},
-        {"0", 1, false},    {"1", 1, false},    {"1073741824", 3, true}, {"1073741825", 1, true},
+        {nullptr, 1, invalid},
+        {"\"1\"", 1, invalid},
+        {"1.5", 1, invalid},
+        {"-1", 1, invalid},
+        {"null", 1, invalid},
+        {"1073741825", 1, invalid},
+        {"0", 1, ""},
+        {"1", 1, ""},
+        {"1.0", 1, ""},
+        {"2", 3, ": schema 2 is newer than this launcher's (1): it is read but never written"},
+        {"1073741824", 3, ": schema 1073741824 is newer than this launcher's (1): it is read but never written"},
     };
     for (const Case& c : cases) {
+        const char* shown = c.schema ? c.schema : "none";
         TempDir dir;
-        test::write_text(dir / "settings.json",
-                         c.schema ? std::string("{\"schema\": ") + c.schema + "}" : std::string("{}"));
+        const std::string text = c.schema ? std::string("{\"schema\": ") + c.schema + "}" : std::string("{}");
+        test::write_text(dir / "settings.json", text);
         SettingsFile f;
         f.load(dir.path());
-        EXPECT_EQ(f.state, c.state) << (c.schema ? c.schema : "none");
-        EXPECT_EQ(f.warnings.size(), c.warned ? 1u : 0u) << (c.schema ? c.schema : "none");
-        if (c.warned && c.state == 1) {
-            EXPECT_EQ(f.warnings[0], f.path + ": no valid \"schema\" number; read as schema 1");
-        }
+        EXPECT_EQ(f.state, c.state) << shown;
+        EXPECT_EQ(f.warnings, c.warning.empty() ? Warnings{} : Warnings{f.path + c.warning}) << shown;
+        // Only a file that may be written remembers its text.
+        EXPECT_EQ(f.last_text, c.state == 3 ? "" : text) << shown;
     }
+}
+
+// A file the launcher may not read: it counts as unreadable and is moved aside
+// at the first save. Root reads everything, so then the work is done in a child
+// that has dropped to an unprivileged user; the child reports what went wrong.
+TEST(SettingsFileTest, FileThatCannotBeReadIsMovedAside) {
+    TempDir dir;
+    const std::string path = dir / "settings.json";
+    test::write_text(path, "{\"schema\": 1}");
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(out[0]);
+        std::string report;
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            report = "cannot drop root";
+        } else {
+            SettingsFile f;
+            f.load(dir.path());
+            if (f.state != 2) report += "state " + std::to_string(f.state) + "; ";
+            if (f.warnings.size() != 1 || f.warnings[0].rfind("cannot read " + path + ": ", 0) != 0 ||
+                f.warnings[0].size() == ("cannot read " + path + ": ").size())
+                report += "warnings: " + (f.warnings.empty() ? std::string("none") : f.warnings[0]) + "; ";
+            std::string error;
+            if (!f.save(&error)) report += "save failed: " + error + "; ";
+            if (f.state != 1) report += "state after the save " + std::to_string(f.state) + "; ";
+        }
+        ssize_t written = write(out[1], report.data(), report.size());
+        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    close(out[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(report, "");
+    chmod((path + ".broken").c_str(), 0644);
+    EXPECT_EQ(test::read_text(path + ".broken"), "{\"schema\": 1}");
+    EXPECT_EQ(test::read_text(path), kDefaultsText);
 }
 
 TEST(SettingsFileTest, FailedSaveKeepsThePreviousFile) {
@@ -525,6 +704,9 @@ TEST(SettingsFileTest, FailedSaveKeepsThePreviousFile) {
     EXPECT_FALSE(f.save(&error));
     EXPECT_EQ(error.rfind("cannot write " + f.path + ".tmp: ", 0), 0u) << error;
     EXPECT_EQ(test::read_text(f.path), good);
+    // The failure leaves the file's state as it was, so the next save tries again.
+    EXPECT_EQ(f.state, 1);
+    EXPECT_EQ(f.last_text, good);
     // Once the obstacle is gone the next save goes through.
     SDL_RemovePath((f.path + ".tmp/x").c_str());
     SDL_RemovePath((f.path + ".tmp").c_str());
@@ -553,6 +735,36 @@ TEST(SettingsFileTest, UnreadableFileCannotBeMovedAside) {
     EXPECT_FALSE(f.save(&error));
     EXPECT_EQ(error.rfind("cannot keep the unreadable " + f.path + " as " + f.path + ".broken: ", 0), 0u) << error;
     EXPECT_EQ(test::read_text(f.path), "nonsense");
+    EXPECT_EQ(f.state, 2);
+    // With the way clear the unreadable file is moved aside after all.
+    SDL_RemovePath((dir / "settings.json.broken/full").c_str());
+    SDL_RemovePath((dir / "settings.json.broken").c_str());
+    ASSERT_TRUE(f.save(&error)) << error;
+    EXPECT_EQ(test::read_text(dir / "settings.json.broken"), "nonsense");
+    EXPECT_EQ(test::read_text(f.path), kDefaultsText);
+}
+
+// The unreadable file was moved aside but the new one could not be written:
+// the next save only writes, and what was moved aside stays as it was.
+TEST(SettingsFileTest, MovedAsideButNotWritten) {
+    TempDir dir;
+    test::write_text(dir / "settings.json", "nonsense");
+    SettingsFile f;
+    f.load(dir.path());
+    ASSERT_EQ(f.state, 2);
+    ASSERT_TRUE(make_dirs(dir / "settings.json.tmp/x"));
+    std::string error;
+    EXPECT_FALSE(f.save(&error));
+    EXPECT_EQ(error.rfind("cannot write " + f.path + ".tmp: ", 0), 0u) << error;
+    EXPECT_EQ(test::read_text(dir / "settings.json.broken"), "nonsense");
+    EXPECT_FALSE(test::exists(f.path));
+    EXPECT_EQ(f.state, 2);
+    SDL_RemovePath((dir / "settings.json.tmp/x").c_str());
+    SDL_RemovePath((dir / "settings.json.tmp").c_str());
+    ASSERT_TRUE(f.save(&error)) << error;
+    EXPECT_EQ(f.state, 1);
+    EXPECT_EQ(test::read_text(f.path), kDefaultsText);
+    EXPECT_EQ(test::read_text(dir / "settings.json.broken"), "nonsense");
 }
 
 }  // namespace
