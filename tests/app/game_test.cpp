@@ -797,6 +797,18 @@ TEST(ProbeGame, AGameThatCannotRun) {
     }
 }
 
+// With SIGCHLD ignored the system reaps the probe itself, so SDL cannot wait
+// for it: the status stays -255 and the start is refused with what was said.
+TEST(ProbeGame, AnEndSdlCannotDescribeIsAFailure) {
+    TempDir dir;
+    const std::string game = script(dir / "wqx", "echo accepted\nexit 0\n");
+    void (*old)(int) = signal(SIGCHLD, SIG_IGN);
+    ProbeResult r = probe_game(game, dir / "settings.json");
+    signal(SIGCHLD, old);
+    EXPECT_EQ(r.kind, 3);
+    EXPECT_EQ(r.text, "the settings check (--print-settings) ended with status -255\naccepted");
+}
+
 TEST(ProbeGame, AProbeThatDoesNotEndIsStopped) {
     TempDir dir;
     const std::string prefix = "the settings check (--print-settings) did not end within 300 milliseconds and was stopped";
