@@ -80,14 +80,14 @@ protected:
         }
         return nullptr;
     }
-    // A mouse click in the middle of the Play button, as a player gives it (a
-    // disabled button takes none). False when the button was not drawn.
-    bool click_play() {
+    // A mouse click in the middle of a button of the page, as a player gives
+    // it (a disabled button takes none). False when the button was not drawn.
+    bool click(const char* label) {
         ImGuiContext& g = *GImGui;
         ImGuiWindow* page = child_window("page");
         if (!page) return false;
         // The navigation keeps the rectangle of the item it stands on.
-        const ImGuiID id = ImHashStr("Play", 0, page->ID);
+        const ImGuiID id = ImHashStr(label, 0, page->ID);
         g.NavWindow = page;
         g.NavId = id;
         g.NavLayer = ImGuiNavLayer_Main;
@@ -101,6 +101,7 @@ protected:
         mouse(SDL_EVENT_MOUSE_MOTION, 1, 1);
         return true;
     }
+    bool click_play() { return click("Play"); }
     std::string settings_with_disc(int schema) const {
         return "{\"schema\": " + std::to_string(schema) + ", \"disc\": {\"path\": \"disc.bin\", \"sha1\": \"" +
                sha1_of(disc) + "\"}}";
@@ -186,6 +187,12 @@ TEST_F(PlayTest, FailedRunShowsItsSentenceLinesAndReport) {
                   " ---\nboom\n\n--- the last lines of the game's output ---\n" + lines +
                   "port: version 1.2.3\nport: crash report: " + dir / "crash.txt" + "\n(the whole output: " +
                   dir / "logs/last-run.log" + ")\n");
+
+    SDL_SetClipboardText("");
+    ASSERT_TRUE(click("Copy"));
+    char* copied = SDL_GetClipboardText();
+    EXPECT_EQ(std::string(copied ? copied : ""), report);
+    SDL_free(copied);
 
     // A second run rotates the log; a clean end shows no last-run block.
     write_script(bin / "wqx", "echo fine\nexit 0\n");
