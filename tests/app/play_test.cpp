@@ -26,6 +26,12 @@ void write_script(const std::string& path, const std::string& body) {
     chmod(path.c_str(), 0755);
 }
 
+// A stand-in's wait for a file the test makes; it gives up after about ten
+// seconds, so a failed test leaves nothing running for long.
+std::string wait_for(const std::string& file) {
+    return "n=0; while [ ! -e '" + file + "' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n";
+}
+
 class PlayTest : public test::WindowTest {
 protected:
     void SetUp() override {
@@ -113,9 +119,11 @@ protected:
 };
 
 TEST_F(PlayTest, FailedRunShowsItsSentenceLinesAndReport) {
+    const std::string go = dir / "go";
     write_script(bin / "wqx",
                  "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n"
-                 "[ -f \"$2\" ] || exit 9\n"  // the settings file it was given
+                 "[ -f \"$2\" ] || exit 9\n" +  // the settings file it was given
+                     wait_for(go) +
                  "pwd > started-in.txt\n"
                  "i=1; while [ $i -le 60 ]; do echo \"line $i\"; i=$((i+1)); done\n"
                  "echo 'port: version 1.2.3'\n"
@@ -135,6 +143,7 @@ TEST_F(PlayTest, FailedRunShowsItsSentenceLinesAndReport) {
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
     EXPECT_TRUE(a.busy());
     a.page = Video;
+    test::write_text(go, "");
     run_until_ended();
     EXPECT_EQ(capture.finish(), "launcher: started " + command +
                                     "\n"
@@ -286,8 +295,7 @@ TEST_F(PlayTest, RefusalsBeforeTheStart) {
 TEST_F(PlayTest, PlayIsOfferedOnlyWhenAStartCanSucceed) {
     const std::string go = dir / "go";
     write_script(bin / "wqx",
-                 "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n"
-                 "n=0; while [ ! -e '" + go + "' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n");
+                 "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n" + wait_for(go));
     const std::vector<std::string> reasons = {
         "The game is running.",
         "Choose and check the disc first (the Disc screen).",
