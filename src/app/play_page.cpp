@@ -155,7 +155,12 @@ void App::draw_last_run() {
         ImGui::SameLine();
         if (ImGui::SmallButton("Open folder")) SDL_OpenURL(path_to_url(path_dir(crash_path)).c_str());
     }
-    if (ImGui::BeginChild("log", ImVec2(0, 0), ImGuiChildFlags_Borders, ImGuiWindowFlags_HorizontalScrollbar)) {
+    // The style draws no child borders; the output wants its frame.
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
+    const bool open =
+        ImGui::BeginChild("log", ImVec2(0, 0), ImGuiChildFlags_Borders, ImGuiWindowFlags_HorizontalScrollbar);
+    ImGui::PopStyleVar();
+    if (open) {
         for (const std::string& line : run_lines) ImGui::TextUnformatted(line.c_str());
         if (ImGui::IsWindowAppearing()) ImGui::SetScrollHereY(1.0f);
     }

@@ -16,11 +16,13 @@
 #include <thread>
 
 #include "data/paths.h"
+#include "stderr_capture.h"
 #include "test_util.h"
 
 namespace ferrolin {
 namespace {
 
+using test::StderrCapture;
 using test::TempDir;
 
 std::string real(const std::string& path) {
@@ -95,38 +97,6 @@ public:
 private:
     const char* name_;
     std::optional<std::string> old_;
-};
-
-// Standard error sent into a pipe while it lives (what is said here fits in
-// the pipe's buffer).
-class StderrCapture {
-public:
-    StderrCapture() {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        if (pipe(fds_) != 0) return;
-        fcntl(fds_[0], F_SETFL, fcntl(fds_[0], F_GETFL) | O_NONBLOCK);
-        dup2(fds_[1], 2);
-        close(fds_[1]);
-    }
-    ~StderrCapture() { finish(); }
-    std::string finish() {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            dup2(saved_, 2);
-            close(saved_);
-            saved_ = -1;
-            char buffer[4096];
-            for (ssize_t n; (n = read(fds_[0], buffer, sizeof buffer)) > 0;) text_.append(buffer, size_t(n));
-            close(fds_[0]);
-        }
-        return text_;
-    }
-
-private:
-    int saved_ = -1;
-    int fds_[2] = {-1, -1};
-    std::string text_;
 };
 
 // Files this process writes may not grow past a size while it lives; a write
@@ -825,6 +795,18 @@ TEST(ProbeGame, AGameThatCannotRun) {
         EXPECT_EQ(r.text.rfind("cannot run " + game + ": ", 0), 0u) << r.text;
         EXPECT_GT(r.text.size(), ("cannot run " + game + ": ").size());
     }
+}
+
+// With SIGCHLD ignored the system reaps the probe itself, so SDL cannot wait
+// for it: the status stays -255 and the start is refused with what was said.
+TEST(ProbeGame, AnEndSdlCannotDescribeIsAFailure) {
+    TempDir dir;
+    const std::string game = script(dir / "wqx", "echo accepted\nexit 0\n");
+    void (*old)(int) = signal(SIGCHLD, SIG_IGN);
+    ProbeResult r = probe_game(game, dir / "settings.json");
+    signal(SIGCHLD, old);
+    EXPECT_EQ(r.kind, 3);
+    EXPECT_EQ(r.text, "the settings check (--print-settings) ended with status -255\naccepted");
 }
 
 TEST(ProbeGame, AProbeThatDoesNotEndIsStopped) {

@@ -1,24 +1,35 @@
 // One whole Play run on the real window, against small stand-in games.
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 #include <sys/stat.h>
+
+#include <optional>
 
 #include "app/app.h"
 #include "app/window.h"
 #include "data/paths.h"
 #include "data/sha.h"
+#include "stderr_capture.h"
 #include "test_util.h"
 #include "window_fixture.h"
 
 namespace ferrolin {
 namespace {
 
-using test::TempDir;
-
 using test::sha1_of;
+using test::StderrCapture;
+using test::TempDir;
 
 void write_script(const std::string& path, const std::string& body) {
     test::write_text(path, "#!/bin/sh\n" + body);
     chmod(path.c_str(), 0755);
+}
+
+// A stand-in's wait for a file the test makes; it gives up after about ten
+// seconds, so a failed test leaves nothing running for long.
+std::string wait_for(const std::string& file) {
+    return "n=0; while [ ! -e '" + file + "' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n";
 }
 
 class PlayTest : public test::WindowTest {
@@ -27,8 +38,7 @@ protected:
         saved = replace_known_discs({{"the USA disc (TKRV-40917)", "TKRV-40917", sha1_of(disc), "wqx_us.cue",
                                       "NTSC-U", disc.size()}});
         test::write_text(dir / "disc.bin", disc);
-        test::write_text(dir / "settings.json", "{\"schema\": 1, \"disc\": {\"path\": \"disc.bin\", \"sha1\": \"" +
-                                                    sha1_of(disc) + "\"}}");
+        test::write_text(dir / "settings.json", settings_with_disc(1));
         WindowTest::SetUp();
     }
     void TearDown() override {
@@ -48,6 +58,60 @@ protected:
         }
         app->frame();
     }
+    void mouse(Uint32 type, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.window.windowID = SDL_GetWindowID(window);
+        if (type == SDL_EVENT_MOUSE_MOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.down = type == SDL_EVENT_MOUSE_BUTTON_DOWN;
+            e.button.clicks = 1;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        app->handle_event(e);
+        app->frame();
+    }
+    // A child window by its own name: "page" is "<parent>/page_<id>".
+    static ImGuiWindow* child_window(const std::string& name) {
+        for (ImGuiWindow* w : GImGui->Windows) {
+            const std::string full = w->Name;
+            const size_t slash = full.rfind('/');
+            if (slash != std::string::npos && full.size() == slash + name.size() + 10 &&
+                full.compare(slash + 1, name.size() + 1, name + "_") == 0)
+                return w;
+        }
+        return nullptr;
+    }
+    // A mouse click in the middle of a button of the page, as a player gives
+    // it (a disabled button takes none). False when the button was not drawn.
+    bool click(const char* label) {
+        ImGuiContext& g = *GImGui;
+        ImGuiWindow* page = child_window("page");
+        if (!page) return false;
+        // The navigation keeps the rectangle of the item it stands on.
+        const ImGuiID id = ImHashStr(label, 0, page->ID);
+        g.NavWindow = page;
+        g.NavId = id;
+        g.NavLayer = ImGuiNavLayer_Main;
+        g.NavCursorVisible = false;
+        app->frame();
+        if (!g.NavIdIsAlive || g.NavId != id) return false;
+        const ImVec2 at = ImGui::WindowRectRelToAbs(page, page->NavRectRel[ImGuiNavLayer_Main]).GetCenter();
+        mouse(SDL_EVENT_MOUSE_MOTION, at.x, at.y);
+        mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, at.x, at.y);
+        mouse(SDL_EVENT_MOUSE_BUTTON_UP, at.x, at.y);
+        mouse(SDL_EVENT_MOUSE_MOTION, 1, 1);
+        return true;
+    }
+    bool click_play() { return click("Play"); }
+    std::string settings_with_disc(int schema) const {
+        return "{\"schema\": " + std::to_string(schema) + ", \"disc\": {\"path\": \"disc.bin\", \"sha1\": \"" +
+               sha1_of(disc) + "\"}}";
+    }
 
     const std::string disc = std::string(2048, 'p');
     std::vector<KnownDisc> saved;
@@ -55,8 +119,11 @@ protected:
 };
 
 TEST_F(PlayTest, FailedRunShowsItsSentenceLinesAndReport) {
+    const std::string go = dir / "go";
     write_script(bin / "wqx",
                  "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n"
+                 "[ -f \"$2\" ] || exit 9\n" +  // the settings file it was given
+                     wait_for(go) +
                  "pwd > started-in.txt\n"
                  "i=1; while [ $i -le 60 ]; do echo \"line $i\"; i=$((i+1)); done\n"
                  "echo 'port: version 1.2.3'\n"
@@ -67,13 +134,24 @@ TEST_F(PlayTest, FailedRunShowsItsSentenceLinesAndReport) {
     EXPECT_EQ(a.page, Play);
     EXPECT_EQ(a.disc_status(), 4);
     a.frame();
-    a.play();
+    const std::string command = bin / "wqx" + " --config " + dir / "settings.json" + " --crash-dir " +
+                                dir / "crashes" + " --mods-dir " + dir / "mods";
+    StderrCapture capture;
+    ASSERT_TRUE(click_play());
     ASSERT_EQ(a.run_message, "");
     ASSERT_NE(a.game.process, nullptr);
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
     EXPECT_TRUE(a.busy());
+    a.page = Video;
+    test::write_text(go, "");
     run_until_ended();
+    EXPECT_EQ(capture.finish(), "launcher: started " + command +
+                                    "\n"
+                                    "launcher: the game stopped on a fatal error (status 1)\n"
+                                    "launcher: crash report: " +
+                                    dir / "crash.txt" + "\n");
     EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
+    EXPECT_EQ(a.page, Play);
     EXPECT_EQ(a.run_message, "The game stopped on a fatal error (status 1).");
     ASSERT_EQ(a.run_lines.size(), 40u);
     EXPECT_EQ(a.run_lines.front(), "line 23");
@@ -81,6 +159,7 @@ TEST_F(PlayTest, FailedRunShowsItsSentenceLinesAndReport) {
     EXPECT_EQ(a.crash_path, dir / "crash.txt");
     EXPECT_EQ(a.crash_text, "boom\n");
     EXPECT_EQ(a.game_version, "1.2.3");
+    EXPECT_EQ(a.run_command, command);
     // The game ran in the settings directory, with a settings.json to read.
     EXPECT_EQ(test::read_text(dir / "started-in.txt"), dir.path() + "\n");
     EXPECT_TRUE(is_file(dir / "logs/last-run.log"));
@@ -94,14 +173,35 @@ TEST_F(PlayTest, FailedRunShowsItsSentenceLinesAndReport) {
         EXPECT_NE(page.find(shown), std::string::npos) << shown << "\n" << page;
     EXPECT_EQ(page.find("line 20\n"), std::string::npos);
     EXPECT_EQ(page.find("boom"), std::string::npos);  // the report travels only in Copy
+    // The lines sit in a framed region that opened at its bottom.
+    const ImGuiWindow* log = child_window("log");
+    ASSERT_NE(log, nullptr);
+    EXPECT_GT(log->WindowBorderSize, 0.0f);
+    EXPECT_GT(log->ScrollMax.y, 0.0f);
+    EXPECT_EQ(log->Scroll.y, log->ScrollMax.y);
 
+    // What Copy takes: every line after the first, byte for byte.
+    std::string lines;
+    for (int i = 23; i <= 60; ++i) lines += "line " + std::to_string(i) + "\n";
     const std::string report = a.report_text();
-    EXPECT_NE(report.find("game: " + (bin / "wqx") + " (version 1.2.3)\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("result: The game stopped on a fatal error (status 1).\n"), std::string::npos);
-    EXPECT_NE(report.find("\n--- crash report: " + (dir / "crash.txt") + " ---\nboom\n"), std::string::npos);
-    EXPECT_NE(report.find("\n--- the last lines of the game's output ---\nline 23\n"), std::string::npos);
-    EXPECT_NE(report.find("(the whole output: " + (dir / "logs/last-run.log") + ")\n"), std::string::npos);
-    EXPECT_EQ(report.rfind("wqx-launcher 0.2.0 (", 0), 0u);
+    const size_t first_end = report.find('\n');
+    ASSERT_NE(first_end, std::string::npos);
+    const std::string first = report.substr(0, first_end);
+    EXPECT_EQ(first.rfind("wqx-launcher 0.2.0 (", 0), 0u) << first;
+    const std::string platform = std::string(") on ") + SDL_GetPlatform();
+    EXPECT_EQ(first.substr(first.size() - platform.size()), platform) << first;
+    EXPECT_EQ(report.substr(first_end + 1),
+              "game: " + bin / "wqx" + " (version 1.2.3)\ncommand: " + command +
+                  "\nresult: The game stopped on a fatal error (status 1).\n\n--- crash report: " + dir / "crash.txt" +
+                  " ---\nboom\n\n--- the last lines of the game's output ---\n" + lines +
+                  "port: version 1.2.3\nport: crash report: " + dir / "crash.txt" + "\n(the whole output: " +
+                  dir / "logs/last-run.log" + ")\n");
+
+    SDL_SetClipboardText("");
+    ASSERT_TRUE(click("Copy"));
+    char* copied = SDL_GetClipboardText();
+    EXPECT_EQ(std::string(copied ? copied : ""), report);
+    SDL_free(copied);
 
     // A second run rotates the log; a clean end shows no last-run block.
     write_script(bin / "wqx", "echo fine\nexit 0\n");
@@ -110,33 +210,73 @@ TEST_F(PlayTest, FailedRunShowsItsSentenceLinesAndReport) {
     run_until_ended();
     EXPECT_EQ(a.run_message, "");
     EXPECT_EQ(a.page, Video);
-    EXPECT_TRUE(is_file(dir / "logs/last-run.1.log"));
+    EXPECT_EQ(test::read_text(dir / "logs/last-run.1.log").rfind("line 1\nline 2\n", 0), 0u);
     EXPECT_EQ(test::read_text(dir / "logs/last-run.log"), "fine\n");
+    a.page = Play;
+    EXPECT_EQ(frame_text().find("Its last lines"), std::string::npos);
 }
 
+// Each refusal leaves its sentence alone, the window shown and no game; the
+// earlier run log is moved aside only once the start is attempted.
 TEST_F(PlayTest, RefusalsBeforeTheStart) {
+    const std::string game = bin / "wqx";
     struct Case {
-        const char* probe;  // the stand-in's answer to --print-settings
+        const char* name;
+        std::string probe;  // the stand-in's answer to --print-settings
         std::string message;
+        bool whole;  // else the message begins so, and SDL's reason follows
+        bool rotated = false;
+        mode_t mode = 0755;
+        bool block_save = false;
     } cases[] = {
-        {"echo 'video.scale: bad' ; exit 64", "The game does not accept the settings file:\nvideo.scale: bad"},
-        {"echo 'usage: wqx [--fullscreen]'; exit 64",
+        {"rejected", "echo 'video.scale: bad' ; exit 64",
+         "The game does not accept the settings file:\nvideo.scale: bad", true},
+        {"too old", "echo 'usage: wqx [--fullscreen]'; exit 64",
          "This game build is too old for the launcher: it has no --config. Rebuild it from the current source "
-         "(cmake --build build/port-sdl)."},
-        {"exit 3",
+         "(cmake --build build/port-sdl).",
+         true},
+        {"failed", "exit 3",
          "The game could not be run: the settings check (--print-settings) stopped at an unimplemented part of the "
-         "port (status 3)"},
+         "port (status 3)",
+         true},
+        {"not executable", "exit 0", "The game could not be run: cannot run " + game + ": ", false, false, 0644},
+        {"gone after the probe", "chmod -x \"$0\"; exit 0", "cannot start " + game + ": ", false, true},
+        {"settings not saved", "exit 0",
+         "The settings could not be saved: cannot write " + dir / "settings.json.tmp" + ": ", false, false, 0755,
+         true},
     };
     for (const Case& c : cases) {
-        write_script(bin / "wqx", std::string("for a in \"$@\"; do [ \"$a\" = --print-settings ] && { ") + c.probe +
-                                      "; }; done\nexit 0\n");
-        App& a = start(bin / "wqx");
+        SCOPED_TRACE(c.name);
+        write_script(game, "for a in \"$@\"; do [ \"$a\" = --print-settings ] && { " + c.probe +
+                               "; }; done\necho started > \"$PWD/started.txt\"\nexit 0\n");
+        chmod(game.c_str(), c.mode);
+        test::write_text(dir / "settings.json", settings_with_disc(1));  // not as the launcher writes it
+        ASSERT_TRUE(make_dirs(dir / "logs"));
+        test::write_text(dir / "logs/last-run.log", "previous");
+        SDL_RemovePath((dir / "logs/last-run.1.log").c_str());
+        if (c.block_save) {
+            ASSERT_TRUE(make_dirs(dir / "settings.json.tmp"));
+            test::write_text(dir / "settings.json.tmp/in the way", "");
+        }
+        App& a = start(game);
+        ASSERT_NE(a.game_path, "");
         a.play();
-        EXPECT_EQ(a.run_message, c.message);
+        if (c.whole) {
+            EXPECT_EQ(a.run_message, c.message);
+        } else {
+            EXPECT_EQ(a.run_message.rfind(c.message, 0), 0u) << a.run_message;
+            EXPECT_GT(a.run_message.size(), c.message.size()) << a.run_message;
+        }
         EXPECT_EQ(a.game.process, nullptr);
+        EXPECT_TRUE(a.run_lines.empty());
         EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
-        a.frame();
+        EXPECT_FALSE(test::exists(dir / "started.txt"));
+        EXPECT_EQ(test::read_text(dir / (c.rotated ? "logs/last-run.1.log" : "logs/last-run.log")), "previous");
+        const std::string page = frame_text();
+        EXPECT_NE(page.find(a.run_message.substr(0, a.run_message.find('\n'))), std::string::npos) << page;
+        EXPECT_EQ(page.find("Its last lines"), std::string::npos);
         app.reset();
+        if (c.block_save) std::system(("rm -rf '" + dir / "settings.json.tmp" + "'").c_str());
     }
     App& none = start(bin / "no-such-game");
     EXPECT_EQ(none.game_path, "");
@@ -148,6 +288,111 @@ TEST_F(PlayTest, RefusalsBeforeTheStart) {
               std::string::npos)
         << page;
     EXPECT_NE(page.find(bin / "no-such-game"), std::string::npos);
+}
+
+// Play takes a click only when a start can succeed; otherwise the first
+// reason that applies is shown under it, and only that one.
+TEST_F(PlayTest, PlayIsOfferedOnlyWhenAStartCanSucceed) {
+    const std::string go = dir / "go";
+    write_script(bin / "wqx",
+                 "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n" + wait_for(go));
+    const std::vector<std::string> reasons = {
+        "The game is running.",
+        "Choose and check the disc first (the Disc screen).",
+        "The settings file is from a newer launcher: this one does not start the game.",
+        "There is no settings directory (the status bar says why).",
+        "The game's executable (wqx) was not found.",
+    };
+    enum Lacking { nothing, disc_checked, own_schema, settings_dir, game_found };
+    struct Case {
+        const char* name;
+        Lacking lacking;
+        std::string reason;  // empty: Play is enabled
+    };
+    const Case cases[] = {
+        {"everything in place", nothing, ""},
+        {"the disc is not there", disc_checked, reasons[1]},
+        {"a newer settings file", own_schema, reasons[2]},
+        {"no settings directory", settings_dir, reasons[3]},
+        {"no game", game_found, reasons[4]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_RemovePath(go.c_str());
+        test::write_text(dir / "settings.json", c.lacking == own_schema ? settings_with_disc(2)
+                                               : c.lacking == disc_checked
+                                                   ? "{\"schema\": 1, \"disc\": {\"path\": \"gone.bin\"}}"
+                                                   : settings_with_disc(1));
+        AppOptions options;
+        options.game = c.lacking == game_found ? bin / "no-such-game" : bin / "wqx";
+        options.echo_game_output = false;
+        App& a = c.lacking == settings_dir ? WindowTest::start(SettingsDir{"", 4, "no per-user directory: test"}, options)
+                                           : start_in(dir, options);
+        if (c.lacking == settings_dir) {
+            a.settings->settings.disc.path = dir / "disc.bin";
+            a.settings->settings.disc.sha1 = sha1_of(disc);
+        }
+        a.page = Play;
+        const std::string page = frame_text();
+        for (const std::string& reason : reasons)
+            EXPECT_EQ(page.find(reason) != std::string::npos, reason == c.reason) << reason << "\n" << page;
+
+        ASSERT_TRUE(click_play());
+        EXPECT_EQ(a.run_message, "");
+        EXPECT_EQ(a.game.process != nullptr, c.reason.empty());
+        if (!a.game.process) continue;
+
+        // While the game runs the window is hidden, and Play says why it waits.
+        EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
+        SDL_Process* running = a.game.process;
+        const std::string while_running = frame_text();
+        for (const std::string& reason : reasons)
+            EXPECT_EQ(while_running.find(reason) != std::string::npos, reason == reasons[0]) << reason;
+        ASSERT_TRUE(click_play());
+        EXPECT_EQ(a.game.process, running);
+        test::write_text(go, "");
+        run_until_ended();
+        EXPECT_EQ(a.game.process, nullptr);
+        EXPECT_EQ(a.run_message, "");
+        EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
+    }
+}
+
+// The copied report, after its first line, for the shapes a run can leave.
+TEST_F(PlayTest, ReportText) {
+    App& a = start(bin / "wqx");
+    const std::string head = "command: /g/wqx --config /s/settings.json\nresult: The game was killed by signal 6 (SIGABRT).\n";
+    const std::string tail = "\n--- the last lines of the game's output ---\none\n\ntwo\n";
+    struct Case {
+        const char* name;
+        std::string version, crash_path, crash_text, log_path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"everything", "1.0", "/s/crashes/c.txt", "abort\n", "/s/logs/last-run.log",
+         "game: /g/wqx (version 1.0)\n" + head + "\n--- crash report: /s/crashes/c.txt ---\nabort\n" + tail +
+             "(the whole output: /s/logs/last-run.log)\n"},
+        {"no version, no report, no run log", "", "", "", "", "game: /g/wqx\n" + head + tail},
+        {"a report without its last line feed", "", "/c.txt", "abort", "",
+         "game: /g/wqx\n" + head + "\n--- crash report: /c.txt ---\nabort\n" + tail},
+        {"an empty report", "", "/c.txt", "", "", "game: /g/wqx\n" + head + "\n--- crash report: /c.txt ---\n" + tail},
+        {"a report that could not be read", "", "/c.txt", "(cannot read /c.txt: gone)", "",
+         "game: /g/wqx\n" + head + "\n--- crash report: /c.txt ---\n(cannot read /c.txt: gone)\n" + tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a.game_path = "/g/wqx";
+        a.game_version = c.version;
+        a.run_command = "/g/wqx --config /s/settings.json";
+        a.run_message = "The game was killed by signal 6 (SIGABRT).";
+        a.crash_path = c.crash_path;
+        a.crash_text = c.crash_text;
+        a.run_lines = {"one", "", "two"};
+        a.game.log_path = c.log_path;
+        const std::string report = a.report_text();
+        ASSERT_NE(report.find('\n'), std::string::npos);
+        EXPECT_EQ(report.substr(report.find('\n') + 1), c.expected);
+    }
 }
 
 }  // namespace
