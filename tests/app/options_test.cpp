@@ -172,6 +172,24 @@ TEST(Executable, RolesComeBeforeOptions) {
     LauncherRun help = run_launcher({"--help"}, {"WQX_SELFTEST_CURL_REPLY=x"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, expected_usage());
+
+    // Which role: "-fsSL" first makes the fake curl (an empty reply counts),
+    // anything else with both variables set the fake game.
+    struct Case {
+        std::vector<std::string> args, env;
+        const char* role;
+    } cases[] = {
+        {{"-fsSL", "--bogus"}, {"WQX_SELFTEST_CURL_REPLY="}, "fake curl"},
+        {{"-fsSL"}, {"WQX_SELFTEST_CURL_REPLY=x", "WQX_LAUNCHER_FAKE_GAME=x"}, "fake curl"},
+        {{"--bogus", "-fsSL"}, {"WQX_SELFTEST_CURL_REPLY=x", "WQX_LAUNCHER_FAKE_GAME=x"}, "fake game"},
+        {{}, {"WQX_SELFTEST_CURL_REPLY=x", "WQX_LAUNCHER_FAKE_GAME=x"}, "fake game"},
+    };
+    for (const Case& c : cases) {
+        LauncherRun r = run_launcher(c.args, c.env);
+        EXPECT_NE(r.err.find(c.role), std::string::npos) << c.role << ": " << r.err;
+        EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
+        EXPECT_NE(r.status, 0) << c.role;
+    }
 }
 
 TEST(Executable, StartsAndReportsTheSettingsDirectory) {
