@@ -38,6 +38,28 @@ TEST(Style, Scale) {
     ImGui::DestroyContext();
 }
 
+// A display without a usable content scale gets the unscaled window; 1.5
+// gives 1440 by 930 with a minimum of 960 by 630; sizes are truncated.
+TEST(Window, SizesFollowTheDisplayScale) {
+    struct Case {
+        float reported;
+        int width, height, min_width, min_height;
+    } cases[] = {
+        {0.0f, 960, 620, 640, 420},
+        {-2.0f, 960, 620, 640, 420},
+        {1.0f, 960, 620, 640, 420},
+        {1.5f, 1440, 930, 960, 630},
+        {1.33f, 1276, 824, 851, 558},
+    };
+    for (const Case& c : cases) {
+        const float scale = usable_scale(c.reported);
+        EXPECT_EQ(scaled_size(960, scale), c.width) << c.reported;
+        EXPECT_EQ(scaled_size(620, scale), c.height) << c.reported;
+        EXPECT_EQ(scaled_size(640, scale), c.min_width) << c.reported;
+        EXPECT_EQ(scaled_size(420, scale), c.min_height) << c.reported;
+    }
+}
+
 TEST(Style, RgbColor) {
     ImVec4 c = rgb_color(0xE8873A, 0.5f);
     EXPECT_FLOAT_EQ(c.x, 0xE8 / 255.0f);
@@ -60,10 +82,10 @@ TEST(Window, OpensStyledAndQuitsOnItsCloseRequest) {
     SDL_GetWindowSize(window, &w, &h);
     SDL_GetWindowMinimumSize(window, &min_w, &min_h);
     const float scale = display_scale();
-    EXPECT_EQ(w, static_cast<int>(960 * scale));
-    EXPECT_EQ(h, static_cast<int>(620 * scale));
-    EXPECT_EQ(min_w, static_cast<int>(640 * scale));
-    EXPECT_EQ(min_h, static_cast<int>(420 * scale));
+    EXPECT_EQ(w, scaled_size(960, scale));
+    EXPECT_EQ(h, scaled_size(620, scale));
+    EXPECT_EQ(min_w, scaled_size(640, scale));
+    EXPECT_EQ(min_h, scaled_size(420, scale));
     EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "Quillmoor launcher");
     EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr);
