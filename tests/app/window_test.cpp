@@ -35,6 +35,17 @@ TEST(Style, Scale) {
     EXPECT_FLOAT_EQ(s.Colors[ImGuiCol_CheckMark].x, 0xE8 / 255.0f);
     EXPECT_FLOAT_EQ(s.Colors[ImGuiCol_SliderGrab].w, 0.85f);
     EXPECT_FLOAT_EQ(s.Colors[ImGuiCol_ModalWindowDimBg].w, 0.45f);
+    // What the launcher does not set keeps the dark preset's colours and the
+    // library's sizes.
+    ImGuiStyle dark;
+    ImGui::StyleColorsDark(&dark);
+    for (ImGuiCol col : {ImGuiCol_ResizeGrip, ImGuiCol_PlotLines, ImGuiCol_DragDropTarget}) {
+        EXPECT_FLOAT_EQ(s.Colors[col].x, dark.Colors[col].x) << col;
+        EXPECT_FLOAT_EQ(s.Colors[col].w, dark.Colors[col].w) << col;
+    }
+    dark.ScaleAllSizes(1.5f);
+    EXPECT_FLOAT_EQ(s.IndentSpacing, dark.IndentSpacing);
+    EXPECT_FLOAT_EQ(s.ScrollbarSize, dark.ScrollbarSize);
     ImGui::DestroyContext();
 }
 
