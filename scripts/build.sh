@@ -4,7 +4,7 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 deps=$("$top/scripts/deps.sh" | tail -n 1)
 gen=()
-[ -f "$top/build/CMakeCache.txt" ] || { command -v ninja >/dev/null && gen=(-G Ninja); }
+if [ ! -f "$top/build/CMakeCache.txt" ] && command -v ninja >/dev/null; then gen=(-G Ninja); fi
 # shellcheck disable=SC2086
 cmake -S "$top" -B "$top/build" "${gen[@]}" $deps >/dev/null
 cmake --build "$top/build" --parallel "$(nproc)"

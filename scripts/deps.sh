@@ -67,6 +67,7 @@ apt_private() {
         -o APT::Sandbox::User=root -o Debug::NoLocking=1 "$@"
 }
 
+lists_fresh=0
 apt_private_update() {
     [ -f "$cache/apt/.updated" ] && return 0
     local mirror keyring=/usr/share/keyrings/debian-archive-keyring.gpg opts
@@ -81,6 +82,12 @@ apt_private_update() {
     say "reading the source package lists of $sdl_suite and $imgui_suite"
     apt_private update -qq >&2 || die "apt-get update of the private source lists failed"
     touch "$cache/apt/.updated"
+    lists_fresh=1
+}
+
+download() {
+    local dir=$1 package=$2 version=$3
+    (cd "$dir" && apt_private source --download-only -qq "$package=$version" >&2)
 }
 
 # fetch PACKAGE VERSION ORIG SHA256: the verified, extracted upstream tree.
@@ -92,8 +99,12 @@ fetch() {
     local work
     work=$(mktemp -d "$cache/tmp.XXXXXX")
     say "downloading $package $version"
-    (cd "$work" && apt_private source --download-only -qq "$package=$version" >&2) ||
-        { rm -rf "$work"; die "cannot download the source package $package $version"; }
+    if ! download "$work" "$package" "$version"; then
+        # Lists read on an earlier run may not name a version pinned since.
+        [ "$lists_fresh" = 1 ] || { rm -f "$cache/apt/.updated"; apt_private_update; }
+        download "$work" "$package" "$version" ||
+            { rm -rf "$work"; die "cannot download the source package $package $version"; }
+    fi
     [ -f "$work/$orig" ] || { rm -rf "$work"; die "$package $version brought no $orig"; }
     local got
     got=$(sha256sum "$work/$orig" | cut -d' ' -f1)

@@ -6,10 +6,11 @@
 
 namespace ferrolin {
 
-float display_scale() {
-    float scale = SDL_GetDisplayContentScale(SDL_GetPrimaryDisplay());
-    return scale > 0.0f ? scale : 1.0f;
-}
+float usable_scale(float reported) { return reported > 0.0f ? reported : 1.0f; }
+
+float display_scale() { return usable_scale(SDL_GetDisplayContentScale(SDL_GetPrimaryDisplay())); }
+
+int scaled_size(int size, float scale) { return static_cast<int>(size * scale); }
 
 ImVec4 rgb_color(uint32_t rgb, float alpha) {
     return ImVec4(((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, alpha);
@@ -21,7 +22,7 @@ bool create_window(SDL_Window*& window, SDL_Renderer*& renderer, std::string& er
         return false;
     }
     const float scale = display_scale();
-    window = SDL_CreateWindow("Quillmoor launcher", static_cast<int>(960 * scale), static_cast<int>(620 * scale),
+    window = SDL_CreateWindow("Quillmoor launcher", scaled_size(960, scale), scaled_size(620, scale),
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
     if (!window) {
         error = std::string("SDL_CreateWindow: ") + SDL_GetError();
@@ -35,7 +36,7 @@ bool create_window(SDL_Window*& window, SDL_Renderer*& renderer, std::string& er
         return false;
     }
     SDL_SetRenderVSync(renderer, 1);
-    SDL_SetWindowMinimumSize(window, static_cast<int>(640 * scale), static_cast<int>(420 * scale));
+    SDL_SetWindowMinimumSize(window, scaled_size(640, scale), scaled_size(420, scale));
     // Shown only once it has its size, minimum and place.
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     SDL_ShowWindow(window);

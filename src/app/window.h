@@ -17,6 +17,10 @@ constexpr uint32_t kColorWindowBg = 0x15171C;
 
 // The primary display's content scale; 1 when SDL reports none.
 float display_scale();
+// A reported content scale as the launcher uses it: 1 for 0 or less.
+float usable_scale(float reported);
+// A size in unscaled pixels at the given scale, truncated toward zero.
+int scaled_size(int size, float scale);
 
 bool create_window(SDL_Window*& window, SDL_Renderer*& renderer, std::string& error);
 void destroy_window(SDL_Window* window, SDL_Renderer* renderer);

@@ -102,9 +102,21 @@ bool make_dirs(const std::string& path, std::string* error) {
 }
 
 bool read_file(const std::string& path, std::string& text, std::string* error) {
+    SDL_IOStream* io = SDL_IOFromFile(path.c_str(), "rb");
+    if (!io) {
+        set_error(error, "cannot read ", path);
+        return false;
+    }
+    // SDL_LoadFile hands back what it got even when a read fails part way, so
+    // the stream's status decides.
     size_t size = 0;
-    void* data = SDL_LoadFile(path.c_str(), &size);
-    if (!data) {
+    void* data = SDL_LoadFile_IO(io, &size, false);
+    const bool ok = data && SDL_GetIOStatus(io) != SDL_IO_STATUS_ERROR;
+    const std::string reason = ok ? "" : SDL_GetError();
+    SDL_CloseIO(io);
+    if (!ok) {
+        SDL_free(data);
+        SDL_SetError("%s", reason.c_str());
         set_error(error, "cannot read ", path);
         return false;
     }

@@ -172,6 +172,24 @@ TEST(Executable, RolesComeBeforeOptions) {
     LauncherRun help = run_launcher({"--help"}, {"WQX_SELFTEST_CURL_REPLY=x"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, expected_usage());
+
+    // Which role: "-fsSL" first makes the fake curl (an empty reply counts),
+    // anything else with both variables set the fake game.
+    struct Case {
+        std::vector<std::string> args, env;
+        const char* role;
+    } cases[] = {
+        {{"-fsSL", "--bogus"}, {"WQX_SELFTEST_CURL_REPLY="}, "fake curl"},
+        {{"-fsSL"}, {"WQX_SELFTEST_CURL_REPLY=x", "WQX_LAUNCHER_FAKE_GAME=x"}, "fake curl"},
+        {{"--bogus", "-fsSL"}, {"WQX_SELFTEST_CURL_REPLY=x", "WQX_LAUNCHER_FAKE_GAME=x"}, "fake game"},
+        {{}, {"WQX_SELFTEST_CURL_REPLY=x", "WQX_LAUNCHER_FAKE_GAME=x"}, "fake game"},
+    };
+    for (const Case& c : cases) {
+        LauncherRun r = run_launcher(c.args, c.env);
+        EXPECT_NE(r.err.find(c.role), std::string::npos) << c.role << ": " << r.err;
+        EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
+        EXPECT_NE(r.status, 0) << c.role;
+    }
 }
 
 TEST(Executable, StartsAndReportsTheSettingsDirectory) {
@@ -182,6 +200,37 @@ TEST(Executable, StartsAndReportsTheSettingsDirectory) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("launcher: settings in " + dir.path() + " (--config-dir)\n", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("\nlauncher: SDL_Init: "), std::string::npos) << r.err;
+}
+
+// No rule gives a folder and the per-user one cannot be made: one line says
+// why, and the start goes on to the window.
+TEST(Executable, NoSettingsDirectoryIsReportedAndNotFatal) {
+    test::TempDir cwd;
+    // env's own options: start in an empty folder, without the variable.
+    LauncherRun r = run_launcher({}, {"-C", cwd.path(), "-u", "WQX_CONFIG_DIR", "XDG_DATA_HOME=/dev/null/none",
+                                      "SDL_VIDEO_DRIVER=no-such-driver"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("launcher: no per-user directory: ", 0), 0u) << r.err;
+    const size_t line_end = r.err.find('\n');
+    ASSERT_NE(line_end, std::string::npos) << r.err;
+    EXPECT_GT(line_end, std::string("launcher: no per-user directory: ").size()) << "no reason given";
+    EXPECT_EQ(r.err.substr(line_end + 1).rfind("launcher: SDL_Init: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("settings in"), std::string::npos) << r.err;
+}
+
+TEST(Executable, SelfTestRunsInsteadOfTheStart) {
+    test::TempDir dir;
+    LauncherRun r = run_launcher({"--self-test", dir.path()}, {"SDL_VIDEO_DRIVER=no-such-driver"});
+    EXPECT_EQ(r.status, 1);  // not passed: this build has no self-test yet
+    EXPECT_NE(r.err.find("not available in this build"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("launcher: settings in"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("SDL_Init"), std::string::npos) << r.err;
+
+    // An empty folder counts as no self-test: the normal start runs.
+    LauncherRun normal =
+        run_launcher({"--self-test", "", "--config-dir", dir.path()}, {"SDL_VIDEO_DRIVER=no-such-driver"});
+    EXPECT_EQ(normal.status, 1);
+    EXPECT_EQ(normal.err.rfind("launcher: settings in " + dir.path() + " (--config-dir)\n", 0), 0u) << normal.err;
 }
 
 }  // namespace

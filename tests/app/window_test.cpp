@@ -35,7 +35,40 @@ TEST(Style, Scale) {
     EXPECT_FLOAT_EQ(s.Colors[ImGuiCol_CheckMark].x, 0xE8 / 255.0f);
     EXPECT_FLOAT_EQ(s.Colors[ImGuiCol_SliderGrab].w, 0.85f);
     EXPECT_FLOAT_EQ(s.Colors[ImGuiCol_ModalWindowDimBg].w, 0.45f);
+    // What the launcher does not set keeps the dark preset's colours and the
+    // library's sizes.
+    ImGuiStyle dark;
+    ImGui::StyleColorsDark(&dark);
+    for (ImGuiCol col : {ImGuiCol_ResizeGrip, ImGuiCol_PlotLines, ImGuiCol_DragDropTarget}) {
+        EXPECT_FLOAT_EQ(s.Colors[col].x, dark.Colors[col].x) << col;
+        EXPECT_FLOAT_EQ(s.Colors[col].w, dark.Colors[col].w) << col;
+    }
+    dark.ScaleAllSizes(1.5f);
+    EXPECT_FLOAT_EQ(s.IndentSpacing, dark.IndentSpacing);
+    EXPECT_FLOAT_EQ(s.ScrollbarSize, dark.ScrollbarSize);
     ImGui::DestroyContext();
+}
+
+// A display without a usable content scale gets the unscaled window; 1.5
+// gives 1440 by 930 with a minimum of 960 by 630; sizes are truncated.
+TEST(Window, SizesFollowTheDisplayScale) {
+    struct Case {
+        float reported;
+        int width, height, min_width, min_height;
+    } cases[] = {
+        {0.0f, 960, 620, 640, 420},
+        {-2.0f, 960, 620, 640, 420},
+        {1.0f, 960, 620, 640, 420},
+        {1.5f, 1440, 930, 960, 630},
+        {1.33f, 1276, 824, 851, 558},
+    };
+    for (const Case& c : cases) {
+        const float scale = usable_scale(c.reported);
+        EXPECT_EQ(scaled_size(960, scale), c.width) << c.reported;
+        EXPECT_EQ(scaled_size(620, scale), c.height) << c.reported;
+        EXPECT_EQ(scaled_size(640, scale), c.min_width) << c.reported;
+        EXPECT_EQ(scaled_size(420, scale), c.min_height) << c.reported;
+    }
 }
 
 TEST(Style, RgbColor) {
@@ -60,10 +93,10 @@ TEST(Window, OpensStyledAndQuitsOnItsCloseRequest) {
     SDL_GetWindowSize(window, &w, &h);
     SDL_GetWindowMinimumSize(window, &min_w, &min_h);
     const float scale = display_scale();
-    EXPECT_EQ(w, static_cast<int>(960 * scale));
-    EXPECT_EQ(h, static_cast<int>(620 * scale));
-    EXPECT_EQ(min_w, static_cast<int>(640 * scale));
-    EXPECT_EQ(min_h, static_cast<int>(420 * scale));
+    EXPECT_EQ(w, scaled_size(960, scale));
+    EXPECT_EQ(h, scaled_size(620, scale));
+    EXPECT_EQ(min_w, scaled_size(640, scale));
+    EXPECT_EQ(min_h, scaled_size(420, scale));
     EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "Quillmoor launcher");
     EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr);

@@ -145,6 +145,19 @@ TEST(Files, ReadMissingLeavesTextAndSaysWhy) {
     EXPECT_FALSE(read_file(dir / "missing", text));  // no error text wanted
 }
 
+// A file that opens but cannot be read (the loopback device has no speed):
+// the read fails instead of giving an empty text.
+TEST(Files, ReadErrorIsAFailure) {
+    const std::string p = "/sys/class/net/lo/speed";
+    if (!is_file(p)) GTEST_SKIP() << "no " << p;
+    std::string text = "old", error;
+    EXPECT_FALSE(read_file(p, text, &error));
+    EXPECT_EQ(text, "old");
+    const std::string prefix = "cannot read " + p + ": ";
+    EXPECT_EQ(error.rfind(prefix, 0), 0u) << error;
+    EXPECT_GT(error.size(), prefix.size());
+}
+
 TEST(Files, WriteAtomicReplacesWhole) {
     TempDir dir;
     const std::string p = dir / "settings.json";

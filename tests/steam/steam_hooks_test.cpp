@@ -1,0 +1,95 @@
+#include "steam/steam_hooks.h"
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "data/paths.h"
+#include "test_util.h"
+
+namespace ferrolin {
+namespace {
+
+std::string real(const std::string& path) {
+    char* r = realpath(path.c_str(), nullptr);
+    std::string s = r ? r : "";
+    free(r);
+    return s;
+}
+
+TEST(SteamHooks, LauncherPathPrefersTheAppImage) {
+    SDL_Environment* env = SDL_GetEnvironment();
+    const std::string exe = real("/proc/self/exe");
+    ASSERT_FALSE(exe.empty());
+
+    SDL_SetEnvironmentVariable(env, "APPIMAGE", "/apps/Quillmoor.AppImage", true);
+    EXPECT_EQ(launcher_path(), "/apps/Quillmoor.AppImage");
+    // An empty value counts as none.
+    SDL_SetEnvironmentVariable(env, "APPIMAGE", "", true);
+    EXPECT_EQ(launcher_path(), exe);
+    SDL_UnsetEnvironmentVariable(env, "APPIMAGE");
+    EXPECT_EQ(launcher_path(), exe);
+}
+
+// A copy of sleep under another name, running until the object goes.
+class NamedChild {
+public:
+    NamedChild(const test::TempDir& dir, const std::string& name) {
+        const std::string exe = dir / name;
+        std::string bytes;
+        if (!read_file("/bin/sleep", bytes) || !write_file_atomic(exe, bytes) || chmod(exe.c_str(), 0755) != 0)
+            return;
+        const char* args[] = {exe.c_str(), "30", nullptr};
+        process_ = SDL_CreateProcess(args, false);
+    }
+    ~NamedChild() {
+        if (!process_) return;
+        SDL_KillProcess(process_, true);
+        SDL_WaitProcess(process_, true, nullptr);
+        SDL_DestroyProcess(process_);
+    }
+    bool ok() const { return process_ != nullptr; }
+
+private:
+    SDL_Process* process_ = nullptr;
+};
+
+// The child shows in /proc a moment after it starts.
+template <typename Test>
+bool soon(Test test) {
+    for (int i = 0; i < 200; ++i) {
+        if (test()) return true;
+        SDL_Delay(10);
+    }
+    return false;
+}
+
+TEST(SteamHooks, SteamRunningSeesAProcessOfThatName) {
+    if (steam_running()) GTEST_SKIP() << "a real Steam runs here";
+    test::TempDir dir;
+    {
+        NamedChild steam(dir, "steam");
+        ASSERT_TRUE(steam.ok()) << SDL_GetError();
+        EXPECT_TRUE(soon([] { return steam_running(); }));
+    }
+    EXPECT_FALSE(steam_running());
+    // Only the whole name counts.
+    NamedChild steamy(dir, "steamy");
+    ASSERT_TRUE(steamy.ok()) << SDL_GetError();
+    EXPECT_TRUE(soon([] { return process_running("steamy"); }));
+    EXPECT_FALSE(steam_running());
+}
+
+// The kernel keeps only the first 15 bytes of a process's name.
+TEST(SteamHooks, LongNamesMatchWhatTheKernelKeeps) {
+    test::TempDir dir;
+    const std::string name = "quillmoor-child-with-a-long-name";
+    NamedChild child(dir, name);
+    ASSERT_TRUE(child.ok()) << SDL_GetError();
+    EXPECT_TRUE(soon([&] { return process_running(name); }));
+    EXPECT_FALSE(process_running("no-such-process"));
+}
+
+}  // namespace
+}  // namespace ferrolin
