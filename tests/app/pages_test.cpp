@@ -399,14 +399,19 @@ TEST_F(PagesTest, GamepadAloneBindsAButtonAndSeesTheConflict) {
     EXPECT_EQ(a.page, Controls);
     EXPECT_EQ(GImGui->NavId, plus);
 
-    // A stick direction, from the same "+".
+    // A stick direction, from the same "+". The navigation waits for the
+    // stick to come back within 10000 of its centre.
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     axis(SDL_GAMEPAD_AXIS_LEFTX, -20000);
-    axis(SDL_GAMEPAD_AXIS_LEFTX, 0);
-    pump(2);
+    EXPECT_FALSE(a.screens.capture.active);
     EXPECT_EQ(gamepad_binding(a.settings->settings, "cross"),
               (std::vector<std::string>{"south", "rightshoulder", "leftx-"}));
+    axis(SDL_GAMEPAD_AXIS_LEFTX, -12000);
+    EXPECT_FALSE(nav_gamepad_on());
+    axis(SDL_GAMEPAD_AXIS_LEFTX, -9000);
     EXPECT_TRUE(nav_gamepad_on());
+    axis(SDL_GAMEPAD_AXIS_LEFTX, 0);
+    EXPECT_EQ(GImGui->NavId, plus);
 
     // R1 now shares the right shoulder: its chip says so where the gamepad is.
     const ImGuiID shoulder = item_id("page", {"controls", "Gamepad", "pad", "cross", "1", "Pad Right shoulder"});
@@ -438,11 +443,19 @@ TEST_F(PagesTest, GamepadStopsAtTheEighthChord) {
     EXPECT_EQ(frame_text().find("Pause: press"), std::string::npos);
 }
 
+// The Keyboard tab and the player-2 choice by a gamepad alone: a key prompt
+// opened and left with the east button, a chip removed, its Default back.
 TEST_F(PagesTest, GamepadLeavesAKeyPromptWithItsEastButton) {
     App& a = start(Controls);
     attach_pad();
-    ASSERT_TRUE(click("page", key_row("square", {"+"})));
+    pad_enter_page();
+    ASSERT_EQ(GImGui->NavId, item_id("page", {"controls", "Keyboard"}));
+    ASSERT_TRUE(pad_nav_to(item_id("page", key_row("square", {"0", "Z"})), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    const ImGuiID plus = item_id("page", key_row("square", {"+"}));
+    ASSERT_TRUE(pad_nav_to(plus, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
     ASSERT_TRUE(a.screens.capture.active);
+    EXPECT_NE(frame_text().find("Square: press a key."), std::string::npos);
     press(SDL_GAMEPAD_BUTTON_SOUTH);  // the capture waits for a key: a pad's button is not one
     EXPECT_TRUE(a.screens.capture.active);
     press(SDL_GAMEPAD_BUTTON_EAST);
@@ -452,6 +465,30 @@ TEST_F(PagesTest, GamepadLeavesAKeyPromptWithItsEastButton) {
     EXPECT_EQ(a.settings->settings.input.keyboard.count("square"), 0u);
     EXPECT_TRUE(nav_gamepad_on());
     EXPECT_EQ(a.page, Controls);
+    EXPECT_EQ(GImGui->NavId, plus);
+
+    ASSERT_TRUE(pad_nav_to(item_id("page", key_row("square", {"0", "x"})), SDL_GAMEPAD_BUTTON_DPAD_LEFT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"input", "keyboard", "square"}), js(R"("")"));
+    ASSERT_TRUE(pad_nav_to(item_id("page", key_row("square", {"Default"})), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"input", "keyboard", "square"}), "(absent)");
+    EXPECT_EQ(keyboard_binding(a.settings->settings, "square"), std::vector<std::string>{"Z"});
+
+    // Up to the tabs, over to Gamepad, down to the second player's choice.
+    const ImGuiID keyboard_tab = item_id("page", {"controls", "Keyboard"});
+    const ImGuiID gamepad_tab = item_id("page", {"controls", "Gamepad"});
+    const ImGuiID hotkeys_tab = item_id("page", {"controls", "Hotkeys"});
+    for (int i = 0; i < 30 && GImGui->NavId != keyboard_tab && GImGui->NavId != hotkeys_tab; ++i)
+        press(SDL_GAMEPAD_BUTTON_DPAD_UP);
+    ASSERT_TRUE(pad_nav_to(gamepad_tab, GImGui->NavId == keyboard_tab ? SDL_GAMEPAD_BUTTON_DPAD_RIGHT
+                                                                        : SDL_GAMEPAD_BUTTON_DPAD_LEFT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_TRUE(pad_nav_to(item_id("page", {"controls", "Gamepad", "Off"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_nav_to(item_id("page", {"controls", "Gamepad", "First gamepad"}), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"input", "player2"}), js(R"("first")"));
+    EXPECT_NE(frame_text().find("1. test pad (player 2)"), std::string::npos);
 }
 
 TEST_F(PagesTest, KeyboardActivationLeavesNoKeyHeldInTheGui) {
@@ -804,6 +841,64 @@ TEST_F(ModsPageTest, GamepadAloneSwitchesAModOnAndMovesASlider) {
     press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_EQ(saved_at({"mods", "fast_forward", "frames"}), js("3"));
+}
+
+// A preset, a binding option's chord, a texture pack's place and the narrow
+// window's picker, all by a gamepad alone.
+TEST_F(ModsPageTest, GamepadAloneAppliesPresetsBindsAndOrders) {
+    App& a = open();
+    attach_pad();
+    pad_enter_page();
+    ASSERT_TRUE(pad_nav_to(item_id("modlist", {"fast_forward", "##on"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_nav_to(item_id("mod", {"Enabled"}), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_TRUE(pad_nav_to(item_id("mod", {"turbo", "Turbo"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"mods"}), js(R"({"fast_forward": {"enabled": true, "speed": "8x", "mute": false}})"));
+
+    ASSERT_TRUE(pad_nav_to(item_id("mod", {"opts", "hold", "0", "Tab"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    const ImGuiID plus = item_id("mod", option("", "hold", "+"));
+    ASSERT_TRUE(pad_nav_to(plus, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_TRUE(a.screens.capture.active);
+    EXPECT_EQ(a.screens.capture.mode, 2);
+    button(SDL_GAMEPAD_BUTTON_BACK, true);
+    button(SDL_GAMEPAD_BUTTON_START, true);
+    EXPECT_NE(frame_text().find("Pad Back + Pad Start"), std::string::npos);
+    button(SDL_GAMEPAD_BUTTON_START, false);
+    EXPECT_TRUE(a.screens.capture.active) << "the chord ends when everything is let go";
+    button(SDL_GAMEPAD_BUTTON_BACK, false);
+    EXPECT_FALSE(a.screens.capture.active);
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "hold"}), js(R"(["Tab", ["pad:back", "pad:start"]])"));
+    EXPECT_TRUE(nav_gamepad_on());
+    EXPECT_EQ(GImGui->NavId, plus);
+
+    // Back to the list by way of the mod's heading, down to the second pack.
+    ASSERT_TRUE(pad_nav_to(item_id("mod", {"Enabled"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
+    for (int i = 0; i < 5 && GImGui->NavWindow != find_window("modlist"); ++i) press(SDL_GAMEPAD_BUTTON_DPAD_LEFT);
+    const ImGuiID pack_on = item_id("modlist", {"pack_b", "##on"}), pack_name = item_id("modlist", {"pack_b", "###name"});
+    for (int i = 0; i < 10 && GImGui->NavId != pack_on && GImGui->NavId != pack_name; ++i)
+        press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    ASSERT_TRUE(pad_nav_to(pack_name, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    // Picking it takes the focus to its page, where nothing is level with its row.
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_EQ(a.screens.mod_page, "pack_b");
+    ASSERT_EQ(GImGui->NavId, item_id("mod", {"Enabled"}));
+    EXPECT_EQ(saved_at({"mods", "pack_b"}), "(absent)") << "the focus only lands on the check box";
+    ASSERT_TRUE(pad_nav_to(item_id("mod", {"Earlier"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"mod_order"}), js(R"(["pack_b", "pack_a"])"));
+
+    // Too narrow for the list: the mod is picked from the combo.
+    SDL_SetWindowSize(window, 960, 620);
+    apply_gui_style(1.5f);
+    pump(3);
+    ASSERT_TRUE(pad_nav_to(item_id("page", {"##mod"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    // Rows: broken, Fast forward, Odd binding, Widescreen, Stray, then the packs in their order.
+    ASSERT_TRUE(pad_nav_to(item_id("##Combo_00", {1, "###name"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(a.screens.mod_page, "fast_forward");
 }
 
 // On the smallest window at a large scale, every chip keeps its remove
