@@ -199,6 +199,17 @@ protected:
         frames(2);
         return true;
     }
+    // What a frame draws with the mouse resting on the item (its tooltip).
+    std::string hover_text(const std::string& in, const Path& path) {
+        ImRect rect;
+        if (!locate(in, path, rect)) return "(not drawn)";
+        mouse_to(rect.GetCenter().x, rect.GetCenter().y);
+        frames(2);
+        const std::string text = frame_text();
+        mouse_to(1, 1);
+        frames(2);
+        return text;
+    }
     // Typing into a field or a slider, opened as Enter or the gamepad's
     // input button opens it: with its text selected.
     void type_into(const std::string& in, const Path& path, const std::string& text) {
@@ -249,6 +260,14 @@ protected:
     bool pad_nav_to(ImGuiID id, SDL_GamepadButton direction, int most = 40) {
         for (int i = 0; i < most && GImGui->NavId != id; ++i) press(direction);
         return GImGui->NavId == id;
+    }
+    // A gamepad axis event straight to the App, as SDL would deliver it.
+    void axis_event(SDL_GamepadAxis which, Sint16 value) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
+        e.gaxis.axis = static_cast<Uint8>(which);
+        e.gaxis.value = value;
+        app->handle_event(e);
     }
     bool nav_gamepad_on() const { return ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad; }
 
@@ -304,6 +323,11 @@ TEST_F(PagesTest, KeyboardBindingIsRecordedClearedAndReset) {
     EXPECT_EQ(keyboard_binding(s, "circle"), (std::vector<std::string>{"C", "X"}));
     EXPECT_EQ(saved_at({"input", "keyboard", "circle"}), js(R"(["C", "X"])"));
     EXPECT_EQ(frame_text().find("press a key"), std::string::npos) << "the prompt stayed open";
+    // Both chips of "X" name the other button; the chip of "C" names none.
+    EXPECT_NE(hover_text("page", key_row("circle", {"1", "X"})).find("Also bound to Cross"), std::string::npos);
+    EXPECT_NE(hover_text("page", key_row("cross", {"0", "X"})).find("Also bound to Circle"), std::string::npos);
+    EXPECT_EQ(hover_text("page", key_row("circle", {"0", "C"})).find("Also bound to"), std::string::npos);
+    EXPECT_NE(hover_text("page", key_row("circle", {"1", "x"})).find("Remove X"), std::string::npos);
 
     // A key the button already has is not stored twice.
     ASSERT_TRUE(click("page", key_row("circle", {"+"})));
@@ -582,6 +606,67 @@ TEST_F(PagesTest, HotkeyChordsAreStoredOnceAndAtMostEight) {
     ASSERT_TRUE(click("page", row({"Default"})));
     EXPECT_EQ(saved_at({"input", "hotkeys", "pause"}), "(absent)");
     EXPECT_EQ(hotkey_triggers(s, "pause"), (Triggers{{"P"}}));
+}
+
+// Capturing what a binding already holds appends nothing, but the pad button
+// or hotkey gets an entry of its own (its "Default" button shows); a mod's
+// option set back to its default stores nothing; a capture whose mod went
+// away changes nothing.
+TEST_F(PagesTest, CapturingWhatIsAlreadyBoundAddsNothing) {
+    App& a = start_with_mods(Controls);
+    const Settings& s = a.settings->settings;
+    const auto tap_pad = [&](SDL_GamepadButton b) {
+        for (bool down : {true, false}) {
+            SDL_Event e{};
+            e.type = down ? SDL_EVENT_GAMEPAD_BUTTON_DOWN : SDL_EVENT_GAMEPAD_BUTTON_UP;
+            e.gbutton.button = static_cast<Uint8>(b);
+            e.gbutton.down = down;
+            app->handle_event(e);
+        }
+    };
+    begin_input_capture(a.screens, 0, "start");
+    tap(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER);
+    frames(2);
+    EXPECT_EQ(saved_at({"input", "keyboard", "start"}), js(R"(["Return", "Keypad Enter"])"));
+
+    begin_input_capture(a.screens, 1, "up");
+    axis_event(SDL_GAMEPAD_AXIS_LEFTY, -30000);
+    axis_event(SDL_GAMEPAD_AXIS_LEFTY, 0);
+    frames(2);
+    EXPECT_EQ(saved_at({"input", "gamepad", "up"}), js(R"(["dpup", "lefty-"])"));
+
+    begin_input_capture(a.screens, 2, "menu");
+    for (bool down : {true, false}) {
+        SDL_Event e{};
+        e.type = down ? SDL_EVENT_GAMEPAD_BUTTON_DOWN : SDL_EVENT_GAMEPAD_BUTTON_UP;
+        for (SDL_GamepadButton b : {SDL_GAMEPAD_BUTTON_BACK, SDL_GAMEPAD_BUTTON_START}) {
+            e.gbutton.button = static_cast<Uint8>(b);
+            e.gbutton.down = down;
+            app->handle_event(e);
+        }
+    }
+    frames(2);
+    EXPECT_EQ(hotkey_triggers(s, "menu"), default_hotkey("menu"));
+    EXPECT_EQ(saved_at({"input", "hotkeys", "menu"}), js(R"(["Escape", ["pad:back", "pad:start"]])"));
+    a.screens.controls_tab_request = "hotkeys";
+    frames(2);
+    EXPECT_NE(frame_text().find("| Menu | [ Escape ] [ x ] [ Pad Back + Pad Start ] [ x ] [ + ] | [ Default ] |"),
+              std::string::npos);
+
+    begin_mod_key_capture(a.screens, "fast_forward", "hold");
+    tap(SDLK_TAB, SDL_SCANCODE_TAB);
+    frames(2);
+    EXPECT_EQ(saved_at({"mods"}), "(absent)") << "the option's default is stored as nothing";
+
+    begin_mod_key_capture(a.screens, "fast_forward", "hold");
+    const std::vector<ModInfo> mods = a.screens.mods;
+    a.screens.mods.clear();
+    tap_pad(SDL_GAMEPAD_BUTTON_NORTH);
+    frames(2);
+    EXPECT_FALSE(a.screens.capture.active);
+    EXPECT_EQ(saved_at({"mods"}), "(absent)");
+    EXPECT_FALSE(a.screens.file.doc.is_object() && a.screens.file.doc.find("mods"));
+    a.screens.mods = mods;
 }
 
 TEST_F(PagesTest, SecondPlayersGamepadIsNamed) {
