@@ -563,8 +563,8 @@ TEST(ModSettings, Bindings) {
     settings.set_option_value(mod, hold, triggers_to_json(chosen));
     EXPECT_EQ(settings.option_triggers(mod, hold), chosen);
 
-    // The default in another spelling is still the default.
-    settings.set_option_value(mod, hold, parse(R"(["tab", ["pad:back", "pad:south"]])"));
+    // The default in another form is still the default.
+    settings.set_option_value(mod, hold, parse(R"([["Tab"], ["pad:back", "pad:south"]])"));
     EXPECT_FALSE(settings.mod_option_is_set(mod.id, hold));
     EXPECT_EQ(mods_text(document), "absent");
     ModInfo single = read_text_mod(builtin(R"([{"id": "k", "name": "K", "type": "binding", "default": ["F5"]}])"));
