@@ -70,7 +70,8 @@ void nav_tooltip(const std::string& text) {
         ImGui::SetTooltip("%s", text.c_str());
 }
 
-void draw_mod_row(SettingsScreens& screens, ModSettings& settings, const ModInfo& mod) {
+// True when the keyboard or a gamepad picked the row (not the mouse).
+bool draw_mod_row(SettingsScreens& screens, ModSettings& settings, const ModInfo& mod) {
     const bool broken = !mod.error.empty();
     bool on = settings.mod_enabled(mod.id);
     ImGui::BeginDisabled(broken);
@@ -85,16 +86,22 @@ void draw_mod_row(SettingsScreens& screens, ModSettings& settings, const ModInfo
     float room = ImGui::GetContentRegionAvail().x;
     if (broken) room -= ImGui::CalcTextSize("!").x + style.ItemSpacing.x;
     const std::string shown = elide_text(mod.name, room);
-    if (ImGui::Selectable((shown + "###name").c_str(), screens.mod_page == mod.id, 0, ImVec2(room, 0)))
+    bool picked = false;
+    if (ImGui::Selectable((shown + "###name").c_str(), screens.mod_page == mod.id, 0, ImVec2(room, 0))) {
         screens.mod_page = mod.id;
+        picked = ImGui::GetIO().NavVisible;
+    }
     if (shown != mod.name && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", mod.name.c_str());
     if (broken) {
         ImGui::SameLine();
         ImGui::TextColored(rgb_color(kColorError, 1.0f), "!");
     }
+    return picked;
 }
 
-void draw_mod_list(SettingsScreens& screens, ModSettings& settings, const ModRows& rows) {
+// True when the keyboard or a gamepad picked a row.
+bool draw_mod_list(SettingsScreens& screens, ModSettings& settings, const ModRows& rows) {
+    bool picked = false;
     ImGui::BeginDisabled(screens.read_only());
     for (size_t i = 0; i < rows.rows.size(); ++i) {
         const ModInfo& mod = *rows.rows[i];
@@ -104,16 +111,24 @@ void draw_mod_list(SettingsScreens& screens, ModSettings& settings, const ModRow
         const bool repeated = std::any_of(rows.rows.begin(), rows.rows.begin() + static_cast<std::ptrdiff_t>(i),
                                           [&](const ModInfo* other) { return other->id == mod.id; });
         if (repeated) ImGui::PushID(static_cast<int>(i));
-        draw_mod_row(screens, settings, mod);
+        picked |= draw_mod_row(screens, settings, mod);
         if (repeated) ImGui::PopID();
         ImGui::PopID();
     }
     ImGui::EndDisabled();
+    return picked;
 }
 
-void draw_selected_mod(SettingsScreens& screens) {
+// A mod picked by the keyboard or a gamepad takes the focus along to its page:
+// the navigation crosses from the list only to an item level with the row,
+// and a short page may have none.
+void draw_selected_mod(SettingsScreens& screens, bool take_focus) {
     ImGui::BeginChild("mod", ImVec2(0, 0), ImGuiChildFlags_NavFlattened);
-    if (const ModInfo* mod = listed_mod(screens, screens.mod_page)) draw_mod_page(screens, *mod);
+    if (const ModInfo* mod = listed_mod(screens, screens.mod_page)) {
+        // A mod that cannot be used has nothing on its page to take the focus.
+        if (take_focus && mod->error.empty() && !screens.read_only()) ImGui::SetKeyboardFocusHere();
+        draw_mod_page(screens, *mod);
+    }
     ImGui::EndChild();
 }
 
@@ -544,7 +559,7 @@ void draw_mods_page(SettingsScreens& screens) {
     const float avail = ImGui::GetContentRegionAvail().x;
     if (avail < 660.0f * scale) {
         draw_mod_picker(screens, rows.rows, rows.data_order, settings);
-        draw_selected_mod(screens);
+        draw_selected_mod(screens, false);
         draw_input_prompt(screens);
         return;
     }
@@ -560,10 +575,10 @@ void draw_mods_page(SettingsScreens& screens) {
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
     ImGui::BeginChild("modlist", ImVec2(width, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_NavFlattened);
     ImGui::PopStyleVar();
-    draw_mod_list(screens, settings, rows);
+    const bool picked = draw_mod_list(screens, settings, rows);
     ImGui::EndChild();
     ImGui::SameLine();
-    draw_selected_mod(screens);
+    draw_selected_mod(screens, picked);
     draw_input_prompt(screens);
 }
 

@@ -116,13 +116,6 @@ SDL_Scancode scancode_from_name(const std::string& name) {
     return code;
 }
 
-// Keys are stored as SDL spells them, whatever case they were typed in, so
-// equal keys compare equal in the lists and conflicts.
-std::string canonical_key(const std::string& name) {
-    const char* spelled = SDL_GetScancodeName(scancode_from_name(name));
-    return spelled && *spelled ? spelled : name;
-}
-
 bool starts_with_pad(const std::string& input) { return input.size() >= 4 && input.compare(0, 4, "pad:") == 0; }
 
 std::string quoted(const char* what, const std::string& text) { return std::string(what) + " \"" + text + "\""; }
@@ -221,7 +214,9 @@ bool parse_names(const Json& value, bool gamepad, std::vector<std::string>& name
                 set(error, quoted("unknown key", name));
                 return false;
             }
-            names.push_back(canonical_key(name));
+            // Kept as written: SDL takes key names in any case, so "return" is
+            // valid as it stands and the player's file is not respelled.
+            names.push_back(name);
         }
     }
     return true;
@@ -251,12 +246,9 @@ bool check_input(const std::string& input, std::string* error) {
 
 namespace {
 
-// A checked chord with its keys in SDL's spelling.
-bool checked_chord(Chord& chord, std::string* error) {
-    for (std::string& input : chord) {
+bool checked_chord(const Chord& chord, std::string* error) {
+    for (const std::string& input : chord)
         if (!check_input(input, error)) return false;
-        if (!starts_with_pad(input)) input = canonical_key(input);
-    }
     return true;
 }
 
@@ -331,6 +323,8 @@ bool InputCapture::handle_event(const SDL_Event& event) {
             return true;
         }
         if (mode == 1) return true;
+        // Out of range, SDL would set its error text; such a key has no name anyway.
+        if (event.key.scancode >= SDL_SCANCODE_COUNT) return true;
         const char* name = SDL_GetScancodeName(event.key.scancode);
         if (!name || !*name) return true;
         if (event.key.down) {

@@ -199,6 +199,17 @@ protected:
         frames(2);
         return true;
     }
+    // What a frame draws with the mouse resting on the item (its tooltip).
+    std::string hover_text(const std::string& in, const Path& path) {
+        ImRect rect;
+        if (!locate(in, path, rect)) return "(not drawn)";
+        mouse_to(rect.GetCenter().x, rect.GetCenter().y);
+        frames(2);
+        const std::string text = frame_text();
+        mouse_to(1, 1);
+        frames(2);
+        return text;
+    }
     // Typing into a field or a slider, opened as Enter or the gamepad's
     // input button opens it: with its text selected.
     void type_into(const std::string& in, const Path& path, const std::string& text) {
@@ -249,6 +260,14 @@ protected:
     bool pad_nav_to(ImGuiID id, SDL_GamepadButton direction, int most = 40) {
         for (int i = 0; i < most && GImGui->NavId != id; ++i) press(direction);
         return GImGui->NavId == id;
+    }
+    // A gamepad axis event straight to the App, as SDL would deliver it.
+    void axis_event(SDL_GamepadAxis which, Sint16 value) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
+        e.gaxis.axis = static_cast<Uint8>(which);
+        e.gaxis.value = value;
+        app->handle_event(e);
     }
     bool nav_gamepad_on() const { return ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad; }
 
@@ -304,6 +323,11 @@ TEST_F(PagesTest, KeyboardBindingIsRecordedClearedAndReset) {
     EXPECT_EQ(keyboard_binding(s, "circle"), (std::vector<std::string>{"C", "X"}));
     EXPECT_EQ(saved_at({"input", "keyboard", "circle"}), js(R"(["C", "X"])"));
     EXPECT_EQ(frame_text().find("press a key"), std::string::npos) << "the prompt stayed open";
+    // Both chips of "X" name the other button; the chip of "C" names none.
+    EXPECT_NE(hover_text("page", key_row("circle", {"1", "X"})).find("Also bound to Cross"), std::string::npos);
+    EXPECT_NE(hover_text("page", key_row("cross", {"0", "X"})).find("Also bound to Circle"), std::string::npos);
+    EXPECT_EQ(hover_text("page", key_row("circle", {"0", "C"})).find("Also bound to"), std::string::npos);
+    EXPECT_NE(hover_text("page", key_row("circle", {"1", "x"})).find("Remove X"), std::string::npos);
 
     // A key the button already has is not stored twice.
     ASSERT_TRUE(click("page", key_row("circle", {"+"})));
@@ -399,14 +423,19 @@ TEST_F(PagesTest, GamepadAloneBindsAButtonAndSeesTheConflict) {
     EXPECT_EQ(a.page, Controls);
     EXPECT_EQ(GImGui->NavId, plus);
 
-    // A stick direction, from the same "+".
+    // A stick direction, from the same "+". The navigation waits for the
+    // stick to come back within 10000 of its centre.
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     axis(SDL_GAMEPAD_AXIS_LEFTX, -20000);
-    axis(SDL_GAMEPAD_AXIS_LEFTX, 0);
-    pump(2);
+    EXPECT_FALSE(a.screens.capture.active);
     EXPECT_EQ(gamepad_binding(a.settings->settings, "cross"),
               (std::vector<std::string>{"south", "rightshoulder", "leftx-"}));
+    axis(SDL_GAMEPAD_AXIS_LEFTX, -12000);
+    EXPECT_FALSE(nav_gamepad_on());
+    axis(SDL_GAMEPAD_AXIS_LEFTX, -9000);
     EXPECT_TRUE(nav_gamepad_on());
+    axis(SDL_GAMEPAD_AXIS_LEFTX, 0);
+    EXPECT_EQ(GImGui->NavId, plus);
 
     // R1 now shares the right shoulder: its chip says so where the gamepad is.
     const ImGuiID shoulder = item_id("page", {"controls", "Gamepad", "pad", "cross", "1", "Pad Right shoulder"});
@@ -438,11 +467,19 @@ TEST_F(PagesTest, GamepadStopsAtTheEighthChord) {
     EXPECT_EQ(frame_text().find("Pause: press"), std::string::npos);
 }
 
+// The Keyboard tab and the player-2 choice by a gamepad alone: a key prompt
+// opened and left with the east button, a chip removed, its Default back.
 TEST_F(PagesTest, GamepadLeavesAKeyPromptWithItsEastButton) {
     App& a = start(Controls);
     attach_pad();
-    ASSERT_TRUE(click("page", key_row("square", {"+"})));
+    pad_enter_page();
+    ASSERT_EQ(GImGui->NavId, item_id("page", {"controls", "Keyboard"}));
+    ASSERT_TRUE(pad_nav_to(item_id("page", key_row("square", {"0", "Z"})), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    const ImGuiID plus = item_id("page", key_row("square", {"+"}));
+    ASSERT_TRUE(pad_nav_to(plus, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
     ASSERT_TRUE(a.screens.capture.active);
+    EXPECT_NE(frame_text().find("Square: press a key."), std::string::npos);
     press(SDL_GAMEPAD_BUTTON_SOUTH);  // the capture waits for a key: a pad's button is not one
     EXPECT_TRUE(a.screens.capture.active);
     press(SDL_GAMEPAD_BUTTON_EAST);
@@ -452,6 +489,30 @@ TEST_F(PagesTest, GamepadLeavesAKeyPromptWithItsEastButton) {
     EXPECT_EQ(a.settings->settings.input.keyboard.count("square"), 0u);
     EXPECT_TRUE(nav_gamepad_on());
     EXPECT_EQ(a.page, Controls);
+    EXPECT_EQ(GImGui->NavId, plus);
+
+    ASSERT_TRUE(pad_nav_to(item_id("page", key_row("square", {"0", "x"})), SDL_GAMEPAD_BUTTON_DPAD_LEFT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"input", "keyboard", "square"}), js(R"("")"));
+    ASSERT_TRUE(pad_nav_to(item_id("page", key_row("square", {"Default"})), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"input", "keyboard", "square"}), "(absent)");
+    EXPECT_EQ(keyboard_binding(a.settings->settings, "square"), std::vector<std::string>{"Z"});
+
+    // Up to the tabs, over to Gamepad, down to the second player's choice.
+    const ImGuiID keyboard_tab = item_id("page", {"controls", "Keyboard"});
+    const ImGuiID gamepad_tab = item_id("page", {"controls", "Gamepad"});
+    const ImGuiID hotkeys_tab = item_id("page", {"controls", "Hotkeys"});
+    for (int i = 0; i < 30 && GImGui->NavId != keyboard_tab && GImGui->NavId != hotkeys_tab; ++i)
+        press(SDL_GAMEPAD_BUTTON_DPAD_UP);
+    ASSERT_TRUE(pad_nav_to(gamepad_tab, GImGui->NavId == keyboard_tab ? SDL_GAMEPAD_BUTTON_DPAD_RIGHT
+                                                                        : SDL_GAMEPAD_BUTTON_DPAD_LEFT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_TRUE(pad_nav_to(item_id("page", {"controls", "Gamepad", "Off"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_nav_to(item_id("page", {"controls", "Gamepad", "First gamepad"}), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"input", "player2"}), js(R"("first")"));
+    EXPECT_NE(frame_text().find("1. test pad (player 2)"), std::string::npos);
 }
 
 TEST_F(PagesTest, KeyboardActivationLeavesNoKeyHeldInTheGui) {
@@ -545,6 +606,67 @@ TEST_F(PagesTest, HotkeyChordsAreStoredOnceAndAtMostEight) {
     ASSERT_TRUE(click("page", row({"Default"})));
     EXPECT_EQ(saved_at({"input", "hotkeys", "pause"}), "(absent)");
     EXPECT_EQ(hotkey_triggers(s, "pause"), (Triggers{{"P"}}));
+}
+
+// Capturing what a binding already holds appends nothing, but the pad button
+// or hotkey gets an entry of its own (its "Default" button shows); a mod's
+// option set back to its default stores nothing; a capture whose mod went
+// away changes nothing.
+TEST_F(PagesTest, CapturingWhatIsAlreadyBoundAddsNothing) {
+    App& a = start_with_mods(Controls);
+    const Settings& s = a.settings->settings;
+    const auto tap_pad = [&](SDL_GamepadButton b) {
+        for (bool down : {true, false}) {
+            SDL_Event e{};
+            e.type = down ? SDL_EVENT_GAMEPAD_BUTTON_DOWN : SDL_EVENT_GAMEPAD_BUTTON_UP;
+            e.gbutton.button = static_cast<Uint8>(b);
+            e.gbutton.down = down;
+            app->handle_event(e);
+        }
+    };
+    begin_input_capture(a.screens, 0, "start");
+    tap(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER);
+    frames(2);
+    EXPECT_EQ(saved_at({"input", "keyboard", "start"}), js(R"(["Return", "Keypad Enter"])"));
+
+    begin_input_capture(a.screens, 1, "up");
+    axis_event(SDL_GAMEPAD_AXIS_LEFTY, -30000);
+    axis_event(SDL_GAMEPAD_AXIS_LEFTY, 0);
+    frames(2);
+    EXPECT_EQ(saved_at({"input", "gamepad", "up"}), js(R"(["dpup", "lefty-"])"));
+
+    begin_input_capture(a.screens, 2, "menu");
+    for (bool down : {true, false}) {
+        SDL_Event e{};
+        e.type = down ? SDL_EVENT_GAMEPAD_BUTTON_DOWN : SDL_EVENT_GAMEPAD_BUTTON_UP;
+        for (SDL_GamepadButton b : {SDL_GAMEPAD_BUTTON_BACK, SDL_GAMEPAD_BUTTON_START}) {
+            e.gbutton.button = static_cast<Uint8>(b);
+            e.gbutton.down = down;
+            app->handle_event(e);
+        }
+    }
+    frames(2);
+    EXPECT_EQ(hotkey_triggers(s, "menu"), default_hotkey("menu"));
+    EXPECT_EQ(saved_at({"input", "hotkeys", "menu"}), js(R"(["Escape", ["pad:back", "pad:start"]])"));
+    a.screens.controls_tab_request = "hotkeys";
+    frames(2);
+    EXPECT_NE(frame_text().find("| Menu | [ Escape ] [ x ] [ Pad Back + Pad Start ] [ x ] [ + ] | [ Default ] |"),
+              std::string::npos);
+
+    begin_mod_key_capture(a.screens, "fast_forward", "hold");
+    tap(SDLK_TAB, SDL_SCANCODE_TAB);
+    frames(2);
+    EXPECT_EQ(saved_at({"mods"}), "(absent)") << "the option's default is stored as nothing";
+
+    begin_mod_key_capture(a.screens, "fast_forward", "hold");
+    const std::vector<ModInfo> mods = a.screens.mods;
+    a.screens.mods.clear();
+    tap_pad(SDL_GAMEPAD_BUTTON_NORTH);
+    frames(2);
+    EXPECT_FALSE(a.screens.capture.active);
+    EXPECT_EQ(saved_at({"mods"}), "(absent)");
+    EXPECT_FALSE(a.screens.file.doc.is_object() && a.screens.file.doc.find("mods"));
+    a.screens.mods = mods;
 }
 
 TEST_F(PagesTest, SecondPlayersGamepadIsNamed) {
@@ -804,6 +926,64 @@ TEST_F(ModsPageTest, GamepadAloneSwitchesAModOnAndMovesASlider) {
     press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_EQ(saved_at({"mods", "fast_forward", "frames"}), js("3"));
+}
+
+// A preset, a binding option's chord, a texture pack's place and the narrow
+// window's picker, all by a gamepad alone.
+TEST_F(ModsPageTest, GamepadAloneAppliesPresetsBindsAndOrders) {
+    App& a = open();
+    attach_pad();
+    pad_enter_page();
+    ASSERT_TRUE(pad_nav_to(item_id("modlist", {"fast_forward", "##on"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_nav_to(item_id("mod", {"Enabled"}), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_TRUE(pad_nav_to(item_id("mod", {"turbo", "Turbo"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"mods"}), js(R"({"fast_forward": {"enabled": true, "speed": "8x", "mute": false}})"));
+
+    ASSERT_TRUE(pad_nav_to(item_id("mod", {"opts", "hold", "0", "Tab"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    const ImGuiID plus = item_id("mod", option("", "hold", "+"));
+    ASSERT_TRUE(pad_nav_to(plus, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_TRUE(a.screens.capture.active);
+    EXPECT_EQ(a.screens.capture.mode, 2);
+    button(SDL_GAMEPAD_BUTTON_BACK, true);
+    button(SDL_GAMEPAD_BUTTON_START, true);
+    EXPECT_NE(frame_text().find("Pad Back + Pad Start"), std::string::npos);
+    button(SDL_GAMEPAD_BUTTON_START, false);
+    EXPECT_TRUE(a.screens.capture.active) << "the chord ends when everything is let go";
+    button(SDL_GAMEPAD_BUTTON_BACK, false);
+    EXPECT_FALSE(a.screens.capture.active);
+    EXPECT_EQ(saved_at({"mods", "fast_forward", "hold"}), js(R"(["Tab", ["pad:back", "pad:start"]])"));
+    EXPECT_TRUE(nav_gamepad_on());
+    EXPECT_EQ(GImGui->NavId, plus);
+
+    // Back to the list by way of the mod's heading, down to the second pack.
+    ASSERT_TRUE(pad_nav_to(item_id("mod", {"Enabled"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
+    for (int i = 0; i < 5 && GImGui->NavWindow != find_window("modlist"); ++i) press(SDL_GAMEPAD_BUTTON_DPAD_LEFT);
+    const ImGuiID pack_on = item_id("modlist", {"pack_b", "##on"}), pack_name = item_id("modlist", {"pack_b", "###name"});
+    for (int i = 0; i < 10 && GImGui->NavId != pack_on && GImGui->NavId != pack_name; ++i)
+        press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    ASSERT_TRUE(pad_nav_to(pack_name, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    // Picking it takes the focus to its page, where nothing is level with its row.
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_EQ(a.screens.mod_page, "pack_b");
+    ASSERT_EQ(GImGui->NavId, item_id("mod", {"Enabled"}));
+    EXPECT_EQ(saved_at({"mods", "pack_b"}), "(absent)") << "the focus only lands on the check box";
+    ASSERT_TRUE(pad_nav_to(item_id("mod", {"Earlier"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"mod_order"}), js(R"(["pack_b", "pack_a"])"));
+
+    // Too narrow for the list: the mod is picked from the combo.
+    SDL_SetWindowSize(window, 960, 620);
+    apply_gui_style(1.5f);
+    pump(3);
+    ASSERT_TRUE(pad_nav_to(item_id("page", {"##mod"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    // Rows: broken, Fast forward, Odd binding, Widescreen, Stray, then the packs in their order.
+    ASSERT_TRUE(pad_nav_to(item_id("##Combo_00", {1, "###name"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(a.screens.mod_page, "fast_forward");
 }
 
 // On the smallest window at a large scale, every chip keeps its remove

@@ -128,21 +128,32 @@ TEST(Bindings, ParseNames) {
     }
 }
 
-// SDL accepts key names in any case; they are kept as SDL spells them, so
-// the same key is always the same text.
-TEST(Bindings, KeysTakeSdlSpelling) {
+// SDL finds key names in any case, so a name typed in another case is valid
+// and stays as written: what is read is what gets written back.
+TEST(Bindings, KeysAreKeptAsWritten) {
     std::vector<std::string> names;
     ASSERT_TRUE(parse_names(parse("[\"return\", \"KEYPAD ENTER\"]"), false, names, nullptr));
-    EXPECT_EQ(names, (std::vector<std::string>{"Return", "Keypad Enter"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"return", "KEYPAD ENTER"}));
+    EXPECT_EQ(names_to_json(names).dump(), "[\"return\", \"KEYPAD ENTER\"]\n");
     Triggers t;
     ASSERT_TRUE(parse_triggers(parse("[[\"left ctrl\", \"pad:south\"], \"f2\"]"), t, nullptr));
-    EXPECT_EQ(t, (Triggers{{"Left Ctrl", "pad:south"}, {"F2"}}));
+    EXPECT_EQ(t, (Triggers{{"left ctrl", "pad:south"}, {"f2"}}));
+    Triggers back;
+    ASSERT_TRUE(parse_triggers(triggers_to_json(t), back, nullptr));
+    EXPECT_EQ(back, t);
+    // Gamepad names are the table's own, case included.
+    EXPECT_FALSE(check_input("pad:South", nullptr));
 }
 
 TEST(Bindings, ChecksKeepSdlErrorText) {
     SDL_SetError("the error being reported");
     EXPECT_FALSE(is_key_name("NotAKey"));
+    EXPECT_FALSE(is_key_name(""));
     EXPECT_FALSE(check_input("AlsoNot", nullptr));
+    std::vector<std::string> names;
+    EXPECT_FALSE(parse_names(Json("Nope"), false, names, nullptr));
+    Triggers t;
+    EXPECT_FALSE(parse_triggers(Json("Nope"), t, nullptr));
     EXPECT_STREQ(SDL_GetError(), "the error being reported");
 }
 
@@ -222,6 +233,13 @@ TEST(Capture, KeyMode) {
     EXPECT_TRUE(c.handle_event(axis(SDL_GAMEPAD_AXIS_LEFTX, -30000)));
     EXPECT_TRUE(c.active);
     EXPECT_TRUE(c.pressed.empty());
+    // Keys without a name are taken and ignored, and SDL's error text stays.
+    SDL_SetError("kept");
+    for (int code : {0, 0x1FF, SDL_SCANCODE_COUNT + 3}) {
+        EXPECT_TRUE(c.handle_event(key(static_cast<SDL_Scancode>(code), true))) << code;
+        EXPECT_TRUE(c.active) << code;
+    }
+    EXPECT_STREQ(SDL_GetError(), "kept");
     EXPECT_TRUE(c.handle_event(key(SDL_SCANCODE_RETURN, true)));
     EXPECT_FALSE(c.active);
     EXPECT_EQ(taken(c), (std::vector<std::string>{"Return"}));
