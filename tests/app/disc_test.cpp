@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -82,9 +83,11 @@ TEST(DiscRecord, MatchesDigestAndSize) {
     EXPECT_FALSE(disc_record_matches(upper, 10));
     EXPECT_STREQ(known_disc_label(sha), "the USA disc (TKRV-40917)");
     EXPECT_EQ(known_disc_label(upper), nullptr);
-    EXPECT_EQ(disc_status_text(4), "the USA disc (TKRV-40917), checked");
-    EXPECT_EQ(disc_status_text(0), "not chosen yet");
-    EXPECT_EQ(disc_status_text(5), "?");
+    const std::pair<DiscStatus, const char*> texts[] = {
+        {0, "not chosen yet"}, {1, "not found"}, {2, "not checked"}, {3, "checking..."},
+        {4, "the USA disc (TKRV-40917), checked"}, {5, "?"}, {-1, "?"},
+    };
+    for (const auto& [status, text] : texts) EXPECT_EQ(disc_status_text(status), text) << status;
     TempDir dir;
     test::write_text(dir / "f", "12345");
     EXPECT_EQ(file_size(dir / "f"), 5);
@@ -578,6 +581,19 @@ TEST_F(DiscPageTest, StoredUncheckedDiscIsCheckedAtStart) {
     EXPECT_EQ(again.page, Play);
 }
 
+TEST_F(DiscPageTest, LongPathsFillTheFieldAsFarAsItGoes) {
+    TempDir dir;
+    const std::string stored = "/" + std::string(1500, 's') + ".bin";
+    test::write_text(dir / "settings.json", "{\"schema\": 1, \"disc\": {\"path\": \"" + stored + "\"}}");
+    App& a = start(dir);
+    EXPECT_EQ(std::string(a.path_field), stored.substr(0, 1023));
+    // The field shows what fits; the choice itself is the whole path.
+    const std::string typed = "/" + std::string(1200, 't') + ".bin";
+    a.choose_disc(typed);
+    EXPECT_EQ(std::string(a.path_field), typed.substr(0, 1023));
+    EXPECT_EQ(a.disc_message, "Not found: " + typed);
+}
+
 // A check whose thread cannot be made has failed before any frame polls it;
 // the page still says why.
 TEST_F(DiscPageTest, CheckThatCannotStartIsExplained) {
@@ -695,22 +711,114 @@ TEST_F(DiscPageTest, PickedFileIsChosenAndTheButtonWaitsForTheAnswer) {
     EXPECT_FALSE(a.dialog->dialog_open);
 }
 
-TEST_F(DiscPageTest, LateDialogAnswerFindsTheAppGone) {
+// A stand-in for zenity, the dialog program SDL runs where no desktop portal
+// answers: it notes its arguments and prints the file the test picks. SDL
+// runs it on a thread of its own, so the answer comes as a real dialog's does.
+class FakeZenity {
+public:
+    FakeZenity() {
+        test::write_text(bin_ / "zenity",
+                         "#!/bin/sh\n"
+                         "[ \"$1\" = --version ] && exit 0\n"
+                         "printf '%s\\n' \"$@\" > '" + (bin_ / "args.txt") + "'\n"
+                         "[ -f '" + (bin_ / "slow") + "' ] && sleep 1\n"
+                         "cat '" + (bin_ / "pick.txt") + "' 2>/dev/null\n"
+                         "exit 0\n");
+        chmod((bin_ / "zenity").c_str(), 0755);
+        const char* path = getenv("PATH");
+        saved_path_ = path ? path : "";
+        // The program is looked up in the process's own PATH.
+        setenv("PATH", (bin_.path() + ":" + saved_path_).c_str(), 1);
+        SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "zenity");
+    }
+    ~FakeZenity() {
+        setenv("PATH", saved_path_.c_str(), 1);
+        SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
+    }
+    void pick(const std::string& file) { test::write_text(bin_ / "pick.txt", file + "\n"); }
+    void slow() { test::write_text(bin_ / "slow", ""); }
+    std::string args() { return test::read_text(bin_ / "args.txt"); }
+
+private:
+    TempDir bin_;
+    std::string saved_path_;
+};
+
+TEST_F(DiscPageTest, DialogAnswersFromItsOwnThread) {
+    TempDir dir, discs;
+    FakeZenity zenity;
+    const std::string data(1234, 'f');
+    KnownDiscForTest known(data);
+    test::write_text(discs / "f.bin", data);
+    zenity.pick(discs / "f.bin");
+    App& a = start(dir);
+    click("Choose a file...");
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
+            if (!a.dialog->dialog_open) break;
+        }
+        a.frame();
+        SDL_Delay(5);
+    }
+    EXPECT_STREQ(a.path_field, (discs / "f.bin").c_str()) << a.disc_message;
+    settle();
+    EXPECT_EQ(a.disc_status(), 4);
+    const std::string args = zenity.args();
+    EXPECT_NE(args.find("--file-filter=Disc image (.cue, .bin) | *.cue *.bin\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("--file-filter=All files | "), std::string::npos) << args;
+    EXPECT_EQ(args.find("--multiple"), std::string::npos) << args;
+    // The next dialog opens in the disc's folder.
+    a.open_file_dialog();
+    for (int i = 0; i < 500 && zenity.args() == args; ++i) SDL_Delay(5);
+    EXPECT_NE(zenity.args().find("--filename\n" + discs.path() + "\n"), std::string::npos) << zenity.args();
+}
+
+TEST_F(DiscPageTest, DialogStartsInTheLastFolderElseTheStoredDiscs) {
     TempDir dir;
+    FakeZenity zenity;
+    ASSERT_TRUE(make_dirs(dir / "discs"));
+    struct Case {
+        const char* settings;
+        std::string folder;  // empty: none given
+    } cases[] = {
+        {R"({"schema": 1, "disc": {"path": "discs/x.cue"}, "launcher": {"last_dir": "/some/where"}})", "/some/where"},
+        {R"({"schema": 1, "disc": {"path": "discs/x.cue"}})", dir / "discs"},
+        {R"({"schema": 1})", ""},
+    };
+    for (const Case& c : cases) {
+        test::write_text(dir / "settings.json", c.settings);
+        App& a = start(dir);
+        a.open_file_dialog();
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
+                if (a.dialog->dialog_done) break;
+            }
+            SDL_Delay(5);
+        }
+        const std::string args = zenity.args();
+        if (c.folder.empty())
+            EXPECT_EQ(args.find("--filename"), std::string::npos) << c.settings << "\n" << args;
+        else
+            EXPECT_NE(args.find("--filename\n" + c.folder + "\n"), std::string::npos) << c.settings << "\n" << args;
+    }
+}
+
+// The App does not wait for a dialog; one that answers after the App is gone
+// finds the state it shares with it, and then lets go of it.
+TEST_F(DiscPageTest, DialogAnsweringAfterTheAppIsGone) {
+    TempDir dir;
+    FakeZenity zenity;
+    zenity.slow();
+    zenity.pick("/late/pick.cue");
     start(dir);
     std::weak_ptr<FileDialogState> state = app->dialog;
-    const char* const files[] = {"/late/pick.cue", nullptr};
-    void* pending = new std::shared_ptr<FileDialogState>(app->dialog);
+    app->open_file_dialog();
     app.reset();
     ASSERT_FALSE(state.expired()) << "the pending answer lost its state with the App";
-    {
-        std::shared_ptr<FileDialogState> kept = state.lock();
-        on_file_dialog_result(pending, files, 0);
-        std::lock_guard<std::mutex> lock(kept->dialog_mutex);
-        EXPECT_TRUE(kept->dialog_done);
-        EXPECT_EQ(kept->dialog_path, "/late/pick.cue");
-    }
-    EXPECT_TRUE(state.expired()) << "the answer did not let go of the state";
+    for (int i = 0; i < 1000 && !state.expired(); ++i) SDL_Delay(5);
+    EXPECT_TRUE(state.expired()) << "the late answer never came, or kept the state";
 }
 
 }  // namespace
