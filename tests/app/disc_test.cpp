@@ -174,11 +174,11 @@ TEST(DiscCheckTest, Failures) {
     EXPECT_EQ(wait_for(check), 3);
     EXPECT_EQ(check.error_text(), (dir / "nofile.cue") + ": no FILE line (is it a .cue sheet?)");
 
-    // A directory opens but cannot be read.
+    // A directory is not opened as an image.
     ASSERT_TRUE(make_dirs(dir / "folder.bin"));
     check.start(dir / "folder.bin");
     EXPECT_EQ(wait_for(check), 3);
-    EXPECT_FALSE(check.error_text().empty());
+    EXPECT_EQ(check.error_text().rfind("cannot open " + (dir / "folder.bin") + ": ", 0), 0u) << check.error_text();
     EXPECT_EQ(check.sha1_text(), "");
 }
 
@@ -624,20 +624,24 @@ TEST_F(DiscPageTest, CheckThatCannotStartIsExplained) {
     EXPECT_TRUE(drawn("cannot start the check: "));
 }
 
+// No dialog program at all: SDL answers at once, on the calling thread, which
+// must not find the dialog's lock held. (Once SDL has found a dialog program
+// in this process it keeps trying it, and answers the same way a moment later.)
 TEST_F(DiscPageTest, UnavailableDialogSaysWhatElseToDo) {
     TempDir dir;
+    SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "none");
     App& a = start(dir);
     press("Choose a file...");
-    for (int i = 0; i < 200; ++i) {
+    SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
+    for (int i = 0; i < 500 && a.disc_message.empty(); ++i) {
+        SDL_Delay(5);
         a.frame();
-        std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
-        if (!a.dialog->dialog_open) break;
     }
     {
         std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
-        ASSERT_FALSE(a.dialog->dialog_open) << "the dialog neither answered nor failed";
+        EXPECT_FALSE(a.dialog->dialog_open) << "the answer was not taken";
+        EXPECT_FALSE(a.dialog->dialog_error.empty());
     }
-    if (a.disc_message.empty()) GTEST_SKIP() << "a real file dialog answered on this machine";
     EXPECT_EQ(a.disc_message.rfind("The file dialog is not available (", 0), 0u) << a.disc_message;
     EXPECT_NE(a.disc_message.find("). Drag the .cue or .bin onto this window, or type its path."), std::string::npos);
     EXPECT_FALSE(a.disc_message_ok);
@@ -657,14 +661,15 @@ TEST_F(DiscPageTest, PickedFileIsChosenAndTheButtonWaitsForTheAnswer) {
     KnownDiscForTest known(data);
     test::write_text(discs / "p.bin", data);
     App& a = start(dir);
-    // The button opens the dialog; on this machine it answers at once.
+    // The button opens the dialog, which has no program to show it here.
+    SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "none");
     click("Choose a file...");
-    {
-        std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
-        EXPECT_TRUE(a.dialog->dialog_open || a.dialog->dialog_done || !a.disc_message.empty())
-            << "the button did not open the dialog";
+    SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
+    for (int i = 0; i < 500 && a.disc_message.empty(); ++i) {
+        SDL_Delay(5);
+        a.frame();
     }
-    frames(2);
+    EXPECT_EQ(a.disc_message.rfind("The file dialog is not available (", 0), 0u) << "the button did not open it";
     a.disc_message.clear();
     // While a dialog shows, its button is disabled.
     {
