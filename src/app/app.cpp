@@ -42,7 +42,7 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& settin
     case 1: page = Disc; break;
     case 2:
         page = Disc;
-        disc_check.start(settings_relative_path(*settings, settings->settings.disc.path));
+        start_disc_check(settings_relative_path(*settings, settings->settings.disc.path));
         break;
     default: break;
     }

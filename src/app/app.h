@@ -25,12 +25,16 @@ enum Page : int32_t { Play = 0, Disc, Video, Graphics, Audio, Controls, Mods, Sy
 // The open-file dialog's answer. The dialog may answer after the App is gone,
 // so the App and the pending callback share it.
 struct FileDialogState {
-    std::mutex mutex;
-    bool open = false;
-    bool done = false;
-    std::string path;
-    std::string error;
+    std::mutex dialog_mutex;
+    bool dialog_open = false;
+    bool dialog_done = false;
+    std::string dialog_path;
+    std::string dialog_error;
 };
+
+// The dialog's callback; its user data is a heap-made std::shared_ptr to the
+// state, which the callback deletes, so the state lives until the answer came.
+void SDLCALL on_file_dialog_result(void* userdata, const char* const* files, int filter);
 
 const char* page_name(int32_t page);
 
@@ -99,6 +103,7 @@ private:
     void draw_play_page();
     void draw_last_run();
     void draw_disc_page();
+    void start_disc_check(const std::string& path);
     void take_dialog_answer();
 };
 

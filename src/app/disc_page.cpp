@@ -17,24 +17,24 @@ const SDL_DialogFileFilter kDiscFilters[] = {
     {"All files", "*"},
 };
 
+}  // namespace
+
 // The callback owns one reference to the shared state, so a late answer
 // finds it alive even when the App is gone.
 void SDLCALL on_file_dialog_result(void* userdata, const char* const* files, int) {
     auto* shared = static_cast<std::shared_ptr<FileDialogState>*>(userdata);
     {
         FileDialogState& state = **shared;
-        std::lock_guard<std::mutex> lock(state.mutex);
-        state.done = true;
+        std::lock_guard<std::mutex> lock(state.dialog_mutex);
+        state.dialog_done = true;
         if (!files) {
-            state.error = SDL_GetError();
+            state.dialog_error = SDL_GetError();
         } else if (files[0]) {
-            state.path = files[0];
+            state.dialog_path = files[0];
         }
     }
     delete shared;
 }
-
-}  // namespace
 
 void App::choose_disc(const std::string& text) {
     std::string path = text;
@@ -63,8 +63,13 @@ void App::choose_disc(const std::string& text) {
         disc_message_ok = false;
         return;
     }
+    start_disc_check(path);
+}
+
+void App::start_disc_check(const std::string& path) {
     disc_check.start(path);
-    // A check that could not even start ends here, not in a later poll.
+    // A check whose thread could not be made has failed already; no poll
+    // will see it end, so its error is shown here.
     if (disc_check.state == 3) {
         disc_message = disc_check.error_text();
         disc_message_ok = false;
@@ -104,11 +109,11 @@ void App::open_file_dialog() {
     std::string folder = s.launcher.last_dir;
     if (folder.empty() && !s.disc.path.empty()) folder = path_dir(settings_relative_path(*settings, s.disc.path));
     {
-        std::lock_guard<std::mutex> lock(dialog->mutex);
-        dialog->path.clear();
-        dialog->open = true;
-        dialog->done = false;
-        dialog->error.clear();
+        std::lock_guard<std::mutex> lock(dialog->dialog_mutex);
+        dialog->dialog_path.clear();
+        dialog->dialog_open = true;
+        dialog->dialog_done = false;
+        dialog->dialog_error.clear();
     }
     // Not under the lock: without a portal SDL answers at once, on this thread.
     SDL_ShowOpenFileDialog(on_file_dialog_result, new std::shared_ptr<FileDialogState>(dialog), window, kDiscFilters,
@@ -116,16 +121,18 @@ void App::open_file_dialog() {
 }
 
 void App::take_dialog_answer() {
-    std::lock_guard<std::mutex> lock(dialog->mutex);
-    if (!dialog->done) return;
-    dialog->open = false;
-    dialog->done = false;
-    if (!dialog->error.empty()) {
-        disc_message = "The file dialog is not available (" + dialog->error +
+    std::lock_guard<std::mutex> lock(dialog->dialog_mutex);
+    if (!dialog->dialog_done) return;
+    dialog->dialog_open = false;
+    dialog->dialog_done = false;
+    if (!dialog->dialog_error.empty()) {
+        disc_message = "The file dialog is not available (" + dialog->dialog_error +
                        "). Drag the .cue or .bin onto this window, or type its path.";
         disc_message_ok = false;
-    } else if (!dialog->path.empty()) {
-        choose_disc(dialog->path);
+    } else if (!dialog->dialog_path.empty()) {
+        // Still under the dialog's lock: starting the check takes the check's
+        // own lock after it, the one order the two are ever taken in.
+        choose_disc(dialog->dialog_path);
     }
 }
 
@@ -146,16 +153,17 @@ void App::draw_disc_page() {
     ImGui::Spacing();
     if (disc_check.state == 1) {
         ImGui::TextDisabled("Checking %s", disc_check.path.c_str());
+        const float fraction = disc_check.progress();
         char overlay[64];
-        std::snprintf(overlay, sizeof overlay, "SHA-1 %.0f%%", disc_check.progress() * 100.0);
-        ImGui::ProgressBar(disc_check.progress(), ImVec2(-1, 0), overlay);
+        std::snprintf(overlay, sizeof overlay, "SHA-1 %.0f%%", fraction * 100.0);
+        ImGui::ProgressBar(fraction, ImVec2(-1, 0), overlay);
         if (ImGui::Button("Cancel")) disc_check.cancel_check();
         return;
     }
     bool open;
     {
-        std::lock_guard<std::mutex> lock(dialog->mutex);
-        open = dialog->open;
+        std::lock_guard<std::mutex> lock(dialog->dialog_mutex);
+        open = dialog->dialog_open;
     }
     ImGui::BeginDisabled(open);
     if (ImGui::Button("Choose a file...")) open_file_dialog();

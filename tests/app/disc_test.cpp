@@ -1,9 +1,13 @@
 #include "app/disc.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <thread>
+#include <memory>
 
 #include "app/app.h"
 #include "app/window.h"
@@ -79,15 +83,47 @@ TEST(DiscRecord, MatchesDigestAndSize) {
     EXPECT_FALSE(disc_record_matches(upper, 10));
     EXPECT_STREQ(known_disc_label(sha), "the USA disc (TKRV-40917)");
     EXPECT_EQ(known_disc_label(upper), nullptr);
-    EXPECT_EQ(disc_status_text(4), "the USA disc (TKRV-40917), checked");
-    EXPECT_EQ(disc_status_text(0), "not chosen yet");
-    EXPECT_EQ(disc_status_text(5), "?");
+    const std::pair<DiscStatus, const char*> texts[] = {
+        {0, "not chosen yet"}, {1, "not found"}, {2, "not checked"}, {3, "checking..."},
+        {4, "the USA disc (TKRV-40917), checked"}, {5, "?"}, {-1, "?"},
+    };
+    for (const auto& [status, text] : texts) EXPECT_EQ(disc_status_text(status), text) << status;
     TempDir dir;
     test::write_text(dir / "f", "12345");
     EXPECT_EQ(file_size(dir / "f"), 5);
     EXPECT_EQ(file_size(dir.path()), -1);
     EXPECT_EQ(file_size(dir / "missing"), -1);
 }
+
+// A file of that many zero bytes that takes no room, big enough that a check
+// of it is still reading when the test acts.
+bool make_big_file(const std::string& path, long long size = 512LL * 1024 * 1024) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = ftruncate(fileno(f), size) == 0;
+    return fclose(f) == 0 && ok;
+}
+
+// While it lives, a new thread asks for a stack no system gives, so making
+// one fails as it does when the system is out of threads or memory.
+class ThreadsCannotStart {
+public:
+    ThreadsCannotStart() {
+        pthread_getattr_default_np(&saved_);
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, size_t{1} << 50);
+        pthread_setattr_default_np(&attr);
+        pthread_attr_destroy(&attr);
+    }
+    ~ThreadsCannotStart() {
+        pthread_setattr_default_np(&saved_);
+        pthread_attr_destroy(&saved_);
+    }
+
+private:
+    pthread_attr_t saved_;
+};
 
 int32_t wait_for(DiscCheck& check) {
     for (int i = 0; i < 2000 && !check.done; ++i) SDL_Delay(5);
@@ -138,11 +174,11 @@ TEST(DiscCheckTest, Failures) {
     EXPECT_EQ(wait_for(check), 3);
     EXPECT_EQ(check.error_text(), (dir / "nofile.cue") + ": no FILE line (is it a .cue sheet?)");
 
-    // A directory opens but cannot be read.
+    // A directory is not opened as an image.
     ASSERT_TRUE(make_dirs(dir / "folder.bin"));
     check.start(dir / "folder.bin");
     EXPECT_EQ(wait_for(check), 3);
-    EXPECT_FALSE(check.error_text().empty());
+    EXPECT_EQ(check.error_text().rfind("cannot open " + (dir / "folder.bin") + ": ", 0), 0u) << check.error_text();
     EXPECT_EQ(check.sha1_text(), "");
 }
 
@@ -160,12 +196,7 @@ TEST(DiscCheckTest, CancelWinsAndRestartJoins) {
 
     // A big file: cancelled during the read, nothing is kept.
     const std::string big = dir / "big.bin";
-    {
-        FILE* f = fopen(big.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(ftruncate(fileno(f), 512LL * 1024 * 1024), 0);
-        fclose(f);
-    }
+    ASSERT_TRUE(make_big_file(big));
     check.start(big);
     while (check.bytes_done == 0 && !check.done) SDL_Delay(1);
     check.cancel_check();
@@ -185,11 +216,49 @@ TEST(DiscCheckTest, CancelWinsAndRestartJoins) {
     check.start(big);  // the destructor cancels and joins this one
 }
 
+TEST(DiscCheckTest, ReadErrorKeepsNoDigest) {
+    // Opens as a regular file, but reading its first bytes fails.
+    const std::string mem = "/proc/self/mem";
+    ASSERT_GE(file_size(mem), 0);
+    DiscCheck check;
+    check.start(mem);
+    EXPECT_EQ(wait_for(check), 3);
+    EXPECT_EQ(check.error_text().rfind("reading " + mem + ": ", 0), 0u) << check.error_text();
+    EXPECT_GT(check.error_text().size(), ("reading " + mem + ": ").size()) << "no reason given";
+    EXPECT_EQ(check.sha1_text(), "");
+}
+
+TEST(DiscCheckTest, ThreadThatCannotStartFailsAtOnce) {
+    TempDir dir;
+    const std::string data = "abc";
+    KnownDiscForTest known(data);
+    test::write_text(dir / "d.bin", data);
+    DiscCheck check;
+    {
+        ThreadsCannotStart no_threads;
+        check.start(dir / "d.bin");
+    }
+    EXPECT_EQ(check.state, 3);
+    EXPECT_EQ(check.thread, nullptr);
+    EXPECT_FALSE(check.done);
+    EXPECT_EQ(check.error_text().rfind("cannot start the check: ", 0), 0u) << check.error_text();
+    EXPECT_GT(check.error_text().size(), std::string("cannot start the check: ").size()) << "no reason given";
+    EXPECT_EQ(check.poll(), 3);
+    // Nothing is retried, but the next start works.
+    check.start(dir / "d.bin");
+    EXPECT_EQ(wait_for(check), 2);
+    EXPECT_EQ(check.error_text(), "");
+}
+
 // ---- the page, on the real window ----
 
 class DiscPageTest : public test::WindowTest {
 protected:
-    App& start(const TempDir& dir) { return start_in(dir); }
+    App& start(const TempDir& dir) {
+        App& a = start_in(dir);
+        a.frame();
+        return a;
+    }
     void settle() {
         for (int i = 0; i < 2000 && app->disc_check.state == 1; ++i) {
             app->frame();
@@ -197,6 +266,80 @@ protected:
         }
         app->frame();
     }
+    // The child window the page's body is drawn in.
+    static ImGuiWindow* page_window() {
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (std::string(w->Name).find("/page_") != std::string::npos) return w;
+        return nullptr;
+    }
+    static ImGuiID item(const char* label) {
+        ImGuiWindow* w = page_window();
+        return w ? ImHashStr(label, 0, w->ID) : 0;
+    }
+    // Presses a button as the keyboard's or the gamepad's activation does.
+    void press(const char* label) {
+        ASSERT_NE(item(label), 0u);
+        ImGui::ActivateItemByID(item(label));
+        frames(2);
+    }
+    // A mouse click in the middle of the button, as a player gives it: a
+    // disabled button takes none. The navigation keeps the rectangle of the
+    // item it stands on, which tells where the button was drawn.
+    void click(const char* label) {
+        ImGuiContext& g = *GImGui;
+        g.NavWindow = page_window();
+        ASSERT_NE(g.NavWindow, nullptr);
+        g.NavId = item(label);
+        g.NavLayer = ImGuiNavLayer_Main;
+        g.NavCursorVisible = false;
+        frames(1);
+        ASSERT_TRUE(g.NavIdIsAlive && g.NavId == item(label)) << label << " was not drawn";
+        const ImVec2 at = ImGui::WindowRectRelToAbs(g.NavWindow, g.NavWindow->NavRectRel[g.NavLayer]).GetCenter();
+        SDL_Event e{};
+        e.type = SDL_EVENT_MOUSE_MOTION;
+        e.motion.x = at.x;
+        e.motion.y = at.y;
+        e.motion.windowID = SDL_GetWindowID(window);
+        app->handle_event(e);
+        frames(1);
+        for (bool down : {true, false}) {
+            SDL_Event b{};
+            b.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+            b.button.button = SDL_BUTTON_LEFT;
+            b.button.down = down;
+            b.button.clicks = 1;
+            b.button.x = at.x;
+            b.button.y = at.y;
+            b.button.windowID = SDL_GetWindowID(window);
+            app->handle_event(b);
+            frames(1);
+        }
+    }
+    // Types into the path field and ends with Enter.
+    void type_path(const std::string& text) {
+        const ImGuiID field = item("##path");
+        ASSERT_NE(field, 0u);
+        ImGui::ActivateItemByID(field);
+        GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+        frames(1);
+        ASSERT_EQ(GImGui->ActiveId, field) << "the path field did not become active";
+        SDL_Event e{};
+        e.type = SDL_EVENT_TEXT_INPUT;
+        e.text.text = text.c_str();
+        e.text.windowID = SDL_GetWindowID(window);
+        app->handle_event(e);
+        frames(1);
+        tap(SDLK_RETURN, SDL_SCANCODE_RETURN);
+        frames(1);
+    }
+    void drop(const std::string& name) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_DROP_FILE;
+        e.drop.data = name.c_str();
+        e.drop.windowID = SDL_GetWindowID(window);
+        app->handle_event(e);
+    }
+    bool drawn(const std::string& text) { return frame_text().find(text) != std::string::npos; }
 };
 
 TEST_F(DiscPageTest, TypedPathIsCleanedCheckedAndStored) {
@@ -208,9 +351,20 @@ TEST_F(DiscPageTest, TypedPathIsCleanedCheckedAndStored) {
     App& a = start(dir);
     EXPECT_EQ(a.page, Disc);
     EXPECT_EQ(a.disc_status(), 0);
+    std::string text = frame_text();
+    EXPECT_NE(text.find("| Disc | not chosen yet |"), std::string::npos) << text;
+    EXPECT_NE(text.find("| Status | not chosen yet |"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[ Check"), std::string::npos) << text;
 
-    a.choose_disc("  \"" + (discs / "Quill moor.cue") + "\" \n");
+    // Relative to the current folder, quoted, with blanks around.
+    char* old = SDL_GetCurrentDirectory();
+    ASSERT_NE(old, nullptr);
+    ASSERT_EQ(chdir(discs.path().c_str()), 0);
+    type_path("  \"Quill moor.cue\" ");
+    ASSERT_EQ(chdir(old), 0);
+    SDL_free(old);
     EXPECT_STREQ(a.path_field, (discs / "Quill moor.cue").c_str());
+    EXPECT_EQ(a.disc_check.path, discs / "Quill moor.cue");
     settle();
     EXPECT_EQ(a.disc_message, "This is the USA disc (TKRV-40917).");
     EXPECT_TRUE(a.disc_message_ok);
@@ -220,14 +374,46 @@ TEST_F(DiscPageTest, TypedPathIsCleanedCheckedAndStored) {
     EXPECT_EQ(s.disc.sha1, sha1_of(data));
     EXPECT_EQ(s.launcher.last_dir, discs.path());
     EXPECT_NE(test::read_text(dir / "settings.json").find(sha1_of(data)), std::string::npos);
+    text = frame_text();
+    EXPECT_NE(text.find("| Status | the USA disc (TKRV-40917), checked |"), std::string::npos) << text;
+    EXPECT_NE(text.find("This is the USA disc (TKRV-40917)."), std::string::npos) << text;
+    EXPECT_NE(text.find("[ Check again ]"), std::string::npos) << text;
 
-    // A failed check of the stored disc withdraws its checked state.
-    test::write_text(discs / "Quill moor.bin", data + "!");
-    a.choose_disc(discs / "Quill moor.cue");
+    // A failed check of the stored disc withdraws its checked state. Same
+    // size, other bytes: the page still takes it for checked until then.
+    test::write_text(discs / "Quill moor.bin", std::string(data.size(), 'y'));
+    EXPECT_EQ(a.disc_status(), 4);
+    press("Check again");
+    EXPECT_EQ(a.disc_check.path, discs / "Quill moor.cue");
     settle();
     EXPECT_FALSE(a.disc_message_ok);
+    EXPECT_EQ(a.disc_message.rfind((discs / "Quill moor.bin") + " is not the USA disc", 0), 0u) << a.disc_message;
     EXPECT_EQ(a.settings->settings.disc.sha1, "");
     EXPECT_EQ(a.disc_status(), 2);
+    text = frame_text();
+    EXPECT_NE(text.find("| Status | not checked |"), std::string::npos) << text;
+    EXPECT_NE(text.find("[ Check ]"), std::string::npos) << text;
+
+    // Put right again, and checked by the button of the unchecked state.
+    test::write_text(discs / "Quill moor.bin", data);
+    press("Check");
+    settle();
+    EXPECT_EQ(a.disc_status(), 4);
+    EXPECT_EQ(a.settings->settings.disc.sha1, sha1_of(data));
+}
+
+TEST_F(DiscPageTest, UseThisPathTakesTheFieldAsItIs) {
+    TempDir dir, discs;
+    const std::string data(64, 'u');
+    KnownDiscForTest known(data);
+    test::write_text(discs / "u.bin", data);
+    App& a = start(dir);
+    SDL_strlcpy(a.path_field, (discs / "u.bin").c_str(), sizeof a.path_field);
+    press("Use this path");
+    EXPECT_EQ(a.disc_check.path, discs / "u.bin");
+    settle();
+    EXPECT_EQ(a.disc_status(), 4);
+    EXPECT_EQ(a.settings->settings.disc.path, discs / "u.bin");
 }
 
 TEST_F(DiscPageTest, RelativePathsBlanksAndMissingFiles) {
@@ -244,7 +430,7 @@ TEST_F(DiscPageTest, RelativePathsBlanksAndMissingFiles) {
     ASSERT_EQ(chdir(old), 0);
     SDL_free(old);
 
-    for (const char* blank : {"", "   \t", "\"\"", "''"}) {
+    for (const char* blank : {"", "   \t", "\"\"", "''", " \r\n"}) {
         a.choose_disc(blank);
         EXPECT_STREQ(a.path_field, (discs / "x.cue").c_str()) << blank;
         EXPECT_EQ(a.disc_message, "Not found: " + (discs / "gone.bin")) << blank;
@@ -256,16 +442,50 @@ TEST_F(DiscPageTest, RelativePathsBlanksAndMissingFiles) {
     EXPECT_EQ(a.settings->settings.disc.path, "");
 }
 
+// Every bad choice ends as a red message on the page; nothing is stored.
+TEST_F(DiscPageTest, BadChoicesAreExplained) {
+    TempDir dir, discs;
+    test::write_text(discs / "nofile.cue", "REM only a comment\n");
+    test::write_text(discs / "gone.cue", "FILE \"gone.bin\" BINARY\n");
+    ASSERT_TRUE(make_dirs(discs / "folder"));
+    ASSERT_TRUE(make_dirs(discs / "sheet.cue"));  // a .cue that cannot be read
+    test::write_text(discs / "empty.bin", "");
+    struct Case {
+        std::string typed;
+        std::string field;
+        std::string message;  // its beginning
+    } cases[] = {
+        {discs / "nofile.cue", discs / "nofile.cue", (discs / "nofile.cue") + ": no FILE line (is it a .cue sheet?)"},
+        {discs / "gone.cue", discs / "gone.cue", "Not found: " + (discs / "gone.bin")},
+        {discs / "folder", discs / "folder", "Not found: " + (discs / "folder")},
+        {discs / "sheet.cue", discs / "sheet.cue", "cannot read " + (discs / "sheet.cue") + ": "},
+        {discs / "empty.bin", discs / "empty.bin",
+         (discs / "empty.bin") + " is not the USA disc (TKRV-40917): its SHA-1 is "
+                                 "da39a3ee5e6b4b0d3255bfef95601890afd80709, expected "},
+        {"/proc/self/mem", "/proc/self/mem", "reading /proc/self/mem: "},
+        {" '/nowhere/x.bin'\t\n", "/nowhere/x.bin", "Not found: /nowhere/x.bin"},
+    };
+    App& a = start(dir);
+    for (const Case& c : cases) {
+        a.choose_disc(c.typed);
+        settle();
+        EXPECT_STREQ(a.path_field, c.field.c_str()) << c.typed;
+        EXPECT_EQ(a.disc_message.rfind(c.message, 0), 0u) << c.typed << ": " << a.disc_message;
+        EXPECT_FALSE(a.disc_message_ok) << c.typed;
+        EXPECT_TRUE(drawn(a.disc_message.substr(0, 40))) << c.typed;
+        EXPECT_EQ(a.settings->settings.disc.path, "") << c.typed;
+        EXPECT_EQ(a.settings->settings.disc.sha1, "") << c.typed;
+        EXPECT_EQ(a.disc_check.thread, nullptr) << c.typed;
+    }
+}
+
 TEST_F(DiscPageTest, DroppedFileOpensTheDiscPage) {
     TempDir dir, discs;
     test::write_text(discs / "d.bin", "abc");
     App& a = start(dir);
     a.page = Video;
-    SDL_Event drop{};
-    drop.type = SDL_EVENT_DROP_FILE;
-    std::string name = discs / "d.bin";
-    drop.drop.data = name.c_str();
-    a.handle_event(drop);
+    const std::string name = discs / "d.bin";
+    drop(name);
     EXPECT_EQ(a.page, Disc);
     EXPECT_STREQ(a.path_field, name.c_str());
     settle();
@@ -274,22 +494,74 @@ TEST_F(DiscPageTest, DroppedFileOpensTheDiscPage) {
     EXPECT_EQ(a.settings->settings.disc.path, "");  // a failure stores nothing
 }
 
-TEST_F(DiscPageTest, CancelShowsItsMessage) {
+TEST_F(DiscPageTest, DropWhileTheGameRunsIsIgnored) {
+    TempDir dir, discs;
+    test::write_text(discs / "d.bin", "abc");
+    App& a = start(dir);
+    a.page = Video;
+    const char* args[] = {"/bin/sleep", "30", nullptr};
+    a.game.process = SDL_CreateProcess(args, false);
+    ASSERT_NE(a.game.process, nullptr) << SDL_GetError();
+    drop(discs / "d.bin");
+    SDL_KillProcess(a.game.process, true);
+    SDL_WaitProcess(a.game.process, true, nullptr);
+    SDL_DestroyProcess(a.game.process);
+    a.game.process = nullptr;
+    EXPECT_EQ(a.page, Video);
+    EXPECT_STREQ(a.path_field, "");
+    EXPECT_EQ(a.disc_check.state, 0);
+}
+
+TEST_F(DiscPageTest, CheckingShowsProgressAndCancels) {
     TempDir dir, discs;
     const std::string big = discs / "big.bin";
-    FILE* f = fopen(big.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(ftruncate(fileno(f), 512LL * 1024 * 1024), 0);
-    fclose(f);
+    ASSERT_TRUE(make_big_file(big));
     App& a = start(dir);
     a.choose_disc(big);
     EXPECT_EQ(a.disc_status(), 3);
     EXPECT_TRUE(a.busy());
-    a.frame();
-    a.disc_check.cancel_check();
+    const std::string text = frame_text();
+    EXPECT_NE(text.find("| Status | checking... |"), std::string::npos) << text;
+    EXPECT_NE(text.find("Checking " + big), std::string::npos) << text;
+    EXPECT_NE(text.find("SHA-1 "), std::string::npos) << text;
+    EXPECT_NE(text.find("[ Cancel ]"), std::string::npos) << text;
+    for (const char* hidden : {"Choose a file...", "Use this path", "Or drag"})
+        EXPECT_EQ(text.find(hidden), std::string::npos) << hidden << " drawn while checking";
+    press("Cancel");
     settle();
+    EXPECT_EQ(a.disc_check.state, 4);
     EXPECT_EQ(a.disc_message, "Check cancelled.");
     EXPECT_FALSE(a.disc_message_ok);
+    EXPECT_EQ(a.disc_check.thread, nullptr);
+    EXPECT_TRUE(drawn("Check cancelled."));
+}
+
+// Cancelling and choosing again, or choosing while a check runs, never leaves
+// a check thread behind, and only the last choice's outcome shows.
+TEST_F(DiscPageTest, ChoosingAgainReplacesTheRunningCheck) {
+    TempDir dir, discs;
+    const std::string data(777, 'r');
+    KnownDiscForTest known(data);
+    const std::string big = discs / "big.bin";
+    ASSERT_TRUE(make_big_file(big));
+    test::write_text(discs / "r.bin", data);
+    App& a = start(dir);
+    for (int i = 0; i < 4; ++i) {
+        a.choose_disc(big);
+        a.frame();
+        press("Cancel");
+        settle();
+        EXPECT_EQ(a.disc_message, "Check cancelled.");
+        a.choose_disc(big);
+        a.frame();
+        a.choose_disc(discs / "r.bin");
+        EXPECT_EQ(a.disc_check.path, discs / "r.bin");
+        settle();
+        EXPECT_EQ(a.disc_message, "This is the USA disc (TKRV-40917).");
+        EXPECT_EQ(a.settings->settings.disc.path, discs / "r.bin");
+        EXPECT_EQ(a.disc_check.thread, nullptr);
+    }
+    a.choose_disc(big);  // still running when the App goes: its destructor joins it
 }
 
 TEST_F(DiscPageTest, StoredUncheckedDiscIsCheckedAtStart) {
@@ -300,7 +572,7 @@ TEST_F(DiscPageTest, StoredUncheckedDiscIsCheckedAtStart) {
     test::write_text(dir / "settings.json", "{\"schema\": 1, \"disc\": {\"path\": \"disc.bin\", \"sha1\": \"\"}}");
     App& a = start(dir);
     EXPECT_EQ(a.page, Disc);
-    EXPECT_EQ(a.disc_check.state, 1);
+    EXPECT_EQ(a.disc_check.path, dir / "disc.bin");
     settle();
     EXPECT_EQ(a.disc_status(), 4);
     EXPECT_EQ(a.settings->settings.disc.path, "disc.bin");  // the same file stays relative
@@ -309,19 +581,249 @@ TEST_F(DiscPageTest, StoredUncheckedDiscIsCheckedAtStart) {
     EXPECT_EQ(again.page, Play);
 }
 
+TEST_F(DiscPageTest, LongPathsFillTheFieldAsFarAsItGoes) {
+    TempDir dir;
+    const std::string stored = "/" + std::string(1500, 's') + ".bin";
+    test::write_text(dir / "settings.json", "{\"schema\": 1, \"disc\": {\"path\": \"" + stored + "\"}}");
+    App& a = start(dir);
+    EXPECT_EQ(std::string(a.path_field), stored.substr(0, 1023));
+    // The field shows what fits; the choice itself is the whole path.
+    const std::string typed = "/" + std::string(1200, 't') + ".bin";
+    a.choose_disc(typed);
+    EXPECT_EQ(std::string(a.path_field), typed.substr(0, 1023));
+    EXPECT_EQ(a.disc_message, "Not found: " + typed);
+}
+
+// A check whose thread cannot be made has failed before any frame polls it;
+// the page still says why.
+TEST_F(DiscPageTest, CheckThatCannotStartIsExplained) {
+    TempDir dir, discs;
+    test::write_text(discs / "d.bin", "abc");
+    App& a = start(dir);
+    {
+        ThreadsCannotStart no_threads;
+        a.choose_disc(discs / "d.bin");
+    }
+    EXPECT_EQ(a.disc_check.state, 3);
+    EXPECT_EQ(a.disc_message.rfind("cannot start the check: ", 0), 0u) << a.disc_message;
+    EXPECT_FALSE(a.disc_message_ok);
+    EXPECT_TRUE(drawn("cannot start the check: "));
+    EXPECT_EQ(a.settings->settings.disc.path, "");
+
+    // The same at start, for a stored disc not checked yet.
+    test::write_text(dir / "settings.json",
+                     "{\"schema\": 1, \"disc\": {\"path\": \"" + (discs / "d.bin") + "\", \"sha1\": \"\"}}");
+    app.reset();
+    {
+        ThreadsCannotStart no_threads;
+        start_in(dir);
+    }
+    EXPECT_EQ(app->page, Disc);
+    EXPECT_EQ(app->disc_check.state, 3);
+    EXPECT_EQ(app->disc_message.rfind("cannot start the check: ", 0), 0u) << app->disc_message;
+    EXPECT_TRUE(drawn("cannot start the check: "));
+}
+
+// No dialog program at all: SDL answers at once, on the calling thread, which
+// must not find the dialog's lock held. (Once SDL has found a dialog program
+// in this process it keeps trying it, and answers the same way a moment later.)
 TEST_F(DiscPageTest, UnavailableDialogSaysWhatElseToDo) {
     TempDir dir;
+    SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "none");
     App& a = start(dir);
-    a.open_file_dialog();
-    for (int i = 0; i < 200; ++i) {
+    press("Choose a file...");
+    SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
+    for (int i = 0; i < 500 && a.disc_message.empty(); ++i) {
+        SDL_Delay(5);
         a.frame();
-        std::lock_guard<std::mutex> lock(a.dialog->mutex);
-        if (!a.dialog->open) break;
     }
-    ASSERT_FALSE(a.dialog->open) << "the dialog neither answered nor failed";
-    if (a.disc_message.empty()) GTEST_SKIP() << "a real file dialog answered on this machine";
+    {
+        std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
+        EXPECT_FALSE(a.dialog->dialog_open) << "the answer was not taken";
+        EXPECT_FALSE(a.dialog->dialog_error.empty());
+    }
     EXPECT_EQ(a.disc_message.rfind("The file dialog is not available (", 0), 0u) << a.disc_message;
     EXPECT_NE(a.disc_message.find("). Drag the .cue or .bin onto this window, or type its path."), std::string::npos);
+    EXPECT_FALSE(a.disc_message_ok);
+    EXPECT_TRUE(drawn("The file dialog is not available ("));
+}
+
+// What the dialog answers, as SDL hands it over; the App gives the callback a
+// shared reference to the dialog's state.
+void answer_dialog(const std::shared_ptr<FileDialogState>& state, const char* file) {
+    const char* const files[] = {file, nullptr};
+    on_file_dialog_result(new std::shared_ptr<FileDialogState>(state), files, 0);
+}
+
+TEST_F(DiscPageTest, PickedFileIsChosenAndTheButtonWaitsForTheAnswer) {
+    TempDir dir, discs;
+    const std::string data(900, 'p');
+    KnownDiscForTest known(data);
+    test::write_text(discs / "p.bin", data);
+    App& a = start(dir);
+    // The button opens the dialog, which has no program to show it here.
+    SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "none");
+    click("Choose a file...");
+    SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
+    for (int i = 0; i < 500 && a.disc_message.empty(); ++i) {
+        SDL_Delay(5);
+        a.frame();
+    }
+    EXPECT_EQ(a.disc_message.rfind("The file dialog is not available (", 0), 0u) << "the button did not open it";
+    a.disc_message.clear();
+    // While a dialog shows, its button is disabled.
+    {
+        std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
+        a.dialog->dialog_open = true;
+        a.dialog->dialog_done = false;
+        a.dialog->dialog_error.clear();
+    }
+    click("Choose a file...");
+    {
+        std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
+        EXPECT_TRUE(a.dialog->dialog_open);
+        EXPECT_FALSE(a.dialog->dialog_done) << "a second dialog was opened";
+        EXPECT_EQ(a.dialog->dialog_error, "") << "a second dialog was opened";
+    }
+    // The answer is taken by the next frame, still under the dialog's lock,
+    // and starts the check of the picked file.
+    answer_dialog(a.dialog, (discs / "p.bin").c_str());
+    a.frame();
+    EXPECT_STREQ(a.path_field, (discs / "p.bin").c_str());
+    {
+        std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
+        EXPECT_FALSE(a.dialog->dialog_open);
+        EXPECT_FALSE(a.dialog->dialog_done);
+    }
+    settle();
+    EXPECT_EQ(a.disc_status(), 4);
+    EXPECT_EQ(a.settings->settings.disc.path, discs / "p.bin");
+    // Taken once: later frames do not choose it again.
+    a.disc_message.clear();
+    frames(2);
+    EXPECT_EQ(a.disc_check.state, 2);
+    EXPECT_EQ(a.disc_message, "");
+
+    // A cancelled dialog (an empty list) closes and chooses nothing.
+    {
+        std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
+        a.dialog->dialog_open = true;
+    }
+    answer_dialog(a.dialog, nullptr);
+    frames(1);
+    EXPECT_EQ(a.disc_message, "");
+    std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
+    EXPECT_FALSE(a.dialog->dialog_open);
+}
+
+// A stand-in for zenity, the dialog program SDL runs where no desktop portal
+// answers: it notes its arguments and prints the file the test picks. SDL
+// runs it on a thread of its own, so the answer comes as a real dialog's does.
+class FakeZenity {
+public:
+    FakeZenity() {
+        test::write_text(bin_ / "zenity",
+                         "#!/bin/sh\n"
+                         "[ \"$1\" = --version ] && exit 0\n"
+                         "printf '%s\\n' \"$@\" > '" + (bin_ / "args.txt") + "'\n"
+                         "[ -f '" + (bin_ / "slow") + "' ] && sleep 1\n"
+                         "cat '" + (bin_ / "pick.txt") + "' 2>/dev/null\n"
+                         "exit 0\n");
+        chmod((bin_ / "zenity").c_str(), 0755);
+        const char* path = getenv("PATH");
+        saved_path_ = path ? path : "";
+        // The program is looked up in the process's own PATH.
+        setenv("PATH", (bin_.path() + ":" + saved_path_).c_str(), 1);
+        SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "zenity");
+    }
+    ~FakeZenity() {
+        setenv("PATH", saved_path_.c_str(), 1);
+        SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
+    }
+    void pick(const std::string& file) { test::write_text(bin_ / "pick.txt", file + "\n"); }
+    void slow() { test::write_text(bin_ / "slow", ""); }
+    std::string args() { return test::read_text(bin_ / "args.txt"); }
+
+private:
+    TempDir bin_;
+    std::string saved_path_;
+};
+
+TEST_F(DiscPageTest, DialogAnswersFromItsOwnThread) {
+    TempDir dir, discs;
+    FakeZenity zenity;
+    const std::string data(1234, 'f');
+    KnownDiscForTest known(data);
+    test::write_text(discs / "f.bin", data);
+    zenity.pick(discs / "f.bin");
+    App& a = start(dir);
+    click("Choose a file...");
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
+            if (!a.dialog->dialog_open) break;
+        }
+        a.frame();
+        SDL_Delay(5);
+    }
+    EXPECT_STREQ(a.path_field, (discs / "f.bin").c_str()) << a.disc_message;
+    settle();
+    EXPECT_EQ(a.disc_status(), 4);
+    const std::string args = zenity.args();
+    EXPECT_NE(args.find("--file-filter=Disc image (.cue, .bin) | *.cue *.bin\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("--file-filter=All files | "), std::string::npos) << args;
+    EXPECT_EQ(args.find("--multiple"), std::string::npos) << args;
+    // The next dialog opens in the disc's folder.
+    a.open_file_dialog();
+    for (int i = 0; i < 500 && zenity.args() == args; ++i) SDL_Delay(5);
+    EXPECT_NE(zenity.args().find("--filename\n" + discs.path() + "\n"), std::string::npos) << zenity.args();
+}
+
+TEST_F(DiscPageTest, DialogStartsInTheLastFolderElseTheStoredDiscs) {
+    TempDir dir;
+    FakeZenity zenity;
+    ASSERT_TRUE(make_dirs(dir / "discs"));
+    struct Case {
+        const char* settings;
+        std::string folder;  // empty: none given
+    } cases[] = {
+        {R"({"schema": 1, "disc": {"path": "discs/x.cue"}, "launcher": {"last_dir": "/some/where"}})", "/some/where"},
+        {R"({"schema": 1, "disc": {"path": "discs/x.cue"}})", dir / "discs"},
+        {R"({"schema": 1})", ""},
+    };
+    for (const Case& c : cases) {
+        test::write_text(dir / "settings.json", c.settings);
+        App& a = start(dir);
+        a.open_file_dialog();
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
+                if (a.dialog->dialog_done) break;
+            }
+            SDL_Delay(5);
+        }
+        const std::string args = zenity.args();
+        if (c.folder.empty())
+            EXPECT_EQ(args.find("--filename"), std::string::npos) << c.settings << "\n" << args;
+        else
+            EXPECT_NE(args.find("--filename\n" + c.folder + "\n"), std::string::npos) << c.settings << "\n" << args;
+    }
+}
+
+// The App does not wait for a dialog; one that answers after the App is gone
+// finds the state it shares with it, and then lets go of it.
+TEST_F(DiscPageTest, DialogAnsweringAfterTheAppIsGone) {
+    TempDir dir;
+    FakeZenity zenity;
+    zenity.slow();
+    zenity.pick("/late/pick.cue");
+    start(dir);
+    std::weak_ptr<FileDialogState> state = app->dialog;
+    app->open_file_dialog();
+    app.reset();
+    ASSERT_FALSE(state.expired()) << "the pending answer lost its state with the App";
+    for (int i = 0; i < 1000 && !state.expired(); ++i) SDL_Delay(5);
+    EXPECT_TRUE(state.expired()) << "the late answer never came, or kept the state";
 }
 
 }  // namespace
