@@ -404,10 +404,7 @@ TEST_F(AppGuiTest, PageKeysWaitWhileAFieldIsEdited) {
     EXPECT_EQ(GImGui->ActiveId, field);
     EXPECT_EQ(a.page, System);
     edit();
-    key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, true, SDL_KMOD_LCTRL);
-    press_key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
-    key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, false);
-    frames(2);
+    press_ctrl_key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
     EXPECT_EQ(a.page, System);
 
     press_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
@@ -416,6 +413,8 @@ TEST_F(AppGuiTest, PageKeysWaitWhileAFieldIsEdited) {
     EXPECT_EQ(a.page, Play);
     press(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
     EXPECT_EQ(a.page, System);
+    press_ctrl_key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
+    EXPECT_EQ(a.page, Play);
 }
 
 // What the input prompt takes never reaches the GUI.

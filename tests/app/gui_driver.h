@@ -182,6 +182,16 @@ protected:
         tap(k, sc);
         frames(2);
     }
+    // A key pressed with Ctrl held, as the page keys are.
+    void press_ctrl_key(SDL_Keycode k, SDL_Scancode sc) {
+        key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, true, SDL_KMOD_LCTRL);
+        frames(1);
+        key(k, sc, true, SDL_KMOD_LCTRL);
+        frames(1);
+        key(k, sc, false, SDL_KMOD_LCTRL);
+        key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, false);
+        frames(2);
+    }
     bool key_nav_to(ImGuiID id, SDL_Keycode k, SDL_Scancode sc, int most = 40) {
         for (int i = 0; i < most && GImGui->NavId != id; ++i) press_key(k, sc);
         return GImGui->NavId == id;

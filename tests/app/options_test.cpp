@@ -577,5 +577,120 @@ TEST_F(OptionPagesTest, LabelColumnAndSliderWidth) {
     EXPECT_LE(page->Pos.x + column + slider, page->ContentRegionRect.Max.x) << "the slider stays on the page";
 }
 
+// The keyboard alone, page by page: each takes its own way of input.
+TEST_F(OptionPagesTest, KeyboardAloneOnTheGraphicsAudioSystemAndDiscPages) {
+    // After a page change the focus starts from where the last page had it.
+    const auto key_to = [&](const test::IdPath& path, SDL_Keycode k, SDL_Scancode sc) {
+        const ImGuiID id = test::gui_item("page", path);
+        return key_nav_to(id, k, sc, 20) || key_nav_to(id, SDLK_UP, SDL_SCANCODE_UP, 20);
+    };
+    const auto enter = [&] { press_key(SDLK_RETURN, SDL_SCANCODE_RETURN); };
+    const auto space = [&] { press_key(SDLK_SPACE, SDL_SCANCODE_SPACE); };
+    App& a = open(Graphics);
+    key_enter_page();
+    ASSERT_TRUE(key_to({"GPU (experimental)"}, SDLK_RIGHT, SDL_SCANCODE_RIGHT));
+    space();
+    EXPECT_EQ(saved_at({"video", "renderer"}), "\"gpu\"");
+    ASSERT_TRUE(key_to({"filters", "###filter_3d"}, SDLK_DOWN, SDL_SCANCODE_DOWN));
+    ASSERT_TRUE(key_to({"filters", "###filter_2d"}, SDLK_RIGHT, SDL_SCANCODE_RIGHT));
+    enter();
+    const test::IdPath combo{"filters", "###filter_2d", "filter_2d", "##filter"};
+    ASSERT_TRUE(key_to(combo, SDLK_DOWN, SDL_SCANCODE_DOWN));
+    enter();  // the list opens on the current choice, Sharp
+    press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
+    enter();
+    EXPECT_EQ(saved_at({"video", "scene_2d", "filter"}), "\"scanlines\"");
+    EXPECT_EQ(a.settings->settings.video.filter.filter, "none");
+
+    const auto next_page = [&] { press_ctrl_key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN); };
+    next_page();
+    ASSERT_EQ(a.page, Audio);
+    ASSERT_TRUE(key_to({"##mute"}, SDLK_DOWN, SDL_SCANCODE_DOWN));
+    space();
+    EXPECT_EQ(saved_at({"audio", "mute"}), "true");
+
+    for (int32_t p : {Controls, Mods, System}) {
+        next_page();
+        ASSERT_EQ(a.page, p);
+    }
+    ASSERT_TRUE(key_to({1, "##in"}, SDLK_DOWN, SDL_SCANCODE_DOWN));
+    space();
+    EXPECT_EQ(saved_at({"memcard2"}), "null");
+    ASSERT_TRUE(key_to({0, "##file"}, SDLK_UP, SDL_SCANCODE_UP) || key_to({0, "##file"}, SDLK_RIGHT, SDL_SCANCODE_RIGHT));
+    enter();
+    text_input("keys.mcd");
+    enter();
+    EXPECT_EQ(saved_at({"memcard1"}), "\"keys.mcd\"");
+
+    next_page();
+    next_page();
+    ASSERT_EQ(a.page, Disc);
+    ASSERT_TRUE(key_to({"##path"}, SDLK_DOWN, SDL_SCANCODE_DOWN));
+    enter();
+    const std::string disc = dir / "typed.bin";
+    test::write_text(disc, "not a disc");
+    text_input(disc);
+    enter();
+    EXPECT_EQ(std::string(a.path_field), disc);
+    EXPECT_NE(a.disc_check.state, 0) << "the typed disc is checked";
+}
+
+TEST_F(OptionPagesTest, GamepadAloneOnTheGraphicsAudioSystemAndDiscPages) {
+    // After a page change the focus starts from where the last page had it.
+    const auto pad_to = [&](const test::IdPath& path, SDL_GamepadButton b) {
+        const ImGuiID id = test::gui_item("page", path);
+        return pad_nav_to(id, b, 20) || pad_nav_to(id, SDL_GAMEPAD_BUTTON_DPAD_UP, 20);
+    };
+    const auto south = [&] { press(SDL_GAMEPAD_BUTTON_SOUTH); };
+    App& a = open(Graphics);
+    attach_pad();
+    pad_enter_page();
+    ASSERT_TRUE(pad_to({"GPU (experimental)"}, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    south();
+    EXPECT_EQ(saved_at({"video", "renderer"}), "\"gpu\"");
+    // Resolution up by the d-pad, then the vertices.
+    ASSERT_TRUE(pad_to({"##internal_scale"}, SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    south();
+    press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+    press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+    south();
+    EXPECT_EQ(saved_at({"video", "internal_scale"}), "3");
+    ASSERT_TRUE(pad_to({"Sub-pixel"}, SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_to({"PS1 pixels"}, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    south();
+    EXPECT_EQ(saved_at({"video", "subpixel"}), "\"off\"");
+    const test::IdPath combo{"filters", "###filter_3d", "filter_3d", "##filter"};
+    ASSERT_TRUE(pad_to(combo, SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    south();
+    for (int i = 0; i < 3; ++i) press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    south();
+    EXPECT_EQ(saved_at({"video", "filter"}), "\"crt\"");
+    EXPECT_EQ(a.page, Graphics);
+
+    press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+    ASSERT_EQ(a.page, Audio);
+    ASSERT_TRUE(pad_to({"##mute"}, SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    south();
+    EXPECT_EQ(saved_at({"audio", "mute"}), "true");
+
+    for (int32_t p : {Controls, Mods, System}) {
+        press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+        ASSERT_EQ(a.page, p);
+    }
+    ASSERT_TRUE(pad_to({1, "##in"}, SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    south();
+    EXPECT_EQ(saved_at({"memcard2"}), "null");
+    south();
+    EXPECT_EQ(saved_at({"memcard2"}), "\"card2.mcd\"");
+
+    for (int32_t p : {Mods, Controls, Audio, Graphics, Video, Disc}) {
+        press(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
+        ASSERT_EQ(a.page, p);
+    }
+    ASSERT_TRUE(pad_to({"##path"}, SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    press(SDL_GAMEPAD_BUTTON_NORTH);  // the pad's way to type into a field
+    EXPECT_EQ(GImGui->ActiveId, test::gui_item("page", {"##path"}));
+}
+
 }  // namespace
 }  // namespace ferrolin
