@@ -443,6 +443,27 @@ TEST_F(AppGuiTest, KeyTakenByThePromptIsNotSeenByTheGui) {
     frames(1);
 }
 
+// A file dropped while the game runs is not taken; otherwise it is the disc.
+TEST_F(AppGuiTest, DroppedFileWaitsForTheGame) {
+    App& a = open(Video);
+    const std::string name = dir / "dropped.cue";
+    SDL_Event drop{};
+    drop.type = SDL_EVENT_DROP_FILE;
+    drop.drop.data = name.c_str();
+    const char* args[] = {"true", nullptr};
+    SDL_Process* game = SDL_CreateProcess(args, false);
+    ASSERT_NE(game, nullptr) << SDL_GetError();
+    SDL_WaitProcess(game, true, nullptr);  // a handle that needs no stopping
+    a.game.process = game;
+    a.handle_event(drop);
+    EXPECT_EQ(a.page, Video);
+    EXPECT_STREQ(a.path_field, "");
+    a.game.release();
+    a.handle_event(drop);
+    EXPECT_EQ(a.page, Disc);
+    EXPECT_EQ(std::string(a.path_field), name);
+}
+
 TEST_F(AppGuiTest, QuitAndCloseRequests) {
     App& a = open(Play);
     SDL_HideWindow(window);
