@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <png.h>
 #include <unistd.h>
 
 #include "app/event_loop.h"
 #include "app/png.h"
+#include "app/widgets.h"
 #include "app/window.h"
-#include "window_fixture.h"
 #include "data/paths.h"
+#include "gui_driver.h"
 #include "test_util.h"
+#include "window_fixture.h"
 
 namespace ferrolin {
 namespace {
@@ -216,19 +217,6 @@ TEST_F(AppTest, LoopDrawsFourFramesAfterInputThenWaits) {
     EXPECT_TRUE(a.quit);
 }
 
-// Decodes a PNG file into RGBA rows.
-bool decode_png(const std::string& path, int& w, int& h, std::vector<unsigned char>& pixels) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGBA;
-    pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return false;
-    w = static_cast<int>(image.width);
-    h = static_cast<int>(image.height);
-    return true;
-}
-
 TEST_F(AppTest, PicturesOfFramesAndTheirFailure) {
     TempDir dir;
     App& a = start_in(dir);
@@ -238,7 +226,7 @@ TEST_F(AppTest, PicturesOfFramesAndTheirFailure) {
     EXPECT_EQ(a.status, "");
     int w = 0, h = 0;
     std::vector<unsigned char> px;
-    ASSERT_TRUE(decode_png(shot, w, h, px));
+    ASSERT_TRUE(test::decode_png(shot, w, h, px));
     int rw = 0, rh = 0;
     SDL_GetCurrentRenderOutputSize(renderer, &rw, &rh);
     EXPECT_EQ(w, rw);
@@ -267,7 +255,7 @@ TEST(Png, WritesExactPixels) {
     ASSERT_TRUE(save_png(s, (dir / "p.png").c_str())) << SDL_GetError();
     int w = 0, h = 0;
     std::vector<unsigned char> px;
-    ASSERT_TRUE(decode_png(dir / "p.png", w, h, px));
+    ASSERT_TRUE(test::decode_png(dir / "p.png", w, h, px));
     ASSERT_EQ(w, 3);
     ASSERT_EQ(h, 2);
     for (int i = 0; i < 6; ++i)
@@ -279,6 +267,436 @@ TEST(Png, WritesExactPixels) {
     EXPECT_FALSE(save_png(s, (dir / "full.png").c_str()));
     EXPECT_NE(std::string(SDL_GetError()), "");
     SDL_DestroySurface(s);
+}
+
+// ---- the App driven as a player drives it ----
+
+class AppGuiTest : public test::GuiTest {
+protected:
+    // The footer's line, below the page list and the page.
+    ImRect footer() const {
+        const ImGuiWindow* page = test::gui_window("page");
+        const ImVec2 size = ImGui::GetIO().DisplaySize;
+        return ImRect(0, page->Pos.y + page->Size.y, size.x, size.y);
+    }
+    // Widgets drawn inside the real window: the System page calls its hook
+    // between the memory cards and the settings file.
+    App& harness(std::function<void()> draw) {
+        App& a = open(System, {}, false);
+        a.screens.system_hook = [draw](float) { draw(); };
+        frames(2);
+        return a;
+    }
+};
+
+TEST_F(AppGuiTest, StartPageFollowsTheDisc) {
+    struct Case {
+        const char* settings;  // null: no settings.json
+        int32_t page;
+        bool checking;
+    } cases[] = {
+        {nullptr, Disc, false},
+        {R"({"schema": 1, "disc": {"path": "gone.cue"}})", Disc, false},
+        {R"({"schema": 1, "disc": {"path": "d.bin", "sha1": ""}})", Disc, true},
+    };
+    test::write_text(dir / "d.bin", std::string(4096, 'q'));
+    for (const Case& c : cases) {
+        SDL_RemovePath((dir / "settings.json").c_str());
+        if (c.settings) test::write_text(dir / "settings.json", c.settings);
+        App& a = start_in(dir);
+        EXPECT_EQ(a.page, c.page) << (c.settings ? c.settings : "first run");
+        EXPECT_EQ(a.disc_check.state == 1, c.checking) << (c.settings ? c.settings : "first run");
+        app.reset();  // a running check is cancelled and joined
+    }
+}
+
+TEST_F(AppGuiTest, PathFieldHoldsTheFirst1023Bytes) {
+    const std::string path = "/" + std::string(1500, 'p') + ".cue";
+    test::write_text(dir / "settings.json", R"({"schema": 1, "disc": {"path": ")" + path + "\"}}");
+    App& a = start_in(dir);
+    EXPECT_EQ(std::string(a.path_field), path.substr(0, 1023));
+}
+
+TEST_F(AppGuiTest, ModsOfTheGameComeFirstAndKeepTheirIds) {
+    test::TempDir game;
+    const auto write_mod = [](const std::string& root, const std::string& id, const std::string& manifest) {
+        ASSERT_TRUE(make_dirs(path_join(root, id)));
+        test::write_text(path_join(path_join(root, id), "mod.json"), manifest);
+    };
+    const auto pack = [](const std::string& id) {
+        return R"({"schema": 1, "id": ")" + id +
+               R"(", "name": "Pack", "kind": "data", "textures": {"dir": "png", "filter": "nearest"}})";
+    };
+    write_mod(game / "mods", "fast", R"({"schema": 1, "id": "fast", "name": "Fast", "kind": "builtin"})");
+    write_mod(dir / "mods", "fast", pack("fast"));
+    write_mod(dir / "mods", "other", pack("other"));
+    test::write_text(game / "wqx", "");
+    AppOptions options;
+    options.game = game / "wqx";
+    const auto found = [&] {
+        std::vector<std::string> list;
+        for (const ModInfo& mod : app->screens.mods) list.push_back(mod.id + ": " + mod.error);
+        return list;
+    };
+
+    App& a = start_in(dir, options);
+    EXPECT_TRUE(a.screens.game_found);
+    EXPECT_EQ(a.screens.game_mods_dir, game / "mods");
+    EXPECT_EQ(a.screens.user_mods_dir, dir / "mods");
+    EXPECT_EQ(found(), (std::vector<std::string>{"fast: ", "fast: the game has a mod with this id", "other: "}));
+    EXPECT_EQ(a.screens.mod_page, "fast");
+
+    // A user's mod that is broken anyway keeps its own error.
+    write_mod(dir / "mods", "fast", R"({"schema": 2, "id": "fast", "name": "Fast pack"})");
+    start_in(dir, options);
+    ASSERT_EQ(found().size(), 3u);
+    EXPECT_EQ(app->screens.mods[1].id, "fast");
+    EXPECT_NE(app->screens.mods[1].error, "");
+    EXPECT_NE(app->screens.mods[1].error, "the game has a mod with this id");
+
+    // Without the game only the user's mods are looked at.
+    write_mod(dir / "mods", "fast", pack("fast"));
+    AppOptions no_game;
+    no_game.game = game / "missing";
+    App& b = start_in(dir, no_game);
+    EXPECT_FALSE(b.screens.game_found);
+    EXPECT_EQ(b.screens.game_mods_dir, "");
+    EXPECT_EQ(found(), (std::vector<std::string>{"fast: ", "other: "}));
+}
+
+TEST_F(AppGuiTest, PageListByKeyboardGamepadAndMouse) {
+    App& a = open(Disc);
+    // The keyboard alone: into the list, down to Mods, Enter.
+    press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
+    ASSERT_EQ(GImGui->NavId, test::gui_window("nav")->ChildId);
+    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(key_nav_to(test::gui_item("nav", {"  Mods"}), SDLK_DOWN, SDL_SCANCODE_DOWN));
+    EXPECT_EQ(a.page, Disc) << "moving along the list shows no page yet";
+    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(a.page, Mods);
+
+    // The gamepad alone: up the list to Video, South.
+    attach_pad();
+    ASSERT_TRUE(pad_nav_to(test::gui_item("nav", {"  Video"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(a.page, Video);
+    EXPECT_NE(frame_text().find("Window size"), std::string::npos);
+
+    ASSERT_TRUE(click("nav", {"  Audio"}));
+    EXPECT_EQ(a.page, Audio);
+    EXPECT_NE(frame_text().find("Mute"), std::string::npos);
+}
+
+// Typing in a field never turns the page: not by a shoulder, not by Ctrl+PageDown.
+TEST_F(AppGuiTest, PageKeysWaitWhileAFieldIsEdited) {
+    App& a = open(System);
+    attach_pad();
+    const ImGuiID field = test::gui_item("page", {0, "##file"});
+    const auto edit = [&] {
+        ImGui::ActivateItemByID(field);
+        GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+        frames(1);
+        ASSERT_EQ(GImGui->ActiveId, field);
+    };
+    edit();
+    press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+    press(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
+    EXPECT_EQ(GImGui->ActiveId, field);
+    EXPECT_EQ(a.page, System);
+    edit();
+    press_ctrl_key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
+    EXPECT_EQ(a.page, System);
+
+    press_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    ASSERT_FALSE(ImGui::IsAnyItemActive());
+    press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+    EXPECT_EQ(a.page, Play);
+    press(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
+    EXPECT_EQ(a.page, System);
+    press_ctrl_key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
+    EXPECT_EQ(a.page, Play);
+}
+
+// What the input prompt takes never reaches the GUI.
+TEST_F(AppGuiTest, KeyTakenByThePromptIsNotSeenByTheGui) {
+    App& a = open(Video);
+    a.screens.capture.start(0);
+    key(SDLK_X, SDL_SCANCODE_X, true);
+    frames(1);
+    EXPECT_FALSE(ImGui::IsKeyDown(ImGuiKey_X));
+    key(SDLK_X, SDL_SCANCODE_X, false);
+    frames(1);
+    // Escape ends the prompt; it neither quits nor reaches the GUI.
+    a.screens.capture.start(0);
+    key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, true);
+    frames(1);
+    EXPECT_FALSE(ImGui::IsKeyDown(ImGuiKey_Escape));
+    key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, false);
+    frames(1);
+    EXPECT_FALSE(a.screens.capture.active);
+    EXPECT_FALSE(a.quit);
+    // Without a prompt the GUI sees the key.
+    key(SDLK_X, SDL_SCANCODE_X, true);
+    frames(1);
+    EXPECT_TRUE(ImGui::IsKeyDown(ImGuiKey_X));
+    key(SDLK_X, SDL_SCANCODE_X, false);
+    frames(1);
+}
+
+// A file dropped while the game runs is not taken; otherwise it is the disc.
+TEST_F(AppGuiTest, DroppedFileWaitsForTheGame) {
+    App& a = open(Video);
+    const std::string name = dir / "dropped.cue";
+    SDL_Event drop{};
+    drop.type = SDL_EVENT_DROP_FILE;
+    drop.drop.data = name.c_str();
+    const char* args[] = {"true", nullptr};
+    SDL_Process* game = SDL_CreateProcess(args, false);
+    ASSERT_NE(game, nullptr) << SDL_GetError();
+    SDL_WaitProcess(game, true, nullptr);  // a handle that needs no stopping
+    a.game.process = game;
+    a.handle_event(drop);
+    EXPECT_EQ(a.page, Video);
+    EXPECT_STREQ(a.path_field, "");
+    a.game.release();
+    a.handle_event(drop);
+    EXPECT_EQ(a.page, Disc);
+    EXPECT_EQ(std::string(a.path_field), name);
+}
+
+TEST_F(AppGuiTest, QuitAndCloseRequests) {
+    App& a = open(Play);
+    SDL_HideWindow(window);
+    SDL_Event e{};
+    e.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
+    e.window.windowID = SDL_GetWindowID(window) + 1;
+    a.handle_event(e);
+    EXPECT_FALSE(a.quit);
+    e.window.windowID = SDL_GetWindowID(window);
+    a.handle_event(e);
+    EXPECT_TRUE(a.quit);
+    a.quit = false;
+    SDL_Event q{};
+    q.type = SDL_EVENT_QUIT;
+    a.handle_event(q);  // also while the window is hidden
+    EXPECT_TRUE(a.quit);
+    SDL_ShowWindow(window);
+}
+
+TEST_F(AppGuiTest, FooterSaysWhereSettingsGoOrWhatWentWrong) {
+    App& a = open(Play, {}, false);
+    std::string text = frame_text();
+    EXPECT_NE(text.find("Settings: " + (dir / "settings.json")), std::string::npos) << text;
+    EXPECT_FALSE(picture().has(footer(), 0xE5534B));
+
+    a.screens.save_error = "cannot write " + (dir / "settings.json.tmp") + ": full";
+    text = frame_text();
+    EXPECT_NE(text.find(a.screens.save_error), std::string::npos) << text;
+    EXPECT_EQ(text.find("Settings: "), std::string::npos);
+    EXPECT_TRUE(picture().has(footer(), 0xE5534B)) << "the error is red";
+
+    a.status = "screenshot x.png: no room";
+    text = frame_text();
+    EXPECT_NE(text.find("screenshot x.png: no room"), std::string::npos);
+    EXPECT_EQ(text.find("full"), std::string::npos) << "the status comes first";
+
+    app.reset();
+    start(SettingsDir{"", 4, "no per-user directory: HOME is not set"});
+    frames(2);
+    text = frame_text();
+    EXPECT_NE(text.find("No settings directory: no per-user directory: HOME is not set"), std::string::npos);
+    EXPECT_TRUE(picture().has(footer(), 0xE5534B));
+}
+
+TEST_F(AppGuiTest, FailedPictureShowsInTheFooter) {
+    App& a = open(Video);
+    const std::string missing = dir / "no/such/shot.png";
+    a.frame(missing);
+    const std::string text = frame_text();
+    EXPECT_NE(text.find("screenshot " + missing + ": "), std::string::npos) << text;
+    // A later good picture leaves the message standing.
+    a.frame(shots / "ok.png");
+    EXPECT_EQ(a.status.rfind("screenshot " + missing, 0), 0u);
+}
+
+// A field still being typed in is saved by the shutdown, not half-way by the frames.
+TEST_F(AppGuiTest, EditsAreSavedWhenNoItemIsActiveAndAtShutdown) {
+    App& a = open(System);
+    const ImGuiID field = test::gui_item("page", {0, "##file"});
+    ImGui::ActivateItemByID(field);
+    GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+    frames(1);
+    ASSERT_EQ(GImGui->ActiveId, field);
+    text_input("x");
+    frames(3);
+    EXPECT_EQ(a.settings->settings.memcard1.file, "x");
+    EXPECT_TRUE(a.screens.dirty);
+    EXPECT_EQ(saved_at({"memcard1"}), "(absent)");
+    a.shutdown();
+    EXPECT_FALSE(a.screens.dirty);
+    EXPECT_EQ(saved_at({"memcard1"}), "\"x\"");
+
+    // A Steam change is saved at once, whatever the GUI is doing.
+    text_input("y");
+    a.settings->settings.launcher.steam.appid = 77;
+    a.on_settings_changed();
+    EXPECT_EQ(saved_at({"memcard1"}), "\"xy\"");
+    EXPECT_NE(saved_at({"launcher", "steam"}), "(absent)");
+}
+
+// Nothing of the user's is lost: an unreadable file is kept aside, a newer
+// one is never written, and the page says which it is.
+TEST_F(AppGuiTest, UnreadableSettingsAreKeptAside) {
+    const std::string broken = "{\"schema\": 1, \"video\": ";
+    test::write_text(dir / "settings.json", broken);
+    App& a = open(System);
+    EXPECT_EQ(a.settings->state, 2);
+    std::string text = frame_text();
+    EXPECT_NE(text.find("unreadable: the defaults are used"), std::string::npos) << text;
+    ASSERT_TRUE(click("page", {0, "##in"}));
+    EXPECT_FALSE(a.settings->settings.memcard1.inserted);
+    EXPECT_EQ(test::read_text(dir / "settings.json.broken"), broken);
+    EXPECT_EQ(saved_at({"memcard1"}), "null");
+    EXPECT_EQ(a.status_text(), "");
+}
+
+// ---- the shared widgets, drawn in the real window ----
+
+TEST_F(AppGuiTest, ElidedTextNeverSplitsACharacter) {
+    struct Case {
+        std::string text;
+        std::string fits;  // the width given is this text's
+        float less = 0;    // and this much less
+        std::string result;
+    } cases[] = {
+        {"abc", "abc", 0, "abc"},
+        {"abc", "...", 0.5f, "..."},
+        {"abcdefgh", "abc...", 0, "abc..."},
+        {"abcdefgh", "abc...", 0.5f, "ab..."},
+        {"x\xC3\xA9\xE2\x82\xACyzwv", "x\xC3\xA9\xE2\x82\xAC...", 0, "x\xC3\xA9\xE2\x82\xAC..."},
+        {"x\xC3\xA9\xE2\x82\xACyzwv", "x\xC3\xA9\xE2\x82\xAC...", 0.5f, "x\xC3\xA9..."},
+        {"x\xC3\xA9\xE2\x82\xACyzwv", "x\xC3\xA9...", 0.5f, "x..."},
+        {"", "", 0, ""},
+    };
+    std::vector<std::string> results(std::size(cases));
+    harness([&] {
+        for (size_t i = 0; i < std::size(cases); ++i)
+            results[i] =
+                elide_text(cases[i].text, ImGui::CalcTextSize(cases[i].fits.c_str()).x - cases[i].less);
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(results[i], cases[i].result) << i;
+}
+
+TEST_F(AppGuiTest, PathLineKeepsTheEndOfThePath) {
+    const std::string path = "/home/player/discs/Quillmoor.cue";
+    struct Case {
+        std::string path;
+        std::string room;  // the width given is this text's
+        std::string result;
+    } cases[] = {
+        {path, path, path},
+        {path, "...Quillmoor.cue", "...Quillmoor.cue"},
+        {path, "..", "..."},
+        {"", "", ""},
+    };
+    std::vector<std::string> results(std::size(cases));
+    float room = 0;
+    harness([&] {
+        for (size_t i = 0; i < std::size(cases); ++i)
+            results[i] = elide_path_left(cases[i].path, ImGui::CalcTextSize(cases[i].room.c_str()).x);
+        // The line itself: its label and as much of the path's end as fits.
+        ImGui::PushItemWidth(-1);
+        room = ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize("Disc: ").x;
+        draw_path_line("Disc: ", "/" + std::string(400, 'd') + "/Quillmoor.cue");
+        draw_path_line("Nothing: ", "");
+        ImGui::PopItemWidth();
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(results[i], cases[i].result) << i;
+    const std::string text = frame_text();
+    const size_t at = text.find("Disc: ...");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string shown = text.substr(at, text.find('\n', at) - at);
+    EXPECT_EQ(shown.substr(shown.size() - 14), "/Quillmoor.cue");
+    EXPECT_LE(ImGui::CalcTextSize(shown.substr(6).c_str()).x, room);
+    EXPECT_NE(text.find("Nothing: \n"), std::string::npos) << text;
+}
+
+// The measures are the room the real button and radio button take, and a row
+// that does not fit goes on under the given column.
+TEST_F(AppGuiTest, MeasuresAndWrapping) {
+    float measured_button = 0, drawn_button = 0, measured_choice = 0, drawn_choice = 0;
+    float start_x = 0, wrapped_zero = 0, wrapped_indent = 0, same_line_y = 0, first_y = 0;
+    harness([&] {
+        measured_button = button_width("Reset##hidden");
+        ImGui::Button("Reset##hidden");
+        drawn_button = ImGui::GetItemRectSize().x;
+        bool on = true;
+        measured_choice = choice_width("Integer##x").x;
+        ImGui::RadioButton("Integer##x", on);
+        drawn_choice = ImGui::GetItemRectSize().x;
+        start_x = ImGui::GetCursorPosX();
+        first_y = ImGui::GetCursorPosY();
+        ImGui::Button("a");
+        ImGui::SameLine();
+        wrap_if_needed(10, 0);  // fits: the row goes on
+        same_line_y = ImGui::GetCursorPosY();
+        ImGui::Button("b");
+        ImGui::SameLine();
+        wrap_if_needed(10000, 0);
+        wrapped_zero = ImGui::GetCursorPosX();
+        ImGui::Button("c");
+        ImGui::SameLine();
+        wrap_if_needed(10000, 77);
+        wrapped_indent = ImGui::GetCursorPosX();
+        ImGui::Button("d");
+    });
+    EXPECT_FLOAT_EQ(measured_button, drawn_button);
+    EXPECT_FLOAT_EQ(measured_choice, drawn_choice);
+    EXPECT_FLOAT_EQ(same_line_y, first_y);
+    EXPECT_FLOAT_EQ(wrapped_zero, start_x) << "the left edge";
+    EXPECT_FLOAT_EQ(wrapped_indent, 77);
+}
+
+TEST_F(AppGuiTest, BindingChipsShowTheirConflictAndRemove) {
+    bool removed_plain = false, removed_clash = false;
+    harness([&] {
+        removed_plain |= draw_binding_chip("Space", "", "plain");
+        ImGui::NewLine();
+        removed_clash |= draw_binding_chip("Space", "the hotkey Pause", "clash");
+        ImGui::NewLine();
+    });
+    ImRect plain, clash;
+    ASSERT_TRUE(locate("page", {"plain", "Space"}, plain));
+    ASSERT_TRUE(locate("page", {"clash", "Space"}, clash));
+    const float pad = ImGui::GetStyle().FramePadding.x / 2;
+    const test::Picture p = picture();
+    EXPECT_EQ(p.rgb(int(plain.Min.x + pad), int(plain.GetCenter().y)), 0x2A2F39u);
+    EXPECT_EQ(p.rgb(int(clash.Min.x + pad), int(clash.GetCenter().y)), 0x7A3B2Eu);
+
+    // Hovering: the clash is named, the plain chip says nothing; "x" names the chip.
+    const auto hover_text = [&](const test::IdPath& path) {
+        ImRect r;
+        EXPECT_TRUE(locate("page", path, r));
+        mouse_to(r.GetCenter().x, r.GetCenter().y);
+        frames(3);
+        std::string text = frame_text();
+        mouse_to(1, 1);
+        frames(2);
+        return text;
+    };
+    EXPECT_NE(hover_text({"clash", "Space"}).find("Also bound to the hotkey Pause"), std::string::npos);
+    EXPECT_EQ(hover_text({"plain", "Space"}).find("Also bound"), std::string::npos);
+    EXPECT_NE(hover_text({"plain", "x"}).find("Remove Space"), std::string::npos);
+
+    // Only "x" removes; the two chips stay apart.
+    ASSERT_TRUE(click("page", {"plain", "Space"}));
+    EXPECT_FALSE(removed_plain);
+    ASSERT_TRUE(click("page", {"clash", "x"}));
+    EXPECT_TRUE(removed_clash);
+    EXPECT_FALSE(removed_plain);
+    ImRect x;
+    ASSERT_TRUE(locate("page", {"clash", "x"}, x));
+    EXPECT_FLOAT_EQ(x.Min.x, clash.Max.x + 2) << "two pixels to the chip's right";
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "app/app.h"
 #include "app/app_options.h"
+#include "gui_driver.h"
 #include "test_util.h"
 
 namespace ferrolin {
@@ -231,6 +233,512 @@ TEST(Executable, SelfTestRunsInsteadOfTheStart) {
         run_launcher({"--self-test", "", "--config-dir", dir.path()}, {"SDL_VIDEO_DRIVER=no-such-driver"});
     EXPECT_EQ(normal.status, 1);
     EXPECT_EQ(normal.err.rfind("launcher: settings in " + dir.path() + " (--config-dir)\n", 0), 0u) << normal.err;
+}
+
+// ---- the Video, Graphics, Audio and System pages ----
+
+class OptionPagesTest : public test::GuiTest {
+protected:
+    bool shows(const std::string& what) { return frame_text().find(what) != std::string::npos; }
+    // Whether a radio button is drawn ticked: its circle holds the accent colour.
+    bool ticked(const test::IdPath& path) {
+        ImRect rect;
+        EXPECT_TRUE(locate("page", path, rect));
+        const float box = ImGui::GetFrameHeight();
+        return picture().has(ImRect(rect.Min, ImVec2(rect.Min.x + box, rect.Max.y)), 0xE8873A);
+    }
+    const Settings& settings() const { return app->settings->settings; }
+};
+
+TEST_F(OptionPagesTest, VideoPageByKeyboardAlone) {
+    App& a = open(Video);
+    key_enter_page();
+    ASSERT_TRUE(key_nav_to(test::gui_item("page", {"##scale"}), SDLK_DOWN, SDL_SCANCODE_DOWN));
+    // Space takes the slider; the arrows move it; nothing is saved while it is held.
+    press_key(SDLK_SPACE, SDL_SCANCODE_SPACE);
+    ASSERT_TRUE(ImGui::IsAnyItemActive());
+    press_key(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
+    press_key(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
+    EXPECT_EQ(settings().video.scale, 4);
+    EXPECT_EQ(saved_at({"video", "scale"}), "(absent)");
+    EXPECT_TRUE(shows("x4  (1280 x 960)"));
+    press_key(SDLK_SPACE, SDL_SCANCODE_SPACE);
+    ASSERT_FALSE(ImGui::IsAnyItemActive());
+    EXPECT_EQ(saved_at({"video", "scale"}), "4");
+
+    ASSERT_TRUE(key_nav_to(test::gui_item("page", {"##fullscreen"}), SDLK_DOWN, SDL_SCANCODE_DOWN));
+    press_key(SDLK_SPACE, SDL_SCANCODE_SPACE);
+    EXPECT_EQ(saved_at({"video", "fullscreen"}), "true");
+
+    ASSERT_TRUE(key_nav_to(test::gui_item("page", {"Fit"}), SDLK_DOWN, SDL_SCANCODE_DOWN));
+    ASSERT_TRUE(key_nav_to(test::gui_item("page", {"Stretch"}), SDLK_RIGHT, SDL_SCANCODE_RIGHT));
+    press_key(SDLK_SPACE, SDL_SCANCODE_SPACE);
+    EXPECT_EQ(saved_at({"video", "scaling"}), "\"stretch\"");
+
+    const ImGuiID larger = test::gui_item("page", {"Larger"});
+    ASSERT_TRUE(key_nav_to(larger, SDLK_DOWN, SDL_SCANCODE_DOWN, 3) || key_nav_to(larger, SDLK_RIGHT, SDL_SCANCODE_RIGHT));
+    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(saved_at({"video", "menu_size"}), "\"larger\"");
+    EXPECT_EQ(a.page, Video);
+    EXPECT_FALSE(a.screens.dirty);
+}
+
+TEST_F(OptionPagesTest, VideoPageByGamepadAlone) {
+    App& a = open(Video);
+    attach_pad();
+    pad_enter_page();
+    ASSERT_TRUE(pad_nav_to(test::gui_item("page", {"##scale"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_TRUE(ImGui::IsAnyItemActive());
+    press(SDL_GAMEPAD_BUTTON_DPAD_LEFT);
+    EXPECT_EQ(settings().video.scale, 1);
+    press(SDL_GAMEPAD_BUTTON_DPAD_LEFT);  // stays at its least
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_FALSE(ImGui::IsAnyItemActive());
+    EXPECT_EQ(saved_at({"video", "scale"}), "1");
+
+    ASSERT_TRUE(pad_nav_to(test::gui_item("page", {"Smaller"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"video", "menu_size"}), "\"smaller\"");
+    EXPECT_EQ(a.page, Video);
+}
+
+TEST_F(OptionPagesTest, SlidersShowTheirSizeAndStayInRange) {
+    App& a = open(Video);
+    a.screens.file.settings.video.scale = 3;
+    EXPECT_TRUE(shows("x3  (960 x 720)"));
+    struct Case {
+        int32_t page;
+        const char* id;
+        const char* typed;
+        const char* key;
+        const char* saved;
+    } cases[] = {
+        {Video, "##scale", "7", "scale", "7"},
+        {Video, "##scale", "99", "scale", "16"},
+        {Video, "##scale", "-4", "scale", "1"},
+        {Graphics, "##internal_scale", "12", "internal_scale", "8"},
+        {Graphics, "##internal_scale", "0", "internal_scale", "1"},
+        {Graphics, "##internal_scale", "5", "internal_scale", "5"},
+    };
+    a.screens.file.settings.video.renderer = "gpu";
+    for (const Case& c : cases) {
+        a.page = c.page;
+        frames(2);
+        type_into("page", {c.id}, c.typed);
+        EXPECT_EQ(saved_at({"video", c.key}), c.saved) << c.id << " " << c.typed;
+    }
+    EXPECT_TRUE(shows("x5  (1600 x 1200)"));
+}
+
+// A choice the settings hold that is none of the buttons' ticks none of them
+// and is kept until one is clicked.
+TEST_F(OptionPagesTest, UnknownChoiceTicksNoButton) {
+    test::write_text(dir / "settings.json", R"({"schema": 1, "video": {"scaling": "fit", "menu_size": "auto"}})");
+    App& a = open(Video, {}, false);
+    EXPECT_TRUE(ticked({"Fit"}));
+    EXPECT_FALSE(ticked({"Stretch"}));
+    a.screens.file.settings.video.scaling = "zoom";
+    for (const char* label : {"Fit", "Integer", "Stretch"}) EXPECT_FALSE(ticked({label})) << label;
+    EXPECT_TRUE(ticked({"Auto"}));
+    frames(2);
+    EXPECT_FALSE(a.screens.dirty);
+    ASSERT_TRUE(click("page", {"Integer"}));
+    EXPECT_TRUE(ticked({"Integer"}));
+    EXPECT_EQ(saved_at({"video", "scaling"}), "\"integer\"");
+}
+
+TEST_F(OptionPagesTest, AudioPageMutes) {
+    open(Audio);
+    EXPECT_TRUE(shows("No sound: the game leaves the audio device closed."));
+    ASSERT_TRUE(click("page", {"##mute"}));
+    EXPECT_TRUE(settings().audio.mute);
+    EXPECT_EQ(saved_at({"audio", "mute"}), "true");
+    ASSERT_TRUE(click("page", {"##mute"}));
+    EXPECT_EQ(saved_at({"audio", "mute"}), "false");
+}
+
+TEST_F(OptionPagesTest, GraphicsRowsFollowTheRendererAndResolution) {
+    App& a = open(Graphics);
+    const char* software = "The PS1's picture as it drew it. The settings below need the GPU renderer.";
+    const char* at_x1 = "Above Resolution x1 only: at x1 the 3D steps a whole PS1 pixel at a time.";
+    EXPECT_TRUE(shows(software));
+    // With the software renderer the rows below take no input.
+    ASSERT_TRUE(click("page", {"##internal_scale"}, 0.9f));
+    ASSERT_TRUE(click("page", {"filters", "###filter_3d", "filter_3d", "##filter"}));
+    const ImGuiWindow* list = test::gui_window("##Combo_00");
+    EXPECT_TRUE(!list || !list->Active) << "the filter list opened";
+    EXPECT_EQ(settings().video.internal_scale, 1);
+    EXPECT_FALSE(a.screens.dirty);
+
+    ASSERT_TRUE(click("page", {"GPU (experimental)"}));
+    EXPECT_EQ(saved_at({"video", "renderer"}), "\"gpu\"");
+    EXPECT_TRUE(shows("SDL_GPU (Vulkan; Direct3D 12 on Windows). Without a usable GPU the game falls back to Software."));
+    // At Resolution x1 the 3D vertices are fixed.
+    EXPECT_TRUE(shows(at_x1));
+    ASSERT_TRUE(click("page", {"Perspective"}));
+    EXPECT_EQ(settings().video.subpixel, "on");
+
+    type_into("page", {"##internal_scale"}, "2");
+    EXPECT_EQ(saved_at({"video", "internal_scale"}), "2");
+    EXPECT_FALSE(shows(at_x1));
+    EXPECT_TRUE(shows("Sub-pixel: the 3D moves smoothly. Perspective: also textured perspective-correct (not the "
+                      "PS1's look). PS1 pixels: the 3D steps a whole PS1 pixel at a time."));
+    ASSERT_TRUE(click("page", {"Perspective"}));
+    EXPECT_EQ(saved_at({"video", "subpixel"}), "\"perspective\"");
+    ASSERT_TRUE(click("page", {"PS1 pixels"}));
+    EXPECT_EQ(saved_at({"video", "subpixel"}), "\"off\"");
+
+    ASSERT_TRUE(click("page", {"Software"}));
+    EXPECT_EQ(saved_at({"video", "renderer"}), "\"software\"");
+    ASSERT_TRUE(click("page", {"Sub-pixel"}));
+    EXPECT_EQ(settings().video.subpixel, "off") << "dimmed again";
+}
+
+TEST_F(OptionPagesTest, FilterTabsEditTheirOwnScenes) {
+    test::write_text(dir / "settings.json",
+                     R"({"schema": 1, "video": {"renderer": "gpu", "filter": "bilinear"}})");
+    App& a = open(Graphics);
+    std::string text = frame_text();
+    EXPECT_NE(text.find("Polygon battles and fusions"), std::string::npos) << text;
+    EXPECT_NE(text.find("The duel field and the menus"), std::string::npos);
+    EXPECT_EQ(text.find("(on screen)"), std::string::npos);
+    // An unknown filter reads as the first choice, without its sliders.
+    EXPECT_NE(text.find("None (the PS1's pixels)"), std::string::npos);
+    EXPECT_NE(text.find("Each pixel of the picture as a block of whole window pixels, as it is."), std::string::npos);
+    EXPECT_EQ(text.find("Scanlines"), std::string::npos);
+
+    ASSERT_TRUE(click("page", {"filters", "###filter_3d", "filter_3d", "##filter"}));
+    ASSERT_TRUE(click("##Combo_00", {"CRT"}));
+    EXPECT_EQ(saved_at({"video", "filter"}), "\"crt\"");
+    text = frame_text();
+    for (const char* row : {"Scanlines", "Mask", "Curvature", "50%", "30%", "0%"})
+        EXPECT_NE(text.find(row), std::string::npos) << row;
+    EXPECT_NE(text.find("A TV: the lines as glowing beams"), std::string::npos);
+    type_into("page", {"filters", "###filter_3d", "filter_3d", "##crt_mask"}, "150");
+    EXPECT_EQ(saved_at({"video", "crt", "mask"}), "100");
+    type_into("page", {"filters", "###filter_3d", "filter_3d", "##crt_curvature"}, "12");
+    EXPECT_EQ(saved_at({"video", "crt", "curvature"}), "12");
+
+    // The 2D scenes' tab has its own filter and sliders.
+    ASSERT_TRUE(click("page", {"filters", "###filter_2d"}));
+    text = frame_text();
+    EXPECT_NE(text.find("Sharp bilinear: every pixel the same size"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Mask"), std::string::npos);
+    ASSERT_TRUE(click("page", {"filters", "###filter_2d", "filter_2d", "##filter"}));
+    ASSERT_TRUE(click("##Combo_00", {"Scanlines"}));
+    EXPECT_EQ(saved_at({"video", "scene_2d", "filter"}), "\"scanlines\"");
+    text = frame_text();
+    EXPECT_NE(text.find("Scanlines"), std::string::npos);
+    EXPECT_EQ(text.find("Mask"), std::string::npos);
+    type_into("page", {"filters", "###filter_2d", "filter_2d", "##crt_scanlines"}, "80");
+    EXPECT_EQ(saved_at({"video", "scene_2d", "crt", "scanlines"}), "80");
+    EXPECT_EQ(saved_at({"video", "crt", "scanlines"}), "50");
+    EXPECT_EQ(settings().video.filter.filter, "crt");
+
+    // The scene on the game's screen is named, and a tab can be asked for once.
+    a.screens.scene_on_screen = 0;
+    a.screens.graphics_tab_request = 0;
+    frames(2);
+    EXPECT_EQ(a.screens.graphics_tab_request, -1);
+    text = frame_text();
+    EXPECT_NE(text.find("Polygon battles and fusions (on screen)"), std::string::npos) << text;
+    EXPECT_NE(text.find("A TV: the lines as glowing beams"), std::string::npos) << "the 3D tab is open";
+    a.screens.file.settings.video.renderer = "software";
+    EXPECT_FALSE(shows("(on screen)"));
+}
+
+TEST_F(OptionPagesTest, NotesAndRestartMarkersOnlyWhenAsked) {
+    App& a = open(Graphics);
+    const char* note = "Changes are saved as you make them and apply at once, except those marked (restart), which "
+                       "take effect when the game starts again.";
+    std::string text = frame_text();
+    EXPECT_EQ(text.find("(restart)"), std::string::npos);
+    a.screens.show_notes = true;
+    text = frame_text();
+    EXPECT_NE(text.find(note), std::string::npos) << text;
+    const size_t first = text.find("(restart)", text.find(note) + std::string(note).size());
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find("(restart)", first + 1), std::string::npos) << "the renderer's and the resolution's";
+
+    // The Menu size tooltip is left out while the notes show.
+    a.page = Video;
+    frames(2);
+    const auto hover_menu_size = [&] {
+        // The label is plain text: it sits on the row of the first radio button.
+        ImRect smaller;
+        EXPECT_TRUE(locate("page", {"Smaller"}, smaller));
+        mouse_to(test::gui_window("page")->Pos.x + ImGui::GetStyle().WindowPadding.x + 5, smaller.GetCenter().y);
+        frames(3);
+        const std::string shown = frame_text();
+        mouse_to(1, 1);
+        frames(2);
+        return shown;
+    };
+    const char* tip = "The in-game menu's: Auto fits it to the game's window";
+    EXPECT_EQ(hover_menu_size().find(tip), std::string::npos);
+    a.screens.show_notes = false;
+    EXPECT_NE(hover_menu_size().find(tip), std::string::npos);
+}
+
+// A newer launcher's file: every option widget is dimmed and takes no input.
+TEST_F(OptionPagesTest, NewerSettingsAreOnlyShown) {
+    const std::string newer = R"({"schema": 4, "video": {"renderer": "gpu", "internal_scale": 3}, "audio": {}})";
+    test::write_text(dir / "settings.json", newer);
+    App& a = open(Video);
+    ASSERT_TRUE(a.screens.read_only());
+    ASSERT_TRUE(click("page", {"##fullscreen"}));
+    ASSERT_TRUE(click("page", {"Stretch"}));
+    ASSERT_TRUE(click("page", {"##scale"}, 0.9f));
+    a.page = Audio;
+    frames(2);
+    ASSERT_TRUE(click("page", {"##mute"}));
+    a.page = Graphics;
+    frames(2);
+    ASSERT_TRUE(click("page", {"Software"}));
+    ASSERT_TRUE(click("page", {"Perspective"}));
+    ASSERT_TRUE(click("page", {"filters", "###filter_3d", "filter_3d", "##filter"}));
+    a.page = System;
+    frames(2);
+    ASSERT_TRUE(click("page", {0, "##in"}));
+    const Settings& s = settings();
+    EXPECT_FALSE(s.video.fullscreen);
+    EXPECT_EQ(s.video.scaling, "fit");
+    EXPECT_EQ(s.video.scale, 2);
+    EXPECT_FALSE(s.audio.mute);
+    EXPECT_EQ(s.video.renderer, "gpu");
+    EXPECT_EQ(s.video.subpixel, "on");
+    EXPECT_TRUE(s.memcard1.inserted);
+    EXPECT_FALSE(a.screens.dirty);
+    a.shutdown();
+    EXPECT_EQ(test::read_text(dir / "settings.json"), newer);
+}
+
+TEST_F(OptionPagesTest, SystemPageWithoutADirectory) {
+    SDL_SetWindowSize(window, 1280, 900);
+    App& a = start(SettingsDir{"", 3, "no per-user directory"});
+    a.page = System;
+    const std::string text = frame_text();
+    EXPECT_NE(text.find("| Directory | (none) |"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("| Chosen by | ") + settings_dir_source_name(3) + " |"), std::string::npos) << text;
+    EXPECT_NE(text.find("| File | not written yet (the defaults) |"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Open the directory"), std::string::npos);
+}
+
+TEST_F(OptionPagesTest, MemoryCardSlots) {
+    test::write_text(dir / "settings.json", R"({"schema": 1, "memcard2": null})");
+    open(System);
+    EXPECT_NE(frame_text().find("A .mcd card image, relative to the settings directory; the game creates a formatted "
+                                "card when the file is missing. Unticked: no card in the slot."),
+              std::string::npos);
+    EXPECT_TRUE(shows("| Directory | " + dir.path() + " |"));
+    EXPECT_TRUE(shows("| File | read |"));
+    EXPECT_TRUE(shows("Open the directory"));
+    // An empty slot's file field takes no input until the slot is ticked.
+    ASSERT_TRUE(click("page", {1, "##file"}));
+    EXPECT_NE(GImGui->ActiveId, test::gui_item("page", {1, "##file"}));
+    ASSERT_TRUE(click("page", {1, "##in"}));
+    EXPECT_TRUE(settings().memcard2.inserted);
+    EXPECT_EQ(saved_at({"memcard2"}), "\"card2.mcd\"");
+    type_into("page", {1, "##file"}, "other.mcd");
+    EXPECT_EQ(saved_at({"memcard2"}), "\"other.mcd\"");
+
+    // Emptying the field keeps the stored name; typing a new one replaces it.
+    const ImGuiID field = test::gui_item("page", {0, "##file"});
+    ImGui::ActivateItemByID(field);
+    GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+    frames(1);
+    ASSERT_EQ(GImGui->ActiveId, field);
+    press_key(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+    EXPECT_EQ(settings().memcard1.file, "card1.mcd");
+    text_input("n");
+    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(saved_at({"memcard1"}), "\"n\"");
+    ASSERT_TRUE(click("page", {0, "##in"}));
+    EXPECT_EQ(saved_at({"memcard1"}), "null");
+    EXPECT_EQ(settings().memcard1.file, "n") << "the name is kept for when the card goes back";
+}
+
+TEST_F(OptionPagesTest, LongCardNameIsEditedAsItsFirst511Bytes) {
+    App& a = open(System);
+    a.screens.file.settings.memcard1.file = std::string(511, 'a') + "TAIL";
+    frames(2);
+    const ImGuiID field = test::gui_item("page", {0, "##file"});
+    ImGui::ActivateItemByID(field);
+    GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+    frames(1);
+    ASSERT_EQ(GImGui->ActiveId, field);
+    press_key(SDLK_END, SDL_SCANCODE_END);
+    press_key(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(settings().memcard1.file, std::string(510, 'a'));
+}
+
+TEST_F(OptionPagesTest, NewerFileStillShowsTheHookAndItsWarnings) {
+    test::write_text(dir / "settings.json",
+                     R"({"schema": 2, "video": {"scale": "big", "fullscreen": 3}, "audio": {"mute": 1}})");
+    App& a = open(System);
+    ASSERT_EQ(a.settings->state, 3);
+    ASSERT_GE(a.settings->warnings.size(), 3u);
+    float hook_column = -1;
+    int hook_calls = 0;
+    a.screens.system_hook = [&](float column) {
+        ++hook_calls;
+        hook_column = column;
+    };
+    const std::string text = frame_text();
+    EXPECT_EQ(hook_calls, 1);
+    EXPECT_FLOAT_EQ(hook_column, 150.0f) << "the label column of a wide page";
+    EXPECT_NE(text.find("| File | from a newer launcher: read only |"), std::string::npos) << text;
+    // Each warning once, in order.
+    size_t at = 0;
+    for (const std::string& warning : a.settings->warnings) {
+        const size_t found = text.find(warning, at);
+        ASSERT_NE(found, std::string::npos) << warning << "\n" << text;
+        EXPECT_EQ(text.find(warning, found + warning.size()), std::string::npos) << warning;
+        at = found + warning.size();
+    }
+    EXPECT_TRUE(picture().has(ImRect(0, 0, 1280, 900), 0xE5534B)) << "the file's state is red";
+}
+
+// The label column is at most 150 across, and a third of a narrow page.
+TEST_F(OptionPagesTest, LabelColumnAndSliderWidth) {
+    open(Video);
+    const auto measure = [&](float& column, float& slider) {
+        ImRect box, scale;
+        ASSERT_TRUE(locate("page", {"##fullscreen"}, box));
+        ASSERT_TRUE(locate("page", {"##scale"}, scale));
+        const ImGuiWindow* page = test::gui_window("page");
+        column = box.Min.x - page->Pos.x;
+        slider = scale.GetWidth();
+    };
+    float column = 0, slider = 0;
+    measure(column, slider);
+    EXPECT_FLOAT_EQ(column, 150);
+    EXPECT_FLOAT_EQ(slider, 260);
+    SDL_SetWindowSize(window, 640, 420);
+    frames(2);
+    measure(column, slider);
+    const ImGuiWindow* page = test::gui_window("page");
+    const float avail = page->ContentRegionRect.GetWidth();
+    EXPECT_NEAR(column, 0.34f * avail, 1.0f);
+    EXPECT_LT(slider, 260);
+    EXPECT_LE(page->Pos.x + column + slider, page->ContentRegionRect.Max.x) << "the slider stays on the page";
+}
+
+// The keyboard alone, page by page: each takes its own way of input.
+TEST_F(OptionPagesTest, KeyboardAloneOnTheGraphicsAudioSystemAndDiscPages) {
+    // After a page change the focus starts from where the last page had it.
+    const auto key_to = [&](const test::IdPath& path, SDL_Keycode k, SDL_Scancode sc) {
+        const ImGuiID id = test::gui_item("page", path);
+        return key_nav_to(id, k, sc, 20) || key_nav_to(id, SDLK_UP, SDL_SCANCODE_UP, 20);
+    };
+    const auto enter = [&] { press_key(SDLK_RETURN, SDL_SCANCODE_RETURN); };
+    const auto space = [&] { press_key(SDLK_SPACE, SDL_SCANCODE_SPACE); };
+    App& a = open(Graphics);
+    key_enter_page();
+    ASSERT_TRUE(key_to({"GPU (experimental)"}, SDLK_RIGHT, SDL_SCANCODE_RIGHT));
+    space();
+    EXPECT_EQ(saved_at({"video", "renderer"}), "\"gpu\"");
+    ASSERT_TRUE(key_to({"filters", "###filter_3d"}, SDLK_DOWN, SDL_SCANCODE_DOWN));
+    ASSERT_TRUE(key_to({"filters", "###filter_2d"}, SDLK_RIGHT, SDL_SCANCODE_RIGHT));
+    enter();
+    const test::IdPath combo{"filters", "###filter_2d", "filter_2d", "##filter"};
+    ASSERT_TRUE(key_to(combo, SDLK_DOWN, SDL_SCANCODE_DOWN));
+    enter();  // the list opens on the current choice, Sharp
+    press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
+    enter();
+    EXPECT_EQ(saved_at({"video", "scene_2d", "filter"}), "\"scanlines\"");
+    EXPECT_EQ(a.settings->settings.video.filter.filter, "none");
+
+    const auto next_page = [&] { press_ctrl_key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN); };
+    next_page();
+    ASSERT_EQ(a.page, Audio);
+    ASSERT_TRUE(key_to({"##mute"}, SDLK_DOWN, SDL_SCANCODE_DOWN));
+    space();
+    EXPECT_EQ(saved_at({"audio", "mute"}), "true");
+
+    for (int32_t p : {Controls, Mods, System}) {
+        next_page();
+        ASSERT_EQ(a.page, p);
+    }
+    ASSERT_TRUE(key_to({1, "##in"}, SDLK_DOWN, SDL_SCANCODE_DOWN));
+    space();
+    EXPECT_EQ(saved_at({"memcard2"}), "null");
+    ASSERT_TRUE(key_to({0, "##file"}, SDLK_UP, SDL_SCANCODE_UP) || key_to({0, "##file"}, SDLK_RIGHT, SDL_SCANCODE_RIGHT));
+    enter();
+    text_input("keys.mcd");
+    enter();
+    EXPECT_EQ(saved_at({"memcard1"}), "\"keys.mcd\"");
+
+    next_page();
+    next_page();
+    ASSERT_EQ(a.page, Disc);
+    ASSERT_TRUE(key_to({"##path"}, SDLK_DOWN, SDL_SCANCODE_DOWN));
+    enter();
+    const std::string disc = dir / "typed.bin";
+    test::write_text(disc, "not a disc");
+    text_input(disc);
+    enter();
+    EXPECT_EQ(std::string(a.path_field), disc);
+    EXPECT_NE(a.disc_check.state, 0) << "the typed disc is checked";
+}
+
+TEST_F(OptionPagesTest, GamepadAloneOnTheGraphicsAudioSystemAndDiscPages) {
+    // After a page change the focus starts from where the last page had it.
+    const auto pad_to = [&](const test::IdPath& path, SDL_GamepadButton b) {
+        const ImGuiID id = test::gui_item("page", path);
+        return pad_nav_to(id, b, 20) || pad_nav_to(id, SDL_GAMEPAD_BUTTON_DPAD_UP, 20);
+    };
+    const auto south = [&] { press(SDL_GAMEPAD_BUTTON_SOUTH); };
+    App& a = open(Graphics);
+    attach_pad();
+    pad_enter_page();
+    ASSERT_TRUE(pad_to({"GPU (experimental)"}, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    south();
+    EXPECT_EQ(saved_at({"video", "renderer"}), "\"gpu\"");
+    // Resolution up by the d-pad, then the vertices.
+    ASSERT_TRUE(pad_to({"##internal_scale"}, SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    south();
+    press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+    press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+    south();
+    EXPECT_EQ(saved_at({"video", "internal_scale"}), "3");
+    ASSERT_TRUE(pad_to({"Sub-pixel"}, SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_to({"PS1 pixels"}, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    south();
+    EXPECT_EQ(saved_at({"video", "subpixel"}), "\"off\"");
+    const test::IdPath combo{"filters", "###filter_3d", "filter_3d", "##filter"};
+    ASSERT_TRUE(pad_to(combo, SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    south();
+    for (int i = 0; i < 3; ++i) press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    south();
+    EXPECT_EQ(saved_at({"video", "filter"}), "\"crt\"");
+    EXPECT_EQ(a.page, Graphics);
+
+    press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+    ASSERT_EQ(a.page, Audio);
+    ASSERT_TRUE(pad_to({"##mute"}, SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    south();
+    EXPECT_EQ(saved_at({"audio", "mute"}), "true");
+
+    for (int32_t p : {Controls, Mods, System}) {
+        press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+        ASSERT_EQ(a.page, p);
+    }
+    ASSERT_TRUE(pad_to({1, "##in"}, SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    south();
+    EXPECT_EQ(saved_at({"memcard2"}), "null");
+    south();
+    EXPECT_EQ(saved_at({"memcard2"}), "\"card2.mcd\"");
+
+    for (int32_t p : {Mods, Controls, Audio, Graphics, Video, Disc}) {
+        press(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
+        ASSERT_EQ(a.page, p);
+    }
+    ASSERT_TRUE(pad_to({"##path"}, SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    press(SDL_GAMEPAD_BUTTON_NORTH);  // the pad's way to type into a field
+    EXPECT_EQ(GImGui->ActiveId, test::gui_item("page", {"##path"}));
 }
 
 }  // namespace

@@ -1,0 +1,271 @@
+// Drives the real App as a player would: the mouse on an item, the keyboard's
+// and a virtual gamepad's navigation, typing into a field; and reads back
+// settings.json.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/json.h"
+#include "test_util.h"
+#include "window_fixture.h"
+
+namespace ferrolin::test {
+
+// Decodes a PNG file into RGBA rows.
+inline bool decode_png(const std::string& path, int& w, int& h, std::vector<unsigned char>& pixels) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return false;
+    w = static_cast<int>(image.width);
+    h = static_cast<int>(image.height);
+    return true;
+}
+
+// A frame as a picture. The offscreen driver's drawing surface keeps the
+// window's first size, so pictures are taken at it.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+    uint32_t rgb(int x, int y) const {
+        if (x < 0 || y < 0 || x >= w || y >= h) return 0xFFFFFFFFu;
+        const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+    // Whether some pixel of the rectangle has exactly this colour.
+    bool has(const ImRect& r, uint32_t colour) const {
+        for (int y = std::max(0, int(r.Min.y)); y < std::min(h, int(r.Max.y)); ++y)
+            for (int x = std::max(0, int(r.Min.x)); x < std::min(w, int(r.Max.x)); ++x)
+                if (rgb(x, y) == colour) return true;
+        return false;
+    }
+};
+
+// One step of an item's ID path: a label or a PushID(int).
+struct IdStep {
+    IdStep(const char* s) : text(s) {}
+    IdStep(const std::string& s) : text(s) {}
+    IdStep(int n) : number(n), is_number(true) {}
+    std::string text;
+    int number = 0;
+    bool is_number = false;
+};
+using IdPath = std::vector<IdStep>;
+
+// A window by the last part of its name: a child "page" is "<parent>/page_<id>".
+inline ImGuiWindow* gui_window(const std::string& name) {
+    for (ImGuiWindow* w : GImGui->Windows) {
+        const std::string full = w->Name;
+        if (full == name) return w;
+        const size_t slash = full.rfind('/');
+        if (slash == std::string::npos) continue;
+        const std::string last = full.substr(slash + 1);
+        if (last.size() == name.size() + 9 && last.compare(0, name.size() + 1, name + "_") == 0) return w;
+    }
+    return nullptr;
+}
+
+inline ImGuiID gui_item(const std::string& window, const IdPath& path) {
+    ImGuiWindow* w = gui_window(window);
+    if (!w) return 0;
+    ImGuiID id = w->ID;
+    for (const IdStep& step : path)
+        id = step.is_number ? ImHashData(&step.number, sizeof step.number, id) : ImHashStr(step.text.c_str(), 0, id);
+    return id;
+}
+
+class GuiTest : public WindowTest {
+protected:
+    void TearDown() override {
+        app.reset();
+        pad.reset();
+        WindowTest::TearDown();
+    }
+
+    // The App on the given page, in a window with room for every row unless
+    // it keeps its first size.
+    App& open(int32_t page, const AppOptions& options = {}, bool roomy = true) {
+        if (roomy) SDL_SetWindowSize(window, 1280, 900);
+        App& a = start_in(dir, options);
+        a.page = page;
+        frames(2);
+        return a;
+    }
+
+    // Where the item was drawn in the last frame: the navigation keeps the
+    // rectangle of the item it stands on. False when it was not drawn.
+    bool locate(const std::string& in, const IdPath& path, ImRect& rect) {
+        ImGuiContext& g = *GImGui;
+        ImGuiWindow* w = gui_window(in);
+        if (!w) return false;
+        g.NavWindow = w;
+        g.NavId = gui_item(in, path);
+        g.NavLayer = ImGuiNavLayer_Main;
+        g.NavCursorVisible = false;
+        frames(1);
+        if (!g.NavIdIsAlive || g.NavId != gui_item(in, path) || !g.NavWindow) return false;
+        rect = ImGui::WindowRectRelToAbs(g.NavWindow, g.NavWindow->NavRectRel[g.NavLayer]);
+        return true;
+    }
+    void mouse_to(float x, float y) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_MOUSE_MOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.windowID = SDL_GetWindowID(window);
+        app->handle_event(e);
+    }
+    void mouse_button(bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.down = down;
+        e.button.clicks = 1;
+        const ImVec2 at = ImGui::GetIO().MousePos;
+        e.button.x = at.x;
+        e.button.y = at.y;
+        e.button.windowID = SDL_GetWindowID(window);
+        app->handle_event(e);
+    }
+    // A mouse click at a point of the item (0..1 across), as a player gives
+    // it: a disabled item takes none. False when the item was not drawn.
+    bool click(const std::string& in, const IdPath& path, float across = 0.5f) {
+        ImRect rect;
+        if (!locate(in, path, rect)) return false;
+        mouse_to(rect.Min.x + across * rect.GetWidth(), rect.GetCenter().y);
+        frames(1);
+        mouse_button(true);
+        frames(1);
+        mouse_button(false);
+        frames(1);
+        mouse_to(1, 1);  // off the item, so its tooltip goes
+        frames(2);
+        return true;
+    }
+    // Typing into a field or a slider, opened as Enter or the gamepad's
+    // input button opens it: with its text selected.
+    void type_into(const std::string& in, const IdPath& path, const std::string& text) {
+        const ImGuiID id = gui_item(in, path);
+        ASSERT_NE(id, 0u) << "no such window";
+        ImGui::ActivateItemByID(id);
+        GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+        frames(1);
+        ASSERT_EQ(GImGui->ActiveId, id) << "the field did not become active";
+        text_input(text);
+        tap(SDLK_RETURN, SDL_SCANCODE_RETURN);
+        frames(2);
+    }
+    void text_input(const std::string& text) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_TEXT_INPUT;
+        e.text.text = text.c_str();
+        e.text.windowID = SDL_GetWindowID(window);
+        app->handle_event(e);
+        frames(1);
+    }
+
+    // The keyboard: one key press at a time, as the GUI takes a key's press
+    // and release in separate frames.
+    void press_key(SDL_Keycode k, SDL_Scancode sc) {
+        tap(k, sc);
+        frames(2);
+    }
+    // A key pressed with Ctrl held, as the page keys are.
+    void press_ctrl_key(SDL_Keycode k, SDL_Scancode sc) {
+        key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, true, SDL_KMOD_LCTRL);
+        frames(1);
+        key(k, sc, true, SDL_KMOD_LCTRL);
+        frames(1);
+        key(k, sc, false, SDL_KMOD_LCTRL);
+        key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, false);
+        frames(2);
+    }
+    bool key_nav_to(ImGuiID id, SDL_Keycode k, SDL_Scancode sc, int most = 40) {
+        for (int i = 0; i < most && GImGui->NavId != id; ++i) press_key(k, sc);
+        return GImGui->NavId == id;
+    }
+    // From the page list into the page, as the arrows and Enter go there.
+    void key_enter_page() {
+        press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
+        press_key(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
+        ASSERT_EQ(GImGui->NavId, gui_window("page")->ChildId);
+        press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    }
+
+    // A virtual gamepad whose events reach the App through SDL's queue.
+    void attach_pad() {
+        pad = std::make_unique<VirtualPad>();
+        ASSERT_TRUE(pad->ok()) << SDL_GetError();
+        pump(3);
+    }
+    void pump(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            SDL_UpdateJoysticks();
+            SDL_PumpEvents();
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) app->handle_event(e);
+            app->frame();
+        }
+    }
+    void button(SDL_GamepadButton b, bool down) {
+        pad->button(b, down);
+        pump(2);
+    }
+    void press(SDL_GamepadButton b) {
+        button(b, true);
+        button(b, false);
+    }
+    bool pad_nav_to(ImGuiID id, SDL_GamepadButton direction, int most = 40) {
+        for (int i = 0; i < most && GImGui->NavId != id; ++i) press(direction);
+        return GImGui->NavId == id;
+    }
+    // From the page list into the page, as the d-pad and South go there.
+    void pad_enter_page() {
+        press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+        press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+        ASSERT_EQ(GImGui->NavId, gui_window("page")->ChildId);
+        press(SDL_GAMEPAD_BUTTON_SOUTH);
+    }
+
+    // A member of settings.json as it was last written, or "(absent)".
+    std::string saved_at(std::initializer_list<const char*> keys) {
+        if (!exists(dir / "settings.json")) return "(absent)";
+        std::string error;
+        const Json doc = json_parse(read_text(dir / "settings.json"), &error);
+        EXPECT_EQ(error, "");
+        const Json* at = &doc;
+        for (const char* key : keys) {
+            at = at->is_object() ? at->find(key) : nullptr;
+            if (!at) return "(absent)";
+        }
+        std::string text = at->dump();
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+
+    // The next frame, as a picture.
+    Picture picture() {
+        const std::string path = shots / "frame.png";
+        app->frame(path);
+        Picture p;
+        EXPECT_TRUE(decode_png(path, p.w, p.h, p.px)) << path;
+        return p;
+    }
+
+    TempDir dir, shots;
+    std::unique_ptr<VirtualPad> pad;
+};
+
+}  // namespace ferrolin::test
