@@ -94,10 +94,43 @@ void append_json_number(std::string& out, double number) {
         out += "null";
         return;
     }
-    // Shortest round trip, plain or exponent form, plain on a tie.
-    char buf[32];
-    auto result = std::to_chars(buf, buf + sizeof buf, number);
-    out.append(buf, result.ptr);
+    // The fewest digits that read back exactly, from to_chars in exponent
+    // form ("d.ddde+XX"); written plain unless that is longer. to_chars' own
+    // choice is not used: for whole numbers from 2^53 up its plain form has
+    // every digit of the exact value, so 2^60 would not end in 000.
+    char sci[32];
+    const char* end = std::to_chars(sci, sci + sizeof sci, number, std::chars_format::scientific).ptr;
+    const bool negative = sci[0] == '-';
+    const char* p = sci + (negative ? 1 : 0);
+    const long exponent_form_length = end - p;
+    char digits[24];
+    size_t count = 0;
+    for (; *p != 'e'; ++p)
+        if (*p != '.') digits[count++] = *p;
+    const bool exponent_negative = p[1] == '-';
+    int exponent = 0;
+    for (const char* d = p + 2; d < end; ++d) exponent = exponent * 10 + (*d - '0');
+    if (exponent_negative) exponent = -exponent;
+
+    const int k = static_cast<int>(count);
+    const int plain_length = exponent >= k - 1 ? exponent + 1 : exponent >= 0 ? k + 1 : k + 1 - exponent;
+    if (plain_length > exponent_form_length) {
+        out.append(sci, static_cast<size_t>(end - sci));
+        return;
+    }
+    if (negative) out += '-';
+    if (exponent >= k - 1) {
+        out.append(digits, count);
+        out.append(static_cast<size_t>(exponent - (k - 1)), '0');
+    } else if (exponent >= 0) {
+        out.append(digits, static_cast<size_t>(exponent + 1));
+        out += '.';
+        out.append(digits + exponent + 1, static_cast<size_t>(k - exponent - 1));
+    } else {
+        out += "0.";
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        out.append(digits, count);
+    }
 }
 
 void append_json_string(std::string& out, const std::string& text) {

@@ -1,9 +1,16 @@
 #include "data/json.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace ferrolin {
 namespace {
@@ -11,6 +18,7 @@ namespace {
 std::string dump(const Json& j) { return j.dump(); }
 
 TEST(JsonWrite, Scalars) {
+    const std::string named = "named";
     struct Case {
         Json value;
         const char* text;
@@ -29,10 +37,20 @@ TEST(JsonWrite, Scalars) {
         {Json(0.0001), "1e-04\n"},
         {Json(1e300), "1e+300\n"},
         {Json(-2.5), "-2.5\n"},
+        {Json(1e21), "1e+21\n"},
+        // Whole numbers past 2^53 keep only the digits needed to read back.
+        {Json(1152921504606846976.0), "1152921504606847000\n"},
+        {Json(-6600480678955687936.0), "-6600480678955688000\n"},
+        {Json(1.5e17), "1.5e+17\n"},
+        {Json(123.456), "123.456\n"},
+        {Json(-1.5e-7), "-1.5e-07\n"},
+        {Json(5e-324), "5e-324\n"},
+        {Json(-2.2250738585072014e-308), "-2.2250738585072014e-308\n"},
         {Json(std::nan("")), "null\n"},
         {Json(std::numeric_limits<double>::infinity()), "null\n"},
         {Json(-std::numeric_limits<double>::infinity()), "null\n"},
         {Json("8x"), "\"8x\"\n"},
+        {Json(std::as_const(named)), "\"named\"\n"},
         {Json(std::string("a\"\\\x01\xc3\xa9")), "\"a\\\"\\\\\\u0001\xc3\xa9\"\n"},
         {Json(std::string("\n\r\t\x1b/\x7f")), "\"\\n\\r\\t\\u001b/\x7f\"\n"},
         {Json(std::string("a\0b", 3)), "\"a\\u0000b\"\n"},
@@ -40,11 +58,36 @@ TEST(JsonWrite, Scalars) {
         {Json::object(), "{}\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(dump(c.value), c.text);
-    // Every finite double fits in 24 characters and reads back exactly.
-    for (double d : {0.1, 1.0 / 3, -1e-300, 5e-324, 1.7976931348623157e308, 123456789.123}) {
-        std::string t = Json(d).dump();
-        EXPECT_LE(t.size() - 1, 24u) << t;
-        EXPECT_EQ(json_parse(t).number, d) << t;
+}
+
+// Any finite double, whatever its bits: at most 24 characters, no digit
+// beyond those needed, and read back exactly.
+TEST(JsonWrite, NumbersReadBackExactly) {
+    uint64_t seed = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        double d;
+        std::memcpy(&d, &seed, sizeof d);
+        if (i % 2) d = std::ldexp(static_cast<double>(seed >> 11), static_cast<int>(seed % 160) - 80);
+        if (!std::isfinite(d)) continue;
+        std::string text;
+        append_json_number(text, d);
+        ASSERT_LE(text.size(), 24u) << text;
+        std::string error;
+        Json back = json_parse(text, &error);
+        ASSERT_EQ(error, "") << text;
+        ASSERT_EQ(std::memcmp(&back.number, &d, sizeof d), 0) << text;
+
+        // A double never needs more than 17 significant digits.
+        const std::string mantissa = text.substr(0, text.find('e'));
+        const size_t first = mantissa.find_first_of("123456789");
+        const size_t last = mantissa.find_last_of("123456789");
+        size_t significant = 0;
+        if (first != std::string::npos)
+            for (size_t k = first; k <= last; ++k) significant += mantissa[k] != '.';
+        ASSERT_LE(significant, 17u) << text;
     }
 }
 
