@@ -309,6 +309,66 @@ TEST(JsonParse, Strings) {
     EXPECT_EQ(json_parse(" \t\r\n\"\" ").text, "");
 }
 
+// Text laid out right before an unreadable page, so that reading one byte
+// past its end faults instead of passing unnoticed.
+class GuardedText {
+public:
+    explicit GuardedText(size_t capacity) {
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        size_ = (capacity + page_ - 1) / page_ * page_ + page_;
+        void* base = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base_ = base == MAP_FAILED ? nullptr : static_cast<char*>(base);
+        if (base_ && mprotect(base_ + size_ - page_, page_, PROT_NONE) != 0) {
+            munmap(base_, size_);
+            base_ = nullptr;
+        }
+    }
+    ~GuardedText() {
+        if (base_) munmap(base_, size_);
+    }
+    GuardedText(const GuardedText&) = delete;
+    GuardedText& operator=(const GuardedText&) = delete;
+    bool ok() const { return base_ != nullptr; }
+    // The first length bytes of text, ending at the guard page.
+    const char* place(const std::string& text, size_t length) {
+        char* at = base_ + size_ - page_ - length;
+        std::memcpy(at, text.data(), length);
+        return at;
+    }
+
+private:
+    char* base_ = nullptr;
+    size_t page_ = 0, size_ = 0;
+};
+
+// Cutting a document anywhere gives a failure that points no further than
+// the cut, and no read past it, whatever construct the cut falls in.
+TEST(JsonParse, EveryCutOfADocument) {
+    const std::string value =
+        "{\"a\": [1, -2.5e+3, 0.125E-2, true, false, null], "
+        "\"s\": \"x\\u00e9\\ud83d\\ude00\\n\\\"\\/\", \"o\": {\"k\": {}, \"\": []}}";
+    const std::string text = value + " \r\n";
+    GuardedText guarded(text.size());
+    ASSERT_TRUE(guarded.ok());
+    for (size_t length = 0; length <= text.size(); ++length) {
+        SCOPED_TRACE(text.substr(0, length));
+        char message[256];
+        JsonNode* tree = json_node_parse(guarded.place(text, length), length, message, sizeof message);
+        if (length >= value.size()) {
+            ASSERT_NE(tree, nullptr) << message;
+            EXPECT_STREQ(message, "");
+            EXPECT_EQ(json_from_tree(*tree).dump(), json_parse(value).dump());
+            json_node_free(tree);
+            continue;
+        }
+        ASSERT_EQ(tree, nullptr);
+        size_t column = 0;
+        ASSERT_EQ(std::sscanf(message, "line 1 column %zu: ", &column), 1) << message;
+        EXPECT_LE(column, length + 1) << message;
+        EXPECT_GE(column, 1u) << message;
+    }
+}
+
 TEST(JsonParse, ReadsNoBytePastTheLength) {
     const char text[] = "[1, 2]garbage";
     char message[256];
@@ -323,6 +383,87 @@ TEST(JsonParse, ReadsNoBytePastTheLength) {
     char tiny[8];
     EXPECT_EQ(json_node_parse("x", 1, tiny, sizeof tiny), nullptr);
     EXPECT_STREQ(tiny, "line 1 ");
+    // A success leaves the buffer empty, not holding an earlier message.
+    char stale[16] = "stale";
+    tree = json_node_parse("1", 1, stale, sizeof stale);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_STREQ(stale, "");
+    json_node_free(tree);
+}
+
+// Big objects keep their order, and a repeated key is found wherever it
+// stands: among the first keys or far behind them.
+TEST(JsonParse, ManyKeys) {
+    auto object = [](size_t keys, const std::string& extra) {
+        std::string text = "{";
+        for (size_t i = 0; i < keys; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+        return text + extra + "}";
+    };
+    std::string error;
+    Json big = json_parse(object(100000, ""), &error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(big.members.size(), 100000u);
+    for (size_t i : {size_t(0), size_t(15), size_t(16), size_t(54321), size_t(99999)}) {
+        EXPECT_EQ(big.members[i].key, "k" + std::to_string(i));
+        EXPECT_EQ(big.members[i].value.number, static_cast<double>(i));
+    }
+
+    struct Case {
+        size_t keys;
+        std::string repeat, shown;
+    } cases[] = {
+        {2, "k0", "k0"},        {16, "k3", "k3"},     {17, "k15", "k15"},
+        {5000, "k40", "k40"},   {100000, "k99998", "k99998"},
+        {40, "k3\\u0000zz", "k3"},  // keys end at an escaped NUL
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.keys) + " keys, then " + c.repeat);
+        const std::string text = object(c.keys, ",\"" + c.repeat + "\":1");
+        json_parse(text, &error);
+        const size_t column = text.size() - 2;  // just after the key's closing quote: ":1}" follows
+        EXPECT_EQ(error, "line 1 column " + std::to_string(column) + ": duplicate key \"" + c.shown + "\"");
+    }
+}
+
+// Trees that did not come from the parser: a repeated key keeps its first
+// place and takes the last value, as set does, for small and large objects.
+TEST(JsonTree, ConvertsHandBuiltTrees) {
+    for (size_t n : {size_t(4), size_t(40)}) {
+        SCOPED_TRACE(std::to_string(n) + " keys");
+        std::vector<std::string> names;
+        for (size_t i = 0; i < n; ++i) names.push_back("k" + std::to_string(i));
+        names.push_back(std::string("k1\0tail", 7));  // reads as k1
+        std::vector<JsonNode> items(names.size());
+        std::vector<char*> keys;
+        for (size_t i = 0; i < names.size(); ++i) {
+            items[i] = JsonNode{};
+            items[i].type = 2;
+            items[i].number = i < n ? static_cast<double>(i) : 1000;
+            keys.push_back(names[i].data());
+        }
+        JsonNode node{};
+        node.type = 5;
+        node.count = items.size();
+        node.items = items.data();
+        node.keys = keys.data();
+        Json o = json_from_tree(node);
+        ASSERT_EQ(o.members.size(), n);
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(o.members[i].key, names[i]);
+        EXPECT_EQ(o.members[1].value.number, 1000);
+        EXPECT_EQ(o.members[2].value.number, 2);
+    }
+
+    JsonNode node{};
+    node.type = 1;
+    node.boolean = 7;
+    EXPECT_TRUE(json_from_tree(node) == Json(true));
+    node.type = 9;
+    EXPECT_TRUE(json_from_tree(node).is_null());
+    char text[] = "ab\0cd";
+    node = JsonNode{};
+    node.type = 3;
+    node.string = text;
+    EXPECT_TRUE(json_from_tree(node) == Json("ab"));
 }
 
 TEST(JsonParse, LongMessageIsCut) {
