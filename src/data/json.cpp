@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <string_view>
+#include <unordered_map>
 
 namespace ferrolin {
 
@@ -94,10 +96,43 @@ void append_json_number(std::string& out, double number) {
         out += "null";
         return;
     }
-    // Shortest round trip, plain or exponent form, plain on a tie.
-    char buf[32];
-    auto result = std::to_chars(buf, buf + sizeof buf, number);
-    out.append(buf, result.ptr);
+    // The fewest digits that read back exactly, from to_chars in exponent
+    // form ("d.ddde+XX"); written plain unless that is longer. to_chars' own
+    // choice is not used: for whole numbers from 2^53 up its plain form has
+    // every digit of the exact value, so 2^60 would not end in 000.
+    char sci[32];
+    const char* end = std::to_chars(sci, sci + sizeof sci, number, std::chars_format::scientific).ptr;
+    const bool negative = sci[0] == '-';
+    const char* p = sci + (negative ? 1 : 0);
+    const long exponent_form_length = end - p;
+    char digits[24];
+    size_t count = 0;
+    for (; *p != 'e'; ++p)
+        if (*p != '.') digits[count++] = *p;
+    const bool exponent_negative = p[1] == '-';
+    int exponent = 0;
+    for (const char* d = p + 2; d < end; ++d) exponent = exponent * 10 + (*d - '0');
+    if (exponent_negative) exponent = -exponent;
+
+    const int k = static_cast<int>(count);
+    const int plain_length = exponent >= k - 1 ? exponent + 1 : exponent >= 0 ? k + 1 : k + 1 - exponent;
+    if (plain_length > exponent_form_length) {
+        out.append(sci, static_cast<size_t>(end - sci));
+        return;
+    }
+    if (negative) out += '-';
+    if (exponent >= k - 1) {
+        out.append(digits, count);
+        out.append(static_cast<size_t>(exponent - (k - 1)), '0');
+    } else if (exponent >= 0) {
+        out.append(digits, static_cast<size_t>(exponent + 1));
+        out += '.';
+        out.append(digits + exponent + 1, static_cast<size_t>(k - exponent - 1));
+    } else {
+        out += "0.";
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        out.append(digits, count);
+    }
 }
 
 void append_json_string(std::string& out, const std::string& text) {
@@ -460,6 +495,64 @@ bool grow(JsonNode* node, size_t& capacity, bool with_keys) {
     return true;
 }
 
+// The keys of one object being read, for the duplicate test. A few keys are
+// compared one by one; past that an open-addressed table keeps the test
+// linear, so an object of many thousands of keys cannot stall the parse.
+struct KeySet {
+    static constexpr size_t kLinear = 16;
+    size_t* slots = nullptr;  // key index + 1; 0 is free
+    size_t mask = 0;
+
+    KeySet() = default;
+    KeySet(const KeySet&) = delete;
+    KeySet& operator=(const KeySet&) = delete;
+    ~KeySet() { std::free(slots); }
+
+    static size_t hash(const char* key) {
+        uint64_t h = 14695981039346656037ull;  // FNV-1a
+        for (const unsigned char* c = reinterpret_cast<const unsigned char*>(key); *c; ++c)
+            h = (h ^ *c) * 1099511628211ull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+
+    // Looks for keys[index] among keys[0..index) and records it; false when
+    // out of memory. The duplicate's presence goes to found.
+    bool insert(char** keys, size_t index, bool& found) {
+        found = false;
+        if (index < kLinear) {
+            for (size_t i = 0; i < index; ++i)
+                if (std::strcmp(keys[i], keys[index]) == 0) {
+                    found = true;
+                    break;
+                }
+            return true;
+        }
+        if (!slots || (index + 1) * 2 > mask + 1) {
+            size_t size = slots ? (mask + 1) * 2 : kLinear * 4;
+            size_t* grown = static_cast<size_t*>(std::calloc(size, sizeof(size_t)));
+            if (!grown) return false;
+            std::free(slots);
+            slots = grown;
+            mask = size - 1;
+            for (size_t i = 0; i < index; ++i) place(keys, i);
+        }
+        for (size_t at = hash(keys[index]) & mask; slots[at]; at = (at + 1) & mask) {
+            if (std::strcmp(keys[slots[at] - 1], keys[index]) == 0) {
+                found = true;
+                return true;
+            }
+        }
+        place(keys, index);
+        return true;
+    }
+
+    void place(char** keys, size_t index) {
+        size_t at = hash(keys[index]) & mask;
+        while (slots[at]) at = (at + 1) & mask;
+        slots[at] = index + 1;
+    }
+};
+
 bool parse_container(JsonParser& p, JsonNode* node, int depth) {
     const bool object = peek(p) == '{';
     const char close = object ? '}' : ']';
@@ -475,6 +568,7 @@ bool parse_container(JsonParser& p, JsonNode* node, int depth) {
         return true;
     }
     size_t capacity = 0;
+    KeySet seen;
     for (;;) {
         if (!grow(node, capacity, object)) {
             fail(p, "out of memory");
@@ -492,11 +586,14 @@ bool parse_container(JsonParser& p, JsonNode* node, int depth) {
             if (!parse_string(p, &key)) return false;
             node->keys[node->count] = key;
             ++node->count;  // counted now, so freeing the container frees it
-            for (size_t i = 0; i + 1 < node->count; ++i) {
-                if (std::strcmp(node->keys[i], key) == 0) {
-                    fail(p, "duplicate key \"%s\"", key);
-                    return false;
-                }
+            bool duplicate = false;
+            if (!seen.insert(node->keys, node->count - 1, duplicate)) {
+                fail(p, "out of memory");
+                return false;
+            }
+            if (duplicate) {
+                fail(p, "duplicate key \"%s\"", key);
+                return false;
             }
             skip_ws(p);
             if (peek(p) != ':') {
@@ -602,7 +699,22 @@ Json json_from_tree(const JsonNode& node) {
     }
     case 5: {
         Json o = Json::object();
-        for (size_t i = 0; i < node.count; ++i) o.set(node.keys[i], json_from_tree(node.items[i]));
+        if (node.count <= 16) {
+            for (size_t i = 0; i < node.count; ++i) o.set(node.keys[i], json_from_tree(node.items[i]));
+            return o;
+        }
+        // What set does, without its linear search per key: a repeated key
+        // replaces the value where the first one stands.
+        o.members.reserve(node.count);
+        std::unordered_map<std::string_view, size_t> index;
+        for (size_t i = 0; i < node.count; ++i) {
+            const std::string_view key = node.keys[i];
+            auto [at, added] = index.try_emplace(key, o.members.size());
+            if (added)
+                o.members.push_back(Json::Member{std::string(key), json_from_tree(node.items[i])});
+            else
+                o.members[at->second].value = json_from_tree(node.items[i]);
+        }
         return o;
     }
     default: return Json();

@@ -1,9 +1,16 @@
 #include "data/json.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace ferrolin {
 namespace {
@@ -11,6 +18,7 @@ namespace {
 std::string dump(const Json& j) { return j.dump(); }
 
 TEST(JsonWrite, Scalars) {
+    const std::string named = "named";
     struct Case {
         Json value;
         const char* text;
@@ -29,10 +37,20 @@ TEST(JsonWrite, Scalars) {
         {Json(0.0001), "1e-04\n"},
         {Json(1e300), "1e+300\n"},
         {Json(-2.5), "-2.5\n"},
+        {Json(1e21), "1e+21\n"},
+        // Whole numbers past 2^53 keep only the digits needed to read back.
+        {Json(1152921504606846976.0), "1152921504606847000\n"},
+        {Json(-6600480678955687936.0), "-6600480678955688000\n"},
+        {Json(1.5e17), "1.5e+17\n"},
+        {Json(123.456), "123.456\n"},
+        {Json(-1.5e-7), "-1.5e-07\n"},
+        {Json(5e-324), "5e-324\n"},
+        {Json(-2.2250738585072014e-308), "-2.2250738585072014e-308\n"},
         {Json(std::nan("")), "null\n"},
         {Json(std::numeric_limits<double>::infinity()), "null\n"},
         {Json(-std::numeric_limits<double>::infinity()), "null\n"},
         {Json("8x"), "\"8x\"\n"},
+        {Json(std::as_const(named)), "\"named\"\n"},
         {Json(std::string("a\"\\\x01\xc3\xa9")), "\"a\\\"\\\\\\u0001\xc3\xa9\"\n"},
         {Json(std::string("\n\r\t\x1b/\x7f")), "\"\\n\\r\\t\\u001b/\x7f\"\n"},
         {Json(std::string("a\0b", 3)), "\"a\\u0000b\"\n"},
@@ -40,11 +58,36 @@ TEST(JsonWrite, Scalars) {
         {Json::object(), "{}\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(dump(c.value), c.text);
-    // Every finite double fits in 24 characters and reads back exactly.
-    for (double d : {0.1, 1.0 / 3, -1e-300, 5e-324, 1.7976931348623157e308, 123456789.123}) {
-        std::string t = Json(d).dump();
-        EXPECT_LE(t.size() - 1, 24u) << t;
-        EXPECT_EQ(json_parse(t).number, d) << t;
+}
+
+// Any finite double, whatever its bits: at most 24 characters, no digit
+// beyond those needed, and read back exactly.
+TEST(JsonWrite, NumbersReadBackExactly) {
+    uint64_t seed = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        double d;
+        std::memcpy(&d, &seed, sizeof d);
+        if (i % 2) d = std::ldexp(static_cast<double>(seed >> 11), static_cast<int>(seed % 160) - 80);
+        if (!std::isfinite(d)) continue;
+        std::string text;
+        append_json_number(text, d);
+        ASSERT_LE(text.size(), 24u) << text;
+        std::string error;
+        Json back = json_parse(text, &error);
+        ASSERT_EQ(error, "") << text;
+        ASSERT_EQ(std::memcmp(&back.number, &d, sizeof d), 0) << text;
+
+        // A double never needs more than 17 significant digits.
+        const std::string mantissa = text.substr(0, text.find('e'));
+        const size_t first = mantissa.find_first_of("123456789");
+        const size_t last = mantissa.find_last_of("123456789");
+        size_t significant = 0;
+        if (first != std::string::npos)
+            for (size_t k = first; k <= last; ++k) significant += mantissa[k] != '.';
+        ASSERT_LE(significant, 17u) << text;
     }
 }
 
@@ -266,6 +309,66 @@ TEST(JsonParse, Strings) {
     EXPECT_EQ(json_parse(" \t\r\n\"\" ").text, "");
 }
 
+// Text laid out right before an unreadable page, so that reading one byte
+// past its end faults instead of passing unnoticed.
+class GuardedText {
+public:
+    explicit GuardedText(size_t capacity) {
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        size_ = (capacity + page_ - 1) / page_ * page_ + page_;
+        void* base = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base_ = base == MAP_FAILED ? nullptr : static_cast<char*>(base);
+        if (base_ && mprotect(base_ + size_ - page_, page_, PROT_NONE) != 0) {
+            munmap(base_, size_);
+            base_ = nullptr;
+        }
+    }
+    ~GuardedText() {
+        if (base_) munmap(base_, size_);
+    }
+    GuardedText(const GuardedText&) = delete;
+    GuardedText& operator=(const GuardedText&) = delete;
+    bool ok() const { return base_ != nullptr; }
+    // The first length bytes of text, ending at the guard page.
+    const char* place(const std::string& text, size_t length) {
+        char* at = base_ + size_ - page_ - length;
+        std::memcpy(at, text.data(), length);
+        return at;
+    }
+
+private:
+    char* base_ = nullptr;
+    size_t page_ = 0, size_ = 0;
+};
+
+// Cutting a document anywhere gives a failure that points no further than
+// the cut, and no read past it, whatever construct the cut falls in.
+TEST(JsonParse, EveryCutOfADocument) {
+    const std::string value =
+        "{\"a\": [1, -2.5e+3, 0.125E-2, true, false, null], "
+        "\"s\": \"x\\u00e9\\ud83d\\ude00\\n\\\"\\/\", \"o\": {\"k\": {}, \"\": []}}";
+    const std::string text = value + " \r\n";
+    GuardedText guarded(text.size());
+    ASSERT_TRUE(guarded.ok());
+    for (size_t length = 0; length <= text.size(); ++length) {
+        SCOPED_TRACE(text.substr(0, length));
+        char message[256];
+        JsonNode* tree = json_node_parse(guarded.place(text, length), length, message, sizeof message);
+        if (length >= value.size()) {
+            ASSERT_NE(tree, nullptr) << message;
+            EXPECT_STREQ(message, "");
+            EXPECT_EQ(json_from_tree(*tree).dump(), json_parse(value).dump());
+            json_node_free(tree);
+            continue;
+        }
+        ASSERT_EQ(tree, nullptr);
+        size_t column = 0;
+        ASSERT_EQ(std::sscanf(message, "line 1 column %zu: ", &column), 1) << message;
+        EXPECT_LE(column, length + 1) << message;
+        EXPECT_GE(column, 1u) << message;
+    }
+}
+
 TEST(JsonParse, ReadsNoBytePastTheLength) {
     const char text[] = "[1, 2]garbage";
     char message[256];
@@ -280,6 +383,87 @@ TEST(JsonParse, ReadsNoBytePastTheLength) {
     char tiny[8];
     EXPECT_EQ(json_node_parse("x", 1, tiny, sizeof tiny), nullptr);
     EXPECT_STREQ(tiny, "line 1 ");
+    // A success leaves the buffer empty, not holding an earlier message.
+    char stale[16] = "stale";
+    tree = json_node_parse("1", 1, stale, sizeof stale);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_STREQ(stale, "");
+    json_node_free(tree);
+}
+
+// Big objects keep their order, and a repeated key is found wherever it
+// stands: among the first keys or far behind them.
+TEST(JsonParse, ManyKeys) {
+    auto object = [](size_t keys, const std::string& extra) {
+        std::string text = "{";
+        for (size_t i = 0; i < keys; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+        return text + extra + "}";
+    };
+    std::string error;
+    Json big = json_parse(object(100000, ""), &error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(big.members.size(), 100000u);
+    for (size_t i : {size_t(0), size_t(15), size_t(16), size_t(54321), size_t(99999)}) {
+        EXPECT_EQ(big.members[i].key, "k" + std::to_string(i));
+        EXPECT_EQ(big.members[i].value.number, static_cast<double>(i));
+    }
+
+    struct Case {
+        size_t keys;
+        std::string repeat, shown;
+    } cases[] = {
+        {2, "k0", "k0"},        {16, "k3", "k3"},     {17, "k15", "k15"},
+        {5000, "k40", "k40"},   {100000, "k99998", "k99998"},
+        {40, "k3\\u0000zz", "k3"},  // keys end at an escaped NUL
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.keys) + " keys, then " + c.repeat);
+        const std::string text = object(c.keys, ",\"" + c.repeat + "\":1");
+        json_parse(text, &error);
+        const size_t column = text.size() - 2;  // just after the key's closing quote: ":1}" follows
+        EXPECT_EQ(error, "line 1 column " + std::to_string(column) + ": duplicate key \"" + c.shown + "\"");
+    }
+}
+
+// Trees that did not come from the parser: a repeated key keeps its first
+// place and takes the last value, as set does, for small and large objects.
+TEST(JsonTree, ConvertsHandBuiltTrees) {
+    for (size_t n : {size_t(4), size_t(40)}) {
+        SCOPED_TRACE(std::to_string(n) + " keys");
+        std::vector<std::string> names;
+        for (size_t i = 0; i < n; ++i) names.push_back("k" + std::to_string(i));
+        names.push_back(std::string("k1\0tail", 7));  // reads as k1
+        std::vector<JsonNode> items(names.size());
+        std::vector<char*> keys;
+        for (size_t i = 0; i < names.size(); ++i) {
+            items[i] = JsonNode{};
+            items[i].type = 2;
+            items[i].number = i < n ? static_cast<double>(i) : 1000;
+            keys.push_back(names[i].data());
+        }
+        JsonNode node{};
+        node.type = 5;
+        node.count = items.size();
+        node.items = items.data();
+        node.keys = keys.data();
+        Json o = json_from_tree(node);
+        ASSERT_EQ(o.members.size(), n);
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(o.members[i].key, names[i]);
+        EXPECT_EQ(o.members[1].value.number, 1000);
+        EXPECT_EQ(o.members[2].value.number, 2);
+    }
+
+    JsonNode node{};
+    node.type = 1;
+    node.boolean = 7;
+    EXPECT_TRUE(json_from_tree(node) == Json(true));
+    node.type = 9;
+    EXPECT_TRUE(json_from_tree(node).is_null());
+    char text[] = "ab\0cd";
+    node = JsonNode{};
+    node.type = 3;
+    node.string = text;
+    EXPECT_TRUE(json_from_tree(node) == Json("ab"));
 }
 
 TEST(JsonParse, LongMessageIsCut) {

@@ -247,6 +247,42 @@ TEST_P(ShaPathTest, FinalPadsToWholeBlocks) {
     }
 }
 
+// A disc image is longer than 2^32 bits, so the high word of the length in
+// the padding counts. The context stands as if that much had been taken in;
+// its last block must then be 0x80, zeros and the 64-bit bit count.
+TEST_P(ShaPathTest, FinalWritesTheFullBitLength) {
+    const uint64_t taken = 700ull << 20;  // 700 MiB: 0x15E000000 bits
+    uint8_t block[64] = {0x80};
+    for (int i = 0; i < 8; ++i) block[63 - i] = uint8_t((taken * 8) >> (8 * i));
+
+    Sha1 sha1;
+    sha1_init(sha1);
+    sha1.count = taken;
+    uint8_t digest1[20];
+    sha1_final(sha1, digest1);
+    uint32_t state1[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0};
+    sha1_transform(state1, block);
+    for (int i = 0; i < 5; ++i) {
+        const uint32_t word = uint32_t(digest1[4 * i]) << 24 | uint32_t(digest1[4 * i + 1]) << 16 |
+                              uint32_t(digest1[4 * i + 2]) << 8 | digest1[4 * i + 3];
+        EXPECT_EQ(word, state1[i]) << "word " << i;
+    }
+
+    Sha256 sha256;
+    sha256_init(sha256);
+    sha256.count = taken;
+    uint8_t digest256[32];
+    sha256_final(sha256, digest256);
+    uint32_t state256[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                            0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    sha256_transform(state256, block);
+    for (int i = 0; i < 8; ++i) {
+        const uint32_t word = uint32_t(digest256[4 * i]) << 24 | uint32_t(digest256[4 * i + 1]) << 16 |
+                              uint32_t(digest256[4 * i + 2]) << 8 | digest256[4 * i + 3];
+        EXPECT_EQ(word, state256[i]) << "word " << i;
+    }
+}
+
 TEST_P(ShaPathTest, DigestHexIsLowerCaseAndFullLength) {
     for (size_t length : {0, 3, 64, 1000}) {
         const std::vector<uint8_t> data = noise(length, 11);
