@@ -66,8 +66,10 @@ void App::handle_event(const SDL_Event& event) {
     if (event.type == SDL_EVENT_QUIT) quit = true;
     if (event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED && event.window.windowID == SDL_GetWindowID(window))
         quit = true;
-    // A file dropped while the game runs is not taken.
-    if (event.type == SDL_EVENT_DROP_FILE && event.drop.data && !game.process) {
+    // A file dropped while the game runs is not taken, nor while the input
+    // prompt is open: leaving its page would keep the capture recording
+    // with no prompt on screen.
+    if (event.type == SDL_EVENT_DROP_FILE && event.drop.data && !game.process && !screens.capture.active) {
         page = Disc;
         choose_disc(event.drop.data);
     }

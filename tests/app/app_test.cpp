@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <unistd.h>
 
+#include "app/controls_page.h"
 #include "app/event_loop.h"
 #include "app/png.h"
 #include "app/widgets.h"
@@ -462,6 +463,26 @@ TEST_F(AppGuiTest, DroppedFileWaitsForTheGame) {
     a.handle_event(drop);
     EXPECT_EQ(a.page, Disc);
     EXPECT_EQ(std::string(a.path_field), name);
+}
+
+// While the input prompt records, a dropped file neither leaves its page nor
+// stops the recording.
+TEST_F(AppGuiTest, DroppedFileWaitsForTheInputPrompt) {
+    App& a = open(Controls);
+    const std::string name = dir / "dropped.cue";
+    SDL_Event drop{};
+    drop.type = SDL_EVENT_DROP_FILE;
+    drop.drop.data = name.c_str();
+    begin_input_capture(a.screens, 0, "cross");
+    frames(2);
+    a.handle_event(drop);
+    EXPECT_EQ(a.page, Controls);
+    EXPECT_STREQ(a.path_field, "");
+    EXPECT_TRUE(a.screens.capture.active);
+    a.screens.capture.active = false;
+    frames(1);
+    a.handle_event(drop);
+    EXPECT_EQ(a.page, Disc);
 }
 
 TEST_F(AppGuiTest, QuitAndCloseRequests) {
