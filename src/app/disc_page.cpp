@@ -173,7 +173,9 @@ void App::draw_disc_page() {
         if (ImGui::Button(state == 2 ? "Check" : "Check again")) choose_disc(stored);
     }
     ImGui::Spacing();
+    ImGui::PushTextWrapPos(0.0f);  // the narrowest window at scale 1.5 cannot hold it on one line
     ImGui::TextDisabled("Or drag the .cue (or the .bin) onto this window, or type its path:");
+    ImGui::PopTextWrapPos();
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize("Use this path").x -
                             2 * style.FramePadding.x - style.ItemSpacing.x);
