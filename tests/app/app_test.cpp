@@ -12,7 +12,6 @@
 #include "data/paths.h"
 #include "gui_driver.h"
 #include "test_util.h"
-#include "window_fixture.h"
 
 namespace ferrolin {
 namespace {

@@ -13,8 +13,8 @@
 #include "app/window.h"
 #include "data/paths.h"
 #include "data/sha.h"
-#include "test_util.h"
 #include "gui_driver.h"
+#include "test_util.h"
 
 namespace ferrolin {
 namespace {
