@@ -86,15 +86,6 @@ protected:
         return open(page, options);
     }
 
-    // A gamepad axis event straight to the App, as SDL would deliver it.
-    void axis_event(SDL_GamepadAxis which, Sint16 value) {
-        SDL_Event e{};
-        e.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
-        e.gaxis.axis = static_cast<Uint8>(which);
-        e.gaxis.value = value;
-        app->handle_event(e);
-    }
-
     // The same JSON as saved_at reads it from the file.
     static std::string js(const char* text) {
         std::string dumped = parse_json(text).dump();
@@ -418,13 +409,7 @@ TEST_F(PagesTest, CapturingWhatIsAlreadyBoundAddsNothing) {
     App& a = start_with_mods(Controls);
     const Settings& s = a.settings->settings;
     const auto tap_pad = [&](SDL_GamepadButton b) {
-        for (bool down : {true, false}) {
-            SDL_Event e{};
-            e.type = down ? SDL_EVENT_GAMEPAD_BUTTON_DOWN : SDL_EVENT_GAMEPAD_BUTTON_UP;
-            e.gbutton.button = static_cast<Uint8>(b);
-            e.gbutton.down = down;
-            app->handle_event(e);
-        }
+        for (bool down : {true, false}) app->handle_event(test::pad_button_event(b, down));
     };
     begin_input_capture(a.screens, 0, "start");
     tap(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER);
@@ -432,21 +417,15 @@ TEST_F(PagesTest, CapturingWhatIsAlreadyBoundAddsNothing) {
     EXPECT_EQ(saved_at({"input", "keyboard", "start"}), js(R"(["Return", "Keypad Enter"])"));
 
     begin_input_capture(a.screens, 1, "up");
-    axis_event(SDL_GAMEPAD_AXIS_LEFTY, -30000);
-    axis_event(SDL_GAMEPAD_AXIS_LEFTY, 0);
+    app->handle_event(test::pad_axis_event(SDL_GAMEPAD_AXIS_LEFTY, -30000));
+    app->handle_event(test::pad_axis_event(SDL_GAMEPAD_AXIS_LEFTY, 0));
     frames(2);
     EXPECT_EQ(saved_at({"input", "gamepad", "up"}), js(R"(["dpup", "lefty-"])"));
 
     begin_input_capture(a.screens, 2, "menu");
-    for (bool down : {true, false}) {
-        SDL_Event e{};
-        e.type = down ? SDL_EVENT_GAMEPAD_BUTTON_DOWN : SDL_EVENT_GAMEPAD_BUTTON_UP;
-        for (SDL_GamepadButton b : {SDL_GAMEPAD_BUTTON_BACK, SDL_GAMEPAD_BUTTON_START}) {
-            e.gbutton.button = static_cast<Uint8>(b);
-            e.gbutton.down = down;
-            app->handle_event(e);
-        }
-    }
+    for (bool down : {true, false})
+        for (SDL_GamepadButton b : {SDL_GAMEPAD_BUTTON_BACK, SDL_GAMEPAD_BUTTON_START})
+            app->handle_event(test::pad_button_event(b, down));
     frames(2);
     EXPECT_EQ(hotkey_triggers(s, "menu"), default_hotkey("menu"));
     EXPECT_EQ(saved_at({"input", "hotkeys", "menu"}), js(R"(["Escape", ["pad:back", "pad:start"]])"));
