@@ -58,6 +58,22 @@ inline std::string sha1_of(const std::string& data) {
     return hex;
 }
 
+// A gamepad's button or axis event as SDL delivers it.
+inline SDL_Event pad_button_event(Uint8 button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_EVENT_GAMEPAD_BUTTON_DOWN : SDL_EVENT_GAMEPAD_BUTTON_UP;
+    e.gbutton.button = button;
+    e.gbutton.down = down;
+    return e;
+}
+inline SDL_Event pad_axis_event(Uint8 axis, Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
+    e.gaxis.axis = axis;
+    e.gaxis.value = value;
+    return e;
+}
+
 // A virtual gamepad, opened, so its events come through SDL's own path as a
 // player's would. SDL's gamepad subsystem must be up.
 class VirtualPad {

@@ -12,30 +12,16 @@
 #include "data/paths.h"
 #include "gui_driver.h"
 #include "test_util.h"
-#include "window_fixture.h"
 
 namespace ferrolin {
 namespace {
 
 using test::TempDir;
 
-class AppTest : public test::WindowTest {
-protected:
-    void ctrl_page(bool down_key) {
-        key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, true, SDL_KMOD_LCTRL);
-        SDL_Keycode k = down_key ? SDLK_PAGEDOWN : SDLK_PAGEUP;
-        SDL_Scancode s = down_key ? SDL_SCANCODE_PAGEDOWN : SDL_SCANCODE_PAGEUP;
-        key(k, s, true, SDL_KMOD_LCTRL);
-        frames(1);
-        key(k, s, false, SDL_KMOD_LCTRL);
-        key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, false);
-        frames(1);
-    }
-
-};
+// The App on the real window, as it starts.
+class AppTest : public test::GuiTest {};
 
 TEST_F(AppTest, FirstRunStartsOnTheDiscPage) {
-    TempDir dir;
     App& a = start_in(dir);
     EXPECT_EQ(a.page, Disc);
     EXPECT_EQ(a.settings, &a.screens.file);
@@ -49,13 +35,12 @@ TEST_F(AppTest, PageNamesAndKeys) {
     EXPECT_STREQ(page_name(7), "System");
     EXPECT_STREQ(page_name(8), "?");
     EXPECT_STREQ(page_name(-1), "?");
-    TempDir dir;
     App& a = start_in(dir);
     frames();
     a.page = System;
-    ctrl_page(true);
+    press_ctrl_key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
     EXPECT_EQ(a.page, Play);
-    ctrl_page(false);
+    press_ctrl_key(SDLK_PAGEUP, SDL_SCANCODE_PAGEUP);
     EXPECT_EQ(a.page, System);
     // Held keys move one page per press, not per frame.
     key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, true, SDL_KMOD_LCTRL);
@@ -68,7 +53,6 @@ TEST_F(AppTest, PageNamesAndKeys) {
 }
 
 TEST_F(AppTest, InputPromptTakesEventsBeforeEverything) {
-    TempDir dir;
     App& a = start_in(dir);
     frames();
     a.screens.capture.start(0);
@@ -79,7 +63,7 @@ TEST_F(AppTest, InputPromptTakesEventsBeforeEverything) {
     a.quit = false;
     a.page = Video;
     a.screens.capture.start(2);
-    ctrl_page(true);  // taken whole by the capture as a chord
+    press_ctrl_key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);  // taken whole by the capture as a chord
     EXPECT_EQ(a.page, Video);
     EXPECT_FALSE(a.screens.capture.active);
     EXPECT_EQ(a.screens.capture.result, (std::vector<std::string>{"Left Ctrl", "PageDown"}));
@@ -94,43 +78,30 @@ TEST_F(AppTest, InputPromptTakesEventsBeforeEverything) {
 // A shoulder button pressed for a binding never turns the page, also while it
 // is still held after the capture took it.
 TEST_F(AppTest, ShoulderHeldForABindingDoesNotTurnPages) {
-    TempDir dir;
     App& a = start_in(dir);
-    test::VirtualPad pad;
-    ASSERT_TRUE(pad.ok()) << SDL_GetError();
-    auto pump = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            SDL_UpdateJoysticks();
-            SDL_PumpEvents();
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) a.handle_event(e);
-            a.frame();
-        }
-    };
-    pump(3);
+    ASSERT_NO_FATAL_FAILURE(attach_pad());
     a.page = Video;
     a.screens.capture_kind = 1;
     a.screens.capture_target = "cross";
     a.screens.capture.start(1);
-    pad.button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, true);
+    pad->button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, true);
     pump(4);
     EXPECT_EQ(a.page, Video);
     EXPECT_EQ(gamepad_binding(a.settings->settings, "cross"), (std::vector<std::string>{"south", "rightshoulder"}));
-    EXPECT_FALSE(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad);
-    pad.button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, false);
+    EXPECT_FALSE(nav_gamepad_on());
+    pad->button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, false);
     pump(3);
     EXPECT_EQ(a.page, Video);
-    EXPECT_TRUE(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad);
+    EXPECT_TRUE(nav_gamepad_on());
     // Without a capture the shoulder turns the page as usual.
-    pad.button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, true);
+    pad->button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, true);
     pump(3);
     EXPECT_EQ(a.page, Graphics);
-    pad.button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, false);
+    pad->button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, false);
     pump(2);
 }
 
 TEST_F(AppTest, AutosaveAndFailedSave) {
-    TempDir dir;
     App& a = start_in(dir);
     frames();
     a.screens.file.settings.video.scale = 4;
@@ -158,7 +129,6 @@ TEST_F(AppTest, AutosaveAndFailedSave) {
 }
 
 TEST_F(AppTest, ShutdownSavesWhatIsPending) {
-    TempDir dir;
     App& a = start_in(dir);
     a.screens.file.settings.audio.mute = true;
     a.screens.dirty = true;
@@ -167,7 +137,6 @@ TEST_F(AppTest, ShutdownSavesWhatIsPending) {
 }
 
 TEST_F(AppTest, NewerSchemaIsNeverWritten) {
-    TempDir dir;
     const std::string text = "{\"schema\": 9}";
     test::write_text(dir / "settings.json", text);
     App& a = start_in(dir);
@@ -189,7 +158,6 @@ TEST_F(AppTest, NoSettingsDirectory) {
 }
 
 TEST_F(AppTest, LoopDrawsFourFramesAfterInputThenWaits) {
-    TempDir dir;
     App& a = start_in(dir);
     EventLoop loop;
     while (SDL_PollEvent(nullptr)) loop.pass(a);  // nothing left from the start
@@ -219,7 +187,6 @@ TEST_F(AppTest, LoopDrawsFourFramesAfterInputThenWaits) {
 }
 
 TEST_F(AppTest, PicturesOfFramesAndTheirFailure) {
-    TempDir dir;
     App& a = start_in(dir);
     frames();
     const std::string shot = dir / "frame.png";
@@ -393,12 +360,7 @@ TEST_F(AppGuiTest, PageKeysWaitWhileAFieldIsEdited) {
     App& a = open(System);
     attach_pad();
     const ImGuiID field = test::gui_item("page", {0, "##file"});
-    const auto edit = [&] {
-        ImGui::ActivateItemByID(field);
-        GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
-        frames(1);
-        ASSERT_EQ(GImGui->ActiveId, field);
-    };
+    const auto edit = [&] { start_typing("page", {0, "##file"}); };
     edit();
     press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
     press(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
@@ -448,19 +410,16 @@ TEST_F(AppGuiTest, KeyTakenByThePromptIsNotSeenByTheGui) {
 TEST_F(AppGuiTest, DroppedFileWaitsForTheGame) {
     App& a = open(Video);
     const std::string name = dir / "dropped.cue";
-    SDL_Event drop{};
-    drop.type = SDL_EVENT_DROP_FILE;
-    drop.drop.data = name.c_str();
     const char* args[] = {"true", nullptr};
     SDL_Process* game = SDL_CreateProcess(args, false);
     ASSERT_NE(game, nullptr) << SDL_GetError();
     SDL_WaitProcess(game, true, nullptr);  // a handle that needs no stopping
     a.game.process = game;
-    a.handle_event(drop);
+    drop(name);
     EXPECT_EQ(a.page, Video);
     EXPECT_STREQ(a.path_field, "");
     a.game.release();
-    a.handle_event(drop);
+    drop(name);
     EXPECT_EQ(a.page, Disc);
     EXPECT_EQ(std::string(a.path_field), name);
 }
@@ -470,18 +429,15 @@ TEST_F(AppGuiTest, DroppedFileWaitsForTheGame) {
 TEST_F(AppGuiTest, DroppedFileWaitsForTheInputPrompt) {
     App& a = open(Controls);
     const std::string name = dir / "dropped.cue";
-    SDL_Event drop{};
-    drop.type = SDL_EVENT_DROP_FILE;
-    drop.drop.data = name.c_str();
     begin_input_capture(a.screens, 0, "cross");
     frames(2);
-    a.handle_event(drop);
+    drop(name);
     EXPECT_EQ(a.page, Controls);
     EXPECT_STREQ(a.path_field, "");
     EXPECT_TRUE(a.screens.capture.active);
     a.screens.capture.active = false;
     frames(1);
-    a.handle_event(drop);
+    drop(name);
     EXPECT_EQ(a.page, Disc);
 }
 
@@ -543,11 +499,7 @@ TEST_F(AppGuiTest, FailedPictureShowsInTheFooter) {
 // A field still being typed in is saved by the shutdown, not half-way by the frames.
 TEST_F(AppGuiTest, EditsAreSavedWhenNoItemIsActiveAndAtShutdown) {
     App& a = open(System);
-    const ImGuiID field = test::gui_item("page", {0, "##file"});
-    ImGui::ActivateItemByID(field);
-    GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
-    frames(1);
-    ASSERT_EQ(GImGui->ActiveId, field);
+    ASSERT_NO_FATAL_FAILURE(start_typing("page", {0, "##file"}));
     text_input("x");
     frames(3);
     EXPECT_EQ(a.settings->settings.memcard1.file, "x");
@@ -695,19 +647,9 @@ TEST_F(AppGuiTest, BindingChipsShowTheirConflictAndRemove) {
     EXPECT_EQ(p.rgb(int(clash.Min.x + pad), int(clash.GetCenter().y)), 0x7A3B2Eu);
 
     // Hovering: the clash is named, the plain chip says nothing; "x" names the chip.
-    const auto hover_text = [&](const test::IdPath& path) {
-        ImRect r;
-        EXPECT_TRUE(locate("page", path, r));
-        mouse_to(r.GetCenter().x, r.GetCenter().y);
-        frames(3);
-        std::string text = frame_text();
-        mouse_to(1, 1);
-        frames(2);
-        return text;
-    };
-    EXPECT_NE(hover_text({"clash", "Space"}).find("Also bound to the hotkey Pause"), std::string::npos);
-    EXPECT_EQ(hover_text({"plain", "Space"}).find("Also bound"), std::string::npos);
-    EXPECT_NE(hover_text({"plain", "x"}).find("Remove Space"), std::string::npos);
+    EXPECT_NE(hover_text("page", {"clash", "Space"}).find("Also bound to the hotkey Pause"), std::string::npos);
+    EXPECT_EQ(hover_text("page", {"plain", "Space"}).find("Also bound"), std::string::npos);
+    EXPECT_NE(hover_text("page", {"plain", "x"}).find("Remove Space"), std::string::npos);
 
     // Only "x" removes; the two chips stay apart.
     ASSERT_TRUE(click("page", {"plain", "Space"}));

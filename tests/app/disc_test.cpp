@@ -13,8 +13,8 @@
 #include "app/window.h"
 #include "data/paths.h"
 #include "data/sha.h"
+#include "gui_driver.h"
 #include "test_util.h"
-#include "window_fixture.h"
 
 namespace ferrolin {
 namespace {
@@ -252,10 +252,10 @@ TEST(DiscCheckTest, ThreadThatCannotStartFailsAtOnce) {
 
 // ---- the page, on the real window ----
 
-class DiscPageTest : public test::WindowTest {
+class DiscPageTest : public test::GuiTest {
 protected:
-    App& start(const TempDir& dir) {
-        App& a = start_in(dir);
+    App& start(const TempDir& folder) {
+        App& a = start_in(folder);
         a.frame();
         return a;
     }
@@ -266,84 +266,17 @@ protected:
         }
         app->frame();
     }
-    // The child window the page's body is drawn in.
-    static ImGuiWindow* page_window() {
-        for (ImGuiWindow* w : GImGui->Windows)
-            if (std::string(w->Name).find("/page_") != std::string::npos) return w;
-        return nullptr;
-    }
-    static ImGuiID item(const char* label) {
-        ImGuiWindow* w = page_window();
-        return w ? ImHashStr(label, 0, w->ID) : 0;
-    }
-    // Presses a button as the keyboard's or the gamepad's activation does.
-    void press(const char* label) {
-        ASSERT_NE(item(label), 0u);
-        ImGui::ActivateItemByID(item(label));
+    // Presses a button of the page as the keyboard's or the gamepad's activation does.
+    void activate(const char* label) {
+        const ImGuiID id = test::gui_item("page", {label});
+        ASSERT_NE(id, 0u);
+        ImGui::ActivateItemByID(id);
         frames(2);
     }
-    // A mouse click in the middle of the button, as a player gives it: a
-    // disabled button takes none. The navigation keeps the rectangle of the
-    // item it stands on, which tells where the button was drawn.
-    void click(const char* label) {
-        ImGuiContext& g = *GImGui;
-        g.NavWindow = page_window();
-        ASSERT_NE(g.NavWindow, nullptr);
-        g.NavId = item(label);
-        g.NavLayer = ImGuiNavLayer_Main;
-        g.NavCursorVisible = false;
-        frames(1);
-        ASSERT_TRUE(g.NavIdIsAlive && g.NavId == item(label)) << label << " was not drawn";
-        const ImVec2 at = ImGui::WindowRectRelToAbs(g.NavWindow, g.NavWindow->NavRectRel[g.NavLayer]).GetCenter();
-        SDL_Event e{};
-        e.type = SDL_EVENT_MOUSE_MOTION;
-        e.motion.x = at.x;
-        e.motion.y = at.y;
-        e.motion.windowID = SDL_GetWindowID(window);
-        app->handle_event(e);
-        frames(1);
-        for (bool down : {true, false}) {
-            SDL_Event b{};
-            b.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
-            b.button.button = SDL_BUTTON_LEFT;
-            b.button.down = down;
-            b.button.clicks = 1;
-            b.button.x = at.x;
-            b.button.y = at.y;
-            b.button.windowID = SDL_GetWindowID(window);
-            app->handle_event(b);
-            frames(1);
-        }
-    }
-    // Types into the path field and ends with Enter.
-    void type_path(const std::string& text) {
-        const ImGuiID field = item("##path");
-        ASSERT_NE(field, 0u);
-        ImGui::ActivateItemByID(field);
-        GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
-        frames(1);
-        ASSERT_EQ(GImGui->ActiveId, field) << "the path field did not become active";
-        SDL_Event e{};
-        e.type = SDL_EVENT_TEXT_INPUT;
-        e.text.text = text.c_str();
-        e.text.windowID = SDL_GetWindowID(window);
-        app->handle_event(e);
-        frames(1);
-        tap(SDLK_RETURN, SDL_SCANCODE_RETURN);
-        frames(1);
-    }
-    void drop(const std::string& name) {
-        SDL_Event e{};
-        e.type = SDL_EVENT_DROP_FILE;
-        e.drop.data = name.c_str();
-        e.drop.windowID = SDL_GetWindowID(window);
-        app->handle_event(e);
-    }
-    bool drawn(const std::string& text) { return frame_text().find(text) != std::string::npos; }
 };
 
 TEST_F(DiscPageTest, TypedPathIsCleanedCheckedAndStored) {
-    TempDir dir, discs;
+    TempDir discs;
     const std::string data(3000, 'z');
     KnownDiscForTest known(data);
     test::write_text(discs / "Quill moor.bin", data);
@@ -360,7 +293,7 @@ TEST_F(DiscPageTest, TypedPathIsCleanedCheckedAndStored) {
     char* old = SDL_GetCurrentDirectory();
     ASSERT_NE(old, nullptr);
     ASSERT_EQ(chdir(discs.path().c_str()), 0);
-    type_path("  \"Quill moor.cue\" ");
+    type_into("page", {"##path"}, "  \"Quill moor.cue\" ");
     ASSERT_EQ(chdir(old), 0);
     SDL_free(old);
     EXPECT_STREQ(a.path_field, (discs / "Quill moor.cue").c_str());
@@ -383,7 +316,7 @@ TEST_F(DiscPageTest, TypedPathIsCleanedCheckedAndStored) {
     // size, other bytes: the page still takes it for checked until then.
     test::write_text(discs / "Quill moor.bin", std::string(data.size(), 'y'));
     EXPECT_EQ(a.disc_status(), 4);
-    press("Check again");
+    activate("Check again");
     EXPECT_EQ(a.disc_check.path, discs / "Quill moor.cue");
     settle();
     EXPECT_FALSE(a.disc_message_ok);
@@ -396,20 +329,20 @@ TEST_F(DiscPageTest, TypedPathIsCleanedCheckedAndStored) {
 
     // Put right again, and checked by the button of the unchecked state.
     test::write_text(discs / "Quill moor.bin", data);
-    press("Check");
+    activate("Check");
     settle();
     EXPECT_EQ(a.disc_status(), 4);
     EXPECT_EQ(a.settings->settings.disc.sha1, sha1_of(data));
 }
 
 TEST_F(DiscPageTest, UseThisPathTakesTheFieldAsItIs) {
-    TempDir dir, discs;
+    TempDir discs;
     const std::string data(64, 'u');
     KnownDiscForTest known(data);
     test::write_text(discs / "u.bin", data);
     App& a = start(dir);
     SDL_strlcpy(a.path_field, (discs / "u.bin").c_str(), sizeof a.path_field);
-    press("Use this path");
+    activate("Use this path");
     EXPECT_EQ(a.disc_check.path, discs / "u.bin");
     settle();
     EXPECT_EQ(a.disc_status(), 4);
@@ -417,7 +350,7 @@ TEST_F(DiscPageTest, UseThisPathTakesTheFieldAsItIs) {
 }
 
 TEST_F(DiscPageTest, RelativePathsBlanksAndMissingFiles) {
-    TempDir dir, discs;
+    TempDir discs;
     App& a = start(dir);
     char* old = SDL_GetCurrentDirectory();
     ASSERT_EQ(chdir(discs.path().c_str()), 0);
@@ -444,7 +377,7 @@ TEST_F(DiscPageTest, RelativePathsBlanksAndMissingFiles) {
 
 // Every bad choice ends as a red message on the page; nothing is stored.
 TEST_F(DiscPageTest, BadChoicesAreExplained) {
-    TempDir dir, discs;
+    TempDir discs;
     test::write_text(discs / "nofile.cue", "REM only a comment\n");
     test::write_text(discs / "gone.cue", "FILE \"gone.bin\" BINARY\n");
     ASSERT_TRUE(make_dirs(discs / "folder"));
@@ -472,7 +405,7 @@ TEST_F(DiscPageTest, BadChoicesAreExplained) {
         EXPECT_STREQ(a.path_field, c.field.c_str()) << c.typed;
         EXPECT_EQ(a.disc_message.rfind(c.message, 0), 0u) << c.typed << ": " << a.disc_message;
         EXPECT_FALSE(a.disc_message_ok) << c.typed;
-        EXPECT_TRUE(drawn(a.disc_message.substr(0, 40))) << c.typed;
+        EXPECT_TRUE(shows(a.disc_message.substr(0, 40))) << c.typed;
         EXPECT_EQ(a.settings->settings.disc.path, "") << c.typed;
         EXPECT_EQ(a.settings->settings.disc.sha1, "") << c.typed;
         EXPECT_EQ(a.disc_check.thread, nullptr) << c.typed;
@@ -480,7 +413,7 @@ TEST_F(DiscPageTest, BadChoicesAreExplained) {
 }
 
 TEST_F(DiscPageTest, DroppedFileOpensTheDiscPage) {
-    TempDir dir, discs;
+    TempDir discs;
     test::write_text(discs / "d.bin", "abc");
     App& a = start(dir);
     a.page = Video;
@@ -495,7 +428,7 @@ TEST_F(DiscPageTest, DroppedFileOpensTheDiscPage) {
 }
 
 TEST_F(DiscPageTest, DropWhileTheGameRunsIsIgnored) {
-    TempDir dir, discs;
+    TempDir discs;
     test::write_text(discs / "d.bin", "abc");
     App& a = start(dir);
     a.page = Video;
@@ -513,7 +446,7 @@ TEST_F(DiscPageTest, DropWhileTheGameRunsIsIgnored) {
 }
 
 TEST_F(DiscPageTest, CheckingShowsProgressAndCancels) {
-    TempDir dir, discs;
+    TempDir discs;
     const std::string big = discs / "big.bin";
     ASSERT_TRUE(make_big_file(big));
     App& a = start(dir);
@@ -527,19 +460,19 @@ TEST_F(DiscPageTest, CheckingShowsProgressAndCancels) {
     EXPECT_NE(text.find("[ Cancel ]"), std::string::npos) << text;
     for (const char* hidden : {"Choose a file...", "Use this path", "Or drag"})
         EXPECT_EQ(text.find(hidden), std::string::npos) << hidden << " drawn while checking";
-    press("Cancel");
+    activate("Cancel");
     settle();
     EXPECT_EQ(a.disc_check.state, 4);
     EXPECT_EQ(a.disc_message, "Check cancelled.");
     EXPECT_FALSE(a.disc_message_ok);
     EXPECT_EQ(a.disc_check.thread, nullptr);
-    EXPECT_TRUE(drawn("Check cancelled."));
+    EXPECT_TRUE(shows("Check cancelled."));
 }
 
 // Cancelling and choosing again, or choosing while a check runs, never leaves
 // a check thread behind, and only the last choice's outcome shows.
 TEST_F(DiscPageTest, ChoosingAgainReplacesTheRunningCheck) {
-    TempDir dir, discs;
+    TempDir discs;
     const std::string data(777, 'r');
     KnownDiscForTest known(data);
     const std::string big = discs / "big.bin";
@@ -549,7 +482,7 @@ TEST_F(DiscPageTest, ChoosingAgainReplacesTheRunningCheck) {
     for (int i = 0; i < 4; ++i) {
         a.choose_disc(big);
         a.frame();
-        press("Cancel");
+        activate("Cancel");
         settle();
         EXPECT_EQ(a.disc_message, "Check cancelled.");
         a.choose_disc(big);
@@ -565,7 +498,6 @@ TEST_F(DiscPageTest, ChoosingAgainReplacesTheRunningCheck) {
 }
 
 TEST_F(DiscPageTest, StoredUncheckedDiscIsCheckedAtStart) {
-    TempDir dir;
     const std::string data(100, 'k');
     KnownDiscForTest known(data);
     test::write_text(dir / "disc.bin", data);
@@ -582,7 +514,6 @@ TEST_F(DiscPageTest, StoredUncheckedDiscIsCheckedAtStart) {
 }
 
 TEST_F(DiscPageTest, LongPathsFillTheFieldAsFarAsItGoes) {
-    TempDir dir;
     const std::string stored = "/" + std::string(1500, 's') + ".bin";
     test::write_text(dir / "settings.json", "{\"schema\": 1, \"disc\": {\"path\": \"" + stored + "\"}}");
     App& a = start(dir);
@@ -597,7 +528,7 @@ TEST_F(DiscPageTest, LongPathsFillTheFieldAsFarAsItGoes) {
 // A check whose thread cannot be made has failed before any frame polls it;
 // the page still says why.
 TEST_F(DiscPageTest, CheckThatCannotStartIsExplained) {
-    TempDir dir, discs;
+    TempDir discs;
     test::write_text(discs / "d.bin", "abc");
     App& a = start(dir);
     {
@@ -607,7 +538,7 @@ TEST_F(DiscPageTest, CheckThatCannotStartIsExplained) {
     EXPECT_EQ(a.disc_check.state, 3);
     EXPECT_EQ(a.disc_message.rfind("cannot start the check: ", 0), 0u) << a.disc_message;
     EXPECT_FALSE(a.disc_message_ok);
-    EXPECT_TRUE(drawn("cannot start the check: "));
+    EXPECT_TRUE(shows("cannot start the check: "));
     EXPECT_EQ(a.settings->settings.disc.path, "");
 
     // The same at start, for a stored disc not checked yet.
@@ -621,17 +552,16 @@ TEST_F(DiscPageTest, CheckThatCannotStartIsExplained) {
     EXPECT_EQ(app->page, Disc);
     EXPECT_EQ(app->disc_check.state, 3);
     EXPECT_EQ(app->disc_message.rfind("cannot start the check: ", 0), 0u) << app->disc_message;
-    EXPECT_TRUE(drawn("cannot start the check: "));
+    EXPECT_TRUE(shows("cannot start the check: "));
 }
 
 // No dialog program at all: SDL answers at once, on the calling thread, which
 // must not find the dialog's lock held. (Once SDL has found a dialog program
 // in this process it keeps trying it, and answers the same way a moment later.)
 TEST_F(DiscPageTest, UnavailableDialogSaysWhatElseToDo) {
-    TempDir dir;
     SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "none");
     App& a = start(dir);
-    press("Choose a file...");
+    activate("Choose a file...");
     SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
     for (int i = 0; i < 500 && a.disc_message.empty(); ++i) {
         SDL_Delay(5);
@@ -645,7 +575,7 @@ TEST_F(DiscPageTest, UnavailableDialogSaysWhatElseToDo) {
     EXPECT_EQ(a.disc_message.rfind("The file dialog is not available (", 0), 0u) << a.disc_message;
     EXPECT_NE(a.disc_message.find("). Drag the .cue or .bin onto this window, or type its path."), std::string::npos);
     EXPECT_FALSE(a.disc_message_ok);
-    EXPECT_TRUE(drawn("The file dialog is not available ("));
+    EXPECT_TRUE(shows("The file dialog is not available ("));
 }
 
 // What the dialog answers, as SDL hands it over; the App gives the callback a
@@ -656,14 +586,14 @@ void answer_dialog(const std::shared_ptr<FileDialogState>& state, const char* fi
 }
 
 TEST_F(DiscPageTest, PickedFileIsChosenAndTheButtonWaitsForTheAnswer) {
-    TempDir dir, discs;
+    TempDir discs;
     const std::string data(900, 'p');
     KnownDiscForTest known(data);
     test::write_text(discs / "p.bin", data);
     App& a = start(dir);
     // The button opens the dialog, which has no program to show it here.
     SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "none");
-    click("Choose a file...");
+    ASSERT_TRUE(click("page", {"Choose a file..."}));
     SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
     for (int i = 0; i < 500 && a.disc_message.empty(); ++i) {
         SDL_Delay(5);
@@ -678,7 +608,7 @@ TEST_F(DiscPageTest, PickedFileIsChosenAndTheButtonWaitsForTheAnswer) {
         a.dialog->dialog_done = false;
         a.dialog->dialog_error.clear();
     }
-    click("Choose a file...");
+    ASSERT_TRUE(click("page", {"Choose a file..."}));
     {
         std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
         EXPECT_TRUE(a.dialog->dialog_open);
@@ -750,14 +680,14 @@ private:
 };
 
 TEST_F(DiscPageTest, DialogAnswersFromItsOwnThread) {
-    TempDir dir, discs;
+    TempDir discs;
     FakeZenity zenity;
     const std::string data(1234, 'f');
     KnownDiscForTest known(data);
     test::write_text(discs / "f.bin", data);
     zenity.pick(discs / "f.bin");
     App& a = start(dir);
-    click("Choose a file...");
+    ASSERT_TRUE(click("page", {"Choose a file..."}));
     for (int i = 0; i < 500; ++i) {
         {
             std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
@@ -780,7 +710,6 @@ TEST_F(DiscPageTest, DialogAnswersFromItsOwnThread) {
 }
 
 TEST_F(DiscPageTest, DialogStartsInTheLastFolderElseTheStoredDiscs) {
-    TempDir dir;
     FakeZenity zenity;
     ASSERT_TRUE(make_dirs(dir / "discs"));
     struct Case {
@@ -813,7 +742,6 @@ TEST_F(DiscPageTest, DialogStartsInTheLastFolderElseTheStoredDiscs) {
 // The App does not wait for a dialog; one that answers after the App is gone
 // finds the state it shares with it, and then lets go of it.
 TEST_F(DiscPageTest, DialogAnsweringAfterTheAppIsGone) {
-    TempDir dir;
     FakeZenity zenity;
     zenity.slow();
     zenity.pick("/late/pick.cue");

@@ -140,10 +140,18 @@ protected:
         app->handle_event(e);
     }
     // A mouse click at a point of the item (0..1 across), as a player gives
-    // it: a disabled item takes none. False when the item was not drawn.
+    // it: a disabled item takes none. An item its window has scrolled out of
+    // sight is scrolled to first, as a player would. False when the item was
+    // not drawn.
     bool click(const std::string& in, const IdPath& path, float across = 0.5f) {
         ImRect rect;
         if (!locate(in, path, rect)) return false;
+        ImGuiWindow* holder = GImGui->NavWindow;
+        if (!holder->InnerClipRect.Contains(rect)) {
+            ImGui::ScrollToRectEx(holder, rect, ImGuiScrollFlags_KeepVisibleCenterY);
+            frames(2);
+            if (!locate(in, path, rect)) return false;
+        }
         mouse_to(rect.Min.x + across * rect.GetWidth(), rect.GetCenter().y);
         frames(1);
         mouse_button(true);
@@ -154,15 +162,33 @@ protected:
         frames(2);
         return true;
     }
-    // Typing into a field or a slider, opened as Enter or the gamepad's
-    // input button opens it: with its text selected.
-    void type_into(const std::string& in, const IdPath& path, const std::string& text) {
+    // What a frame draws with the mouse resting on the item (its tooltip).
+    std::string hover_text(const std::string& in, const IdPath& path) {
+        ImRect rect;
+        if (!locate(in, path, rect)) {
+            ADD_FAILURE() << "the item to hover over was not drawn in " << in;
+            return "(not drawn)";
+        }
+        mouse_to(rect.GetCenter().x, rect.GetCenter().y);
+        frames(3);
+        const std::string text = frame_text();
+        mouse_to(1, 1);
+        frames(2);
+        return text;
+    }
+    // Opens a field or a slider for typing, as Enter or the gamepad's input
+    // button opens it: with its text selected.
+    void start_typing(const std::string& in, const IdPath& path) {
         const ImGuiID id = gui_item(in, path);
         ASSERT_NE(id, 0u) << "no such window";
         ImGui::ActivateItemByID(id);
         GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
         frames(1);
         ASSERT_EQ(GImGui->ActiveId, id) << "the field did not become active";
+    }
+    // Typing into a field or a slider, then Enter.
+    void type_into(const std::string& in, const IdPath& path, const std::string& text) {
+        ASSERT_NO_FATAL_FAILURE(start_typing(in, path));
         text_input(text);
         tap(SDLK_RETURN, SDL_SCANCODE_RETURN);
         frames(2);
@@ -227,6 +253,12 @@ protected:
         button(b, true);
         button(b, false);
     }
+    void axis(SDL_GamepadAxis a, Sint16 value) {
+        pad->axis(a, value);
+        pump(2);
+    }
+    bool nav_gamepad_on() const { return ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad; }
+    // Moves the gamepad's navigation with one direction until the item has it.
     bool pad_nav_to(ImGuiID id, SDL_GamepadButton direction, int most = 40) {
         for (int i = 0; i < most && GImGui->NavId != id; ++i) press(direction);
         return GImGui->NavId == id;
@@ -243,8 +275,9 @@ protected:
     std::string saved_at(std::initializer_list<const char*> keys) {
         if (!exists(dir / "settings.json")) return "(absent)";
         std::string error;
-        const Json doc = json_parse(read_text(dir / "settings.json"), &error);
-        EXPECT_EQ(error, "");
+        const std::string file = read_text(dir / "settings.json");
+        const Json doc = json_parse(file, &error);
+        EXPECT_EQ(error, "") << file;
         const Json* at = &doc;
         for (const char* key : keys) {
             at = at->is_object() ? at->find(key) : nullptr;

@@ -239,7 +239,6 @@ TEST(Executable, SelfTestRunsInsteadOfTheStart) {
 
 class OptionPagesTest : public test::GuiTest {
 protected:
-    bool shows(const std::string& what) { return frame_text().find(what) != std::string::npos; }
     // Whether a radio button is drawn ticked: its circle holds the accent colour.
     bool ticked(const test::IdPath& path) {
         ImRect rect;
@@ -544,11 +543,7 @@ TEST_F(OptionPagesTest, MemoryCardSlots) {
     EXPECT_EQ(saved_at({"memcard2"}), "\"other.mcd\"");
 
     // Emptying the field keeps the stored name; typing a new one replaces it.
-    const ImGuiID field = test::gui_item("page", {0, "##file"});
-    ImGui::ActivateItemByID(field);
-    GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
-    frames(1);
-    ASSERT_EQ(GImGui->ActiveId, field);
+    ASSERT_NO_FATAL_FAILURE(start_typing("page", {0, "##file"}));
     press_key(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
     EXPECT_EQ(settings().memcard1.file, "card1.mcd");
     text_input("n");
@@ -563,11 +558,7 @@ TEST_F(OptionPagesTest, LongCardNameIsEditedAsItsFirst511Bytes) {
     App& a = open(System);
     a.screens.file.settings.memcard1.file = std::string(511, 'a') + "TAIL";
     frames(2);
-    const ImGuiID field = test::gui_item("page", {0, "##file"});
-    ImGui::ActivateItemByID(field);
-    GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
-    frames(1);
-    ASSERT_EQ(GImGui->ActiveId, field);
+    ASSERT_NO_FATAL_FAILURE(start_typing("page", {0, "##file"}));
     press_key(SDLK_END, SDL_SCANCODE_END);
     press_key(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
     press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);

@@ -5,7 +5,6 @@
 #include <imgui_internal.h>
 
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,63 +13,22 @@
 #include "app/mods_page.h"
 #include "app/window.h"
 #include "data/paths.h"
+#include "gui_driver.h"
 #include "test_util.h"
-#include "window_fixture.h"
 
 namespace ferrolin {
 namespace {
 
+using test::gui_item;
+using test::gui_window;
+using test::IdPath;
 using test::TempDir;
-
-// One step of an item's ID path: a label or a PushID(int).
-struct Seg {
-    Seg(const char* s) : text(s) {}
-    Seg(const std::string& s) : text(s) {}
-    Seg(int n) : number(n), is_number(true) {}
-    std::string text;
-    int number = 0;
-    bool is_number = false;
-};
-
-// A window by the last part of its name: a child "page" is "<parent>/page_<id>".
-ImGuiWindow* find_window(const std::string& name) {
-    for (ImGuiWindow* w : GImGui->Windows) {
-        const std::string full = w->Name;
-        if (full == name) return w;
-        const size_t slash = full.rfind('/');
-        if (slash == std::string::npos) continue;
-        const std::string last = full.substr(slash + 1);
-        if (last.size() == name.size() + 9 && last.compare(0, name.size() + 1, name + "_") == 0) return w;
-    }
-    return nullptr;
-}
-
-using Path = std::vector<Seg>;
-
-ImGuiID item_id(const std::string& window, const Path& path) {
-    ImGuiWindow* w = find_window(window);
-    if (!w) return 0;
-    ImGuiID id = w->ID;
-    for (const Seg& seg : path)
-        id = seg.is_number ? ImHashData(&seg.number, sizeof seg.number, id) : ImHashStr(seg.text.c_str(), 0, id);
-    return id;
-}
 
 Json parse_json(const std::string& text) {
     std::string error;
     Json value = json_parse(text, &error);
     EXPECT_EQ(error, "") << text;
     return value;
-}
-
-// The member at a path of keys, or null.
-const Json* json_at(const Json& doc, std::initializer_list<const char*> keys) {
-    const Json* at = &doc;
-    for (const char* key : keys) {
-        at = at->is_object() ? at->find(key) : nullptr;
-        if (!at) return nullptr;
-    }
-    return at;
 }
 
 std::string write_mod(const std::string& root, const std::string& id, const std::string& manifest) {
@@ -108,22 +66,8 @@ std::string data_mod(const std::string& id, const std::string& name) {
 
 // The App on the real window, with a found game whose mods folder and the
 // user's mods folder hold the mods below.
-class PagesTest : public test::WindowTest {
+class PagesTest : public test::GuiTest {
 protected:
-    void TearDown() override {
-        app.reset();
-        pad.reset();
-        WindowTest::TearDown();
-    }
-
-    App& start(int32_t page, const AppOptions& options = {}) {
-        // Room for every row, so each item can be clicked where it is.
-        SDL_SetWindowSize(window, 1280, 900);
-        App& a = start_in(dir, options);
-        a.page = page;
-        frames(2);
-        return a;
-    }
     App& start_with_mods(int32_t page) {
         test::write_text(game / "wqx", "");
         write_mod(game / "mods", "fast_forward", kFastForward);
@@ -139,176 +83,27 @@ protected:
         write_mod(dir / "mods", "stray", R"({"schema": 1, "id": "stray", "name": "Stray", "kind": "builtin"})");
         AppOptions options;
         options.game = game / "wqx";
-        return start(page, options);
+        return open(page, options);
     }
 
-
-    // Where the item was drawn in the last frame: the navigation keeps the
-    // rectangle of the item it stands on. False when it was not drawn.
-    bool locate(const std::string& in, const Path& path, ImRect& rect) {
-        ImGuiContext& g = *GImGui;
-        ImGuiWindow* w = find_window(in);
-        if (!w) return false;
-        g.NavWindow = w;
-        g.NavId = item_id(in, path);
-        g.NavLayer = ImGuiNavLayer_Main;
-        g.NavCursorVisible = false;
-        frames(1);
-        if (!g.NavIdIsAlive || g.NavId != item_id(in, path) || !g.NavWindow) return false;
-        rect = ImGui::WindowRectRelToAbs(g.NavWindow, g.NavWindow->NavRectRel[g.NavLayer]);
-        return true;
-    }
-    void mouse_to(float x, float y) {
-        SDL_Event e{};
-        e.type = SDL_EVENT_MOUSE_MOTION;
-        e.motion.x = x;
-        e.motion.y = y;
-        e.motion.windowID = SDL_GetWindowID(window);
-        app->handle_event(e);
-    }
-    void mouse_button(bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.down = down;
-        e.button.clicks = 1;
-        const ImVec2 at = ImGui::GetIO().MousePos;
-        e.button.x = at.x;
-        e.button.y = at.y;
-        e.button.windowID = SDL_GetWindowID(window);
-        app->handle_event(e);
-    }
-    // A mouse click in the middle of the item, as a player gives it: a
-    // disabled item takes none. False when the item was not drawn.
-    bool click(const std::string& in, const Path& path) {
-        ImRect rect;
-        if (!locate(in, path, rect)) return false;
-        ImGuiWindow* holder = GImGui->NavWindow;
-        if (!holder->InnerClipRect.Contains(rect)) {
-            ImGui::ScrollToRectEx(holder, rect, ImGuiScrollFlags_KeepVisibleCenterY);
-            frames(2);
-            if (!locate(in, path, rect)) return false;
-        }
-        mouse_to(rect.GetCenter().x, rect.GetCenter().y);
-        frames(1);
-        mouse_button(true);
-        frames(1);
-        mouse_button(false);
-        frames(1);
-        mouse_to(1, 1);  // off the item, so its tooltip goes
-        frames(2);
-        return true;
-    }
-    // What a frame draws with the mouse resting on the item (its tooltip).
-    std::string hover_text(const std::string& in, const Path& path) {
-        ImRect rect;
-        if (!locate(in, path, rect)) return "(not drawn)";
-        mouse_to(rect.GetCenter().x, rect.GetCenter().y);
-        frames(2);
-        const std::string text = frame_text();
-        mouse_to(1, 1);
-        frames(2);
-        return text;
-    }
-    // Typing into a field or a slider, opened as Enter or the gamepad's
-    // input button opens it: with its text selected.
-    void type_into(const std::string& in, const Path& path, const std::string& text) {
-        const ImGuiID id = item_id(in, path);
-        ASSERT_NE(id, 0u) << "no such window";
-        ImGui::ActivateItemByID(id);
-        GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
-        frames(1);
-        ASSERT_EQ(GImGui->ActiveId, id) << "the field did not become active";
-        SDL_Event e{};
-        e.type = SDL_EVENT_TEXT_INPUT;
-        e.text.text = text.c_str();
-        e.text.windowID = SDL_GetWindowID(window);
-        app->handle_event(e);
-        frames(1);
-        tap(SDLK_RETURN, SDL_SCANCODE_RETURN);
-        frames(2);
+    // The same JSON as saved_at reads it from the file.
+    static std::string js(const char* text) {
+        std::string dumped = parse_json(text).dump();
+        while (!dumped.empty() && dumped.back() == '\n') dumped.pop_back();
+        return dumped;
     }
 
-    // A virtual gamepad whose events reach the App through SDL's queue.
-    void attach_pad() {
-        pad = std::make_unique<test::VirtualPad>();
-        ASSERT_TRUE(pad->ok()) << SDL_GetError();
-        pump(3);
-    }
-    void pump(int n = 1) {
-        for (int i = 0; i < n; ++i) {
-            SDL_UpdateJoysticks();
-            SDL_PumpEvents();
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) app->handle_event(e);
-            app->frame();
-        }
-    }
-    void button(SDL_GamepadButton b, bool down) {
-        pad->button(b, down);
-        pump(2);
-    }
-    void press(SDL_GamepadButton b) {
-        button(b, true);
-        button(b, false);
-    }
-    void axis(SDL_GamepadAxis a, Sint16 value) {
-        pad->axis(a, value);
-        pump(2);
-    }
-    // Moves the gamepad's navigation with one direction until the item has it.
-    bool pad_nav_to(ImGuiID id, SDL_GamepadButton direction, int most = 40) {
-        for (int i = 0; i < most && GImGui->NavId != id; ++i) press(direction);
-        return GImGui->NavId == id;
-    }
-    // A gamepad axis event straight to the App, as SDL would deliver it.
-    void axis_event(SDL_GamepadAxis which, Sint16 value) {
-        SDL_Event e{};
-        e.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
-        e.gaxis.axis = static_cast<Uint8>(which);
-        e.gaxis.value = value;
-        app->handle_event(e);
-    }
-    bool nav_gamepad_on() const { return ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad; }
-
-    // A member of settings.json as it was last written, or "(absent)".
-    std::string saved_at(std::initializer_list<const char*> keys) {
-        if (!test::exists(dir / "settings.json")) return "(absent)";
-        const Json doc = parse_json(test::read_text(dir / "settings.json"));
-        const Json* at = json_at(doc, keys);
-        return at ? at->dump() : "(absent)";
-    }
-    // The same JSON as the file would hold it.
-    static std::string js(const char* text) { return parse_json(text).dump(); }
-
-    // The keyboard's navigation, one key press at a time.
-    bool key_nav_to(ImGuiID id, SDL_Keycode k, SDL_Scancode sc, int most = 40) {
-        for (int i = 0; i < most && GImGui->NavId != id; ++i) {
-            tap(k, sc);
-            frames(2);  // the GUI takes a key's press and release in separate frames
-        }
-        return GImGui->NavId == id;
-    }
-    // The gamepad's way into the page: from the page list to the page, then into it.
-    void pad_enter_page() {
-        press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
-        press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
-        ASSERT_EQ(GImGui->NavId, find_window("page")->ChildId);
-        press(SDL_GAMEPAD_BUTTON_SOUTH);
-    }
-
-    TempDir dir, game;
-    std::unique_ptr<test::VirtualPad> pad;
+    TempDir game;
 };
 
-Path key_row(const char* button, const Path& rest) {
-    Path path{"controls", "Keyboard", "keys", button};
+IdPath key_row(const char* button, const IdPath& rest) {
+    IdPath path{"controls", "Keyboard", "keys", button};
     path.insert(path.end(), rest.begin(), rest.end());
     return path;
 }
 
 TEST_F(PagesTest, KeyboardBindingIsRecordedClearedAndReset) {
-    App& a = start(Controls);
+    App& a = open(Controls);
     const Settings& s = a.settings->settings;
     ASSERT_TRUE(click("page", key_row("circle", {"+"})));
     EXPECT_TRUE(a.screens.capture.active);
@@ -397,15 +192,15 @@ TEST_F(PagesTest, ConflictTooltipsNameTheOtherBindings) {
 }
 
 TEST_F(PagesTest, GamepadAloneBindsAButtonAndSeesTheConflict) {
-    App& a = start(Controls);
+    App& a = open(Controls);
     attach_pad();
     pad_enter_page();
-    ASSERT_EQ(GImGui->NavId, item_id("page", {"controls", "Keyboard"}));
+    ASSERT_EQ(GImGui->NavId, gui_item("page", {"controls", "Keyboard"}));
     press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
     press(SDL_GAMEPAD_BUTTON_SOUTH);
-    const ImGuiID south = item_id("page", {"controls", "Gamepad", "pad", "cross", "0", "Pad South"});
+    const ImGuiID south = gui_item("page", {"controls", "Gamepad", "pad", "cross", "0", "Pad South"});
     ASSERT_TRUE(pad_nav_to(south, SDL_GAMEPAD_BUTTON_DPAD_DOWN));
-    const ImGuiID plus = item_id("page", {"controls", "Gamepad", "pad", "cross", "+"});
+    const ImGuiID plus = gui_item("page", {"controls", "Gamepad", "pad", "cross", "+"});
     ASSERT_TRUE(pad_nav_to(plus, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     ASSERT_TRUE(a.screens.capture.active);
@@ -438,30 +233,30 @@ TEST_F(PagesTest, GamepadAloneBindsAButtonAndSeesTheConflict) {
     EXPECT_EQ(GImGui->NavId, plus);
 
     // R1 now shares the right shoulder: its chip says so where the gamepad is.
-    const ImGuiID shoulder = item_id("page", {"controls", "Gamepad", "pad", "cross", "1", "Pad Right shoulder"});
+    const ImGuiID shoulder = gui_item("page", {"controls", "Gamepad", "pad", "cross", "1", "Pad Right shoulder"});
     ASSERT_TRUE(pad_nav_to(shoulder, SDL_GAMEPAD_BUTTON_DPAD_LEFT));
     EXPECT_NE(frame_text().find("Also bound to R1"), std::string::npos);
 }
 
 // The eighth chord disables "+", where the gamepad's focus comes back to.
 TEST_F(PagesTest, GamepadStopsAtTheEighthChord) {
-    App& a = start(Controls);
+    App& a = open(Controls);
     a.screens.file.settings.input.hotkeys["pause"] = {{"P"}, {"F1"}, {"F2"}, {"F3"}, {"F4"}, {"F6"}, {"F7"}};
     attach_pad();
     pad_enter_page();
     press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
     press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
     press(SDL_GAMEPAD_BUTTON_SOUTH);
-    const Path plus{"controls", "Hotkeys", "hotkeys", "pause", "+"};
+    const IdPath plus{"controls", "Hotkeys", "hotkeys", "pause", "+"};
     press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);  // onto one of the Pause row's chips
-    ASSERT_TRUE(pad_nav_to(item_id("page", plus), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    ASSERT_TRUE(pad_nav_to(gui_item("page", plus), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     ASSERT_TRUE(a.screens.capture.active);
     press(SDL_GAMEPAD_BUTTON_NORTH);
     pump(2);
     ASSERT_EQ(hotkey_triggers(a.settings->settings, "pause").size(), 8u);
     EXPECT_EQ(saved_at({"input", "hotkeys", "pause"}), js(R"(["P", "F1", "F2", "F3", "F4", "F6", "F7", "pad:north"])"));
-    ASSERT_EQ(GImGui->NavId, item_id("page", plus));
+    ASSERT_EQ(GImGui->NavId, gui_item("page", plus));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_FALSE(a.screens.capture.active);
     EXPECT_EQ(frame_text().find("Pause: press"), std::string::npos);
@@ -470,12 +265,12 @@ TEST_F(PagesTest, GamepadStopsAtTheEighthChord) {
 // The Keyboard tab and the player-2 choice by a gamepad alone: a key prompt
 // opened and left with the east button, a chip removed, its Default back.
 TEST_F(PagesTest, GamepadLeavesAKeyPromptWithItsEastButton) {
-    App& a = start(Controls);
+    App& a = open(Controls);
     attach_pad();
     pad_enter_page();
-    ASSERT_EQ(GImGui->NavId, item_id("page", {"controls", "Keyboard"}));
-    ASSERT_TRUE(pad_nav_to(item_id("page", key_row("square", {"0", "Z"})), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
-    const ImGuiID plus = item_id("page", key_row("square", {"+"}));
+    ASSERT_EQ(GImGui->NavId, gui_item("page", {"controls", "Keyboard"}));
+    ASSERT_TRUE(pad_nav_to(gui_item("page", key_row("square", {"0", "Z"})), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    const ImGuiID plus = gui_item("page", key_row("square", {"+"}));
     ASSERT_TRUE(pad_nav_to(plus, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     ASSERT_TRUE(a.screens.capture.active);
@@ -491,39 +286,37 @@ TEST_F(PagesTest, GamepadLeavesAKeyPromptWithItsEastButton) {
     EXPECT_EQ(a.page, Controls);
     EXPECT_EQ(GImGui->NavId, plus);
 
-    ASSERT_TRUE(pad_nav_to(item_id("page", key_row("square", {"0", "x"})), SDL_GAMEPAD_BUTTON_DPAD_LEFT));
+    ASSERT_TRUE(pad_nav_to(gui_item("page", key_row("square", {"0", "x"})), SDL_GAMEPAD_BUTTON_DPAD_LEFT));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_EQ(saved_at({"input", "keyboard", "square"}), js(R"("")"));
-    ASSERT_TRUE(pad_nav_to(item_id("page", key_row("square", {"Default"})), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    ASSERT_TRUE(pad_nav_to(gui_item("page", key_row("square", {"Default"})), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_EQ(saved_at({"input", "keyboard", "square"}), "(absent)");
     EXPECT_EQ(keyboard_binding(a.settings->settings, "square"), std::vector<std::string>{"Z"});
 
     // Up to the tabs, over to Gamepad, down to the second player's choice.
-    const ImGuiID keyboard_tab = item_id("page", {"controls", "Keyboard"});
-    const ImGuiID gamepad_tab = item_id("page", {"controls", "Gamepad"});
-    const ImGuiID hotkeys_tab = item_id("page", {"controls", "Hotkeys"});
+    const ImGuiID keyboard_tab = gui_item("page", {"controls", "Keyboard"});
+    const ImGuiID gamepad_tab = gui_item("page", {"controls", "Gamepad"});
+    const ImGuiID hotkeys_tab = gui_item("page", {"controls", "Hotkeys"});
     for (int i = 0; i < 30 && GImGui->NavId != keyboard_tab && GImGui->NavId != hotkeys_tab; ++i)
         press(SDL_GAMEPAD_BUTTON_DPAD_UP);
     ASSERT_TRUE(pad_nav_to(gamepad_tab, GImGui->NavId == keyboard_tab ? SDL_GAMEPAD_BUTTON_DPAD_RIGHT
                                                                         : SDL_GAMEPAD_BUTTON_DPAD_LEFT));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
-    ASSERT_TRUE(pad_nav_to(item_id("page", {"controls", "Gamepad", "Off"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
-    ASSERT_TRUE(pad_nav_to(item_id("page", {"controls", "Gamepad", "First gamepad"}), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    ASSERT_TRUE(pad_nav_to(gui_item("page", {"controls", "Gamepad", "Off"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_nav_to(gui_item("page", {"controls", "Gamepad", "First gamepad"}), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_EQ(saved_at({"input", "player2"}), js(R"("first")"));
     EXPECT_NE(frame_text().find("1. test pad (player 2)"), std::string::npos);
 }
 
 TEST_F(PagesTest, KeyboardActivationLeavesNoKeyHeldInTheGui) {
-    App& a = start(Controls);
+    App& a = open(Controls);
     for (auto [k, sc] : {std::pair{SDLK_DOWN, SDL_SCANCODE_DOWN}, std::pair{SDLK_RIGHT, SDL_SCANCODE_RIGHT},
-                         std::pair{SDLK_SPACE, SDL_SCANCODE_SPACE}}) {
-        tap(k, sc);
-        frames(2);
-    }
-    ASSERT_TRUE(key_nav_to(item_id("page", key_row("up", {"0", "Up"})), SDLK_DOWN, SDL_SCANCODE_DOWN));
-    const ImGuiID plus = item_id("page", key_row("up", {"+"}));
+                         std::pair{SDLK_SPACE, SDL_SCANCODE_SPACE}})
+        press_key(k, sc);
+    ASSERT_TRUE(key_nav_to(gui_item("page", key_row("up", {"0", "Up"})), SDLK_DOWN, SDL_SCANCODE_DOWN));
+    const ImGuiID plus = gui_item("page", key_row("up", {"+"}));
     ASSERT_TRUE(key_nav_to(plus, SDLK_RIGHT, SDL_SCANCODE_RIGHT));
     for (const char* k : {"Y", "G"}) {
         // Space opens the prompt; its release goes to the capture, never to the GUI.
@@ -542,13 +335,13 @@ TEST_F(PagesTest, KeyboardActivationLeavesNoKeyHeldInTheGui) {
 }
 
 TEST_F(PagesTest, HotkeyChordsAreStoredOnceAndAtMostEight) {
-    App& a = start(Controls);
+    App& a = open(Controls);
     a.screens.controls_tab_request = "HotKeys";
     frames(2);
     EXPECT_EQ(a.screens.controls_tab_request, "");
     const Settings& s = a.settings->settings;
-    const auto row = [](const Path& rest) {
-        Path path{"controls", "Hotkeys", "hotkeys", "pause"};
+    const auto row = [](const IdPath& rest) {
+        IdPath path{"controls", "Hotkeys", "hotkeys", "pause"};
         path.insert(path.end(), rest.begin(), rest.end());
         return path;
     };
@@ -616,13 +409,7 @@ TEST_F(PagesTest, CapturingWhatIsAlreadyBoundAddsNothing) {
     App& a = start_with_mods(Controls);
     const Settings& s = a.settings->settings;
     const auto tap_pad = [&](SDL_GamepadButton b) {
-        for (bool down : {true, false}) {
-            SDL_Event e{};
-            e.type = down ? SDL_EVENT_GAMEPAD_BUTTON_DOWN : SDL_EVENT_GAMEPAD_BUTTON_UP;
-            e.gbutton.button = static_cast<Uint8>(b);
-            e.gbutton.down = down;
-            app->handle_event(e);
-        }
+        for (bool down : {true, false}) app->handle_event(test::pad_button_event(b, down));
     };
     begin_input_capture(a.screens, 0, "start");
     tap(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER);
@@ -630,21 +417,15 @@ TEST_F(PagesTest, CapturingWhatIsAlreadyBoundAddsNothing) {
     EXPECT_EQ(saved_at({"input", "keyboard", "start"}), js(R"(["Return", "Keypad Enter"])"));
 
     begin_input_capture(a.screens, 1, "up");
-    axis_event(SDL_GAMEPAD_AXIS_LEFTY, -30000);
-    axis_event(SDL_GAMEPAD_AXIS_LEFTY, 0);
+    app->handle_event(test::pad_axis_event(SDL_GAMEPAD_AXIS_LEFTY, -30000));
+    app->handle_event(test::pad_axis_event(SDL_GAMEPAD_AXIS_LEFTY, 0));
     frames(2);
     EXPECT_EQ(saved_at({"input", "gamepad", "up"}), js(R"(["dpup", "lefty-"])"));
 
     begin_input_capture(a.screens, 2, "menu");
-    for (bool down : {true, false}) {
-        SDL_Event e{};
-        e.type = down ? SDL_EVENT_GAMEPAD_BUTTON_DOWN : SDL_EVENT_GAMEPAD_BUTTON_UP;
-        for (SDL_GamepadButton b : {SDL_GAMEPAD_BUTTON_BACK, SDL_GAMEPAD_BUTTON_START}) {
-            e.gbutton.button = static_cast<Uint8>(b);
-            e.gbutton.down = down;
-            app->handle_event(e);
-        }
-    }
+    for (bool down : {true, false})
+        for (SDL_GamepadButton b : {SDL_GAMEPAD_BUTTON_BACK, SDL_GAMEPAD_BUTTON_START})
+            app->handle_event(test::pad_button_event(b, down));
     frames(2);
     EXPECT_EQ(hotkey_triggers(s, "menu"), default_hotkey("menu"));
     EXPECT_EQ(saved_at({"input", "hotkeys", "menu"}), js(R"(["Escape", ["pad:back", "pad:start"]])"));
@@ -670,7 +451,7 @@ TEST_F(PagesTest, CapturingWhatIsAlreadyBoundAddsNothing) {
 }
 
 TEST_F(PagesTest, SecondPlayersGamepadIsNamed) {
-    App& a = start(Controls);
+    App& a = open(Controls);
     attach_pad();
     test::VirtualPad second;
     ASSERT_TRUE(second.ok());
@@ -718,7 +499,7 @@ TEST_F(PagesTest, NewerSettingsFileIsOnlyShown) {
 }
 
 TEST_F(PagesTest, ModsPageWithoutModsSaysWhere) {
-    App& a = start(Mods);
+    App& a = open(Mods);
     struct Case {
         bool game_found;
         std::string game_mods, user_mods, sentence;
@@ -746,7 +527,7 @@ protected:
         frames(3);
         return a;
     }
-    static Path option(const char* group, const char* id, const char* label) {
+    static IdPath option(const char* group, const char* id, const char* label) {
         return {std::string("opts") + group, id, label};
     }
     ModSettings reader() { return ModSettings{&app->screens.file.doc}; }
@@ -790,7 +571,7 @@ TEST_F(ModsPageTest, ModOnOffPresetsAndChoices) {
 
 TEST_F(ModsPageTest, TypedNumbersAreClampedAndSnapped) {
     App& a = open();
-    const Path frames_widget = option("Advanced", "frames", "##v");
+    const IdPath frames_widget = option("Advanced", "frames", "##v");
     type_into("mod", frames_widget, "9");  // the slider's top is 5 while the toggle is off
     EXPECT_EQ(saved_at({"mods", "fast_forward", "frames"}), js("5"));
 
@@ -905,23 +686,23 @@ TEST_F(ModsPageTest, GamepadAloneSwitchesAModOnAndMovesASlider) {
     select_mod_page(a.screens, "broken");
     attach_pad();
     pad_enter_page();
-    ASSERT_TRUE(pad_nav_to(item_id("modlist", {"fast_forward", "##on"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_nav_to(gui_item("modlist", {"fast_forward", "##on"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
     press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     ASSERT_EQ(a.screens.mod_page, "fast_forward");
-    ASSERT_TRUE(pad_nav_to(item_id("mod", {"Enabled"}), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    ASSERT_TRUE(pad_nav_to(gui_item("mod", {"Enabled"}), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_EQ(saved_at({"mods"}), js(R"({"fast_forward": {"enabled": true}})"));
 
     // The option's description reaches a gamepad user through the focused widget.
-    ASSERT_TRUE(pad_nav_to(item_id("mod", option("", "speed", "##v")), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_nav_to(gui_item("mod", option("", "speed", "##v")), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
     EXPECT_NE(frame_text().find("How much faster"), std::string::npos);
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_EQ(saved_at({"mods", "fast_forward", "speed"}), js(R"("8x")"));
 
-    ASSERT_TRUE(pad_nav_to(item_id("mod", option("Advanced", "frames", "##v")), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_nav_to(gui_item("mod", option("Advanced", "frames", "##v")), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
     press(SDL_GAMEPAD_BUTTON_SOUTH);
@@ -934,15 +715,15 @@ TEST_F(ModsPageTest, GamepadAloneAppliesPresetsBindsAndOrders) {
     App& a = open();
     attach_pad();
     pad_enter_page();
-    ASSERT_TRUE(pad_nav_to(item_id("modlist", {"fast_forward", "##on"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
-    ASSERT_TRUE(pad_nav_to(item_id("mod", {"Enabled"}), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    ASSERT_TRUE(pad_nav_to(gui_item("modlist", {"fast_forward", "##on"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_nav_to(gui_item("mod", {"Enabled"}), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
-    ASSERT_TRUE(pad_nav_to(item_id("mod", {"turbo", "Turbo"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_nav_to(gui_item("mod", {"turbo", "Turbo"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_EQ(saved_at({"mods"}), js(R"({"fast_forward": {"enabled": true, "speed": "8x", "mute": false}})"));
 
-    ASSERT_TRUE(pad_nav_to(item_id("mod", {"opts", "hold", "0", "Tab"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
-    const ImGuiID plus = item_id("mod", option("", "hold", "+"));
+    ASSERT_TRUE(pad_nav_to(gui_item("mod", {"opts", "hold", "0", "Tab"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    const ImGuiID plus = gui_item("mod", option("", "hold", "+"));
     ASSERT_TRUE(pad_nav_to(plus, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     ASSERT_TRUE(a.screens.capture.active);
@@ -959,18 +740,18 @@ TEST_F(ModsPageTest, GamepadAloneAppliesPresetsBindsAndOrders) {
     EXPECT_EQ(GImGui->NavId, plus);
 
     // Back to the list by way of the mod's heading, down to the second pack.
-    ASSERT_TRUE(pad_nav_to(item_id("mod", {"Enabled"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
-    for (int i = 0; i < 5 && GImGui->NavWindow != find_window("modlist"); ++i) press(SDL_GAMEPAD_BUTTON_DPAD_LEFT);
-    const ImGuiID pack_on = item_id("modlist", {"pack_b", "##on"}), pack_name = item_id("modlist", {"pack_b", "###name"});
+    ASSERT_TRUE(pad_nav_to(gui_item("mod", {"Enabled"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
+    for (int i = 0; i < 5 && GImGui->NavWindow != gui_window("modlist"); ++i) press(SDL_GAMEPAD_BUTTON_DPAD_LEFT);
+    const ImGuiID pack_on = gui_item("modlist", {"pack_b", "##on"}), pack_name = gui_item("modlist", {"pack_b", "###name"});
     for (int i = 0; i < 10 && GImGui->NavId != pack_on && GImGui->NavId != pack_name; ++i)
         press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
     ASSERT_TRUE(pad_nav_to(pack_name, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
     // Picking it takes the focus to its page, where nothing is level with its row.
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     ASSERT_EQ(a.screens.mod_page, "pack_b");
-    ASSERT_EQ(GImGui->NavId, item_id("mod", {"Enabled"}));
+    ASSERT_EQ(GImGui->NavId, gui_item("mod", {"Enabled"}));
     EXPECT_EQ(saved_at({"mods", "pack_b"}), "(absent)") << "the focus only lands on the check box";
-    ASSERT_TRUE(pad_nav_to(item_id("mod", {"Earlier"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_nav_to(gui_item("mod", {"Earlier"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_EQ(saved_at({"mod_order"}), js(R"(["pack_b", "pack_a"])"));
 
@@ -978,10 +759,10 @@ TEST_F(ModsPageTest, GamepadAloneAppliesPresetsBindsAndOrders) {
     SDL_SetWindowSize(window, 960, 620);
     apply_gui_style(1.5f);
     pump(3);
-    ASSERT_TRUE(pad_nav_to(item_id("page", {"##mod"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
+    ASSERT_TRUE(pad_nav_to(gui_item("page", {"##mod"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     // Rows: broken, Fast forward, Odd binding, Widescreen, Stray, then the packs in their order.
-    ASSERT_TRUE(pad_nav_to(item_id("##Combo_00", {1, "###name"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
+    ASSERT_TRUE(pad_nav_to(gui_item("##Combo_00", {1, "###name"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_EQ(a.screens.mod_page, "fast_forward");
 }
@@ -996,7 +777,7 @@ TEST_F(PagesTest, NothingLeavesASmallWindow) {
     // A remove button of a short chip, then one of a long chip of the same table.
     struct Case {
         const char* tab;
-        Path short_chip, long_chip;
+        IdPath short_chip, long_chip;
     } cases[] = {
         {"hotkeys", {"controls", "Hotkeys", "hotkeys", "pause", "0", "x"},
          {"controls", "Hotkeys", "hotkeys", "menu", "0", "x"}},
@@ -1022,7 +803,7 @@ TEST_F(PagesTest, NothingLeavesASmallWindow) {
     a.page = Mods;
     begin_mod_key_capture(a.screens, "fast_forward", "hold");
     frames(3);
-    const ImGuiWindow* prompt = find_window("Press an input");
+    const ImGuiWindow* prompt = gui_window("Press an input");
     ASSERT_NE(prompt, nullptr);
     ASSERT_TRUE(prompt->Active);
     EXPECT_LE(prompt->ContentSize.x + 2 * ImGui::GetStyle().WindowPadding.x, prompt->Size.x) << "the text is cut";
@@ -1037,7 +818,7 @@ TEST_F(PagesTest, NarrowWindowPicksTheModFromACombo) {
     select_mod_page(a.screens, "gone");
     frames(2);
     EXPECT_EQ(a.screens.mod_page, "broken") << "the picker falls back on the first row";
-    ImGuiWindow* list = find_window("modlist");
+    ImGuiWindow* list = gui_window("modlist");
     EXPECT_TRUE(!list || !list->Active) << "the wide form's list is drawn";
     ASSERT_TRUE(click("page", {"##mod"}));
     std::string text = frame_text();
@@ -1055,7 +836,7 @@ TEST_F(PagesTest, NarrowWindowPicksTheModFromACombo) {
 // With a gamepad alone: every page in turn by the shoulder button, and a
 // setting changed on one of them.
 TEST_F(PagesTest, GamepadAloneWalksEveryPageAndChangesASetting) {
-    App& a = start(Play);
+    App& a = open(Play);
     attach_pad();
     for (int32_t p = 0; p < 8; ++p) {
         ASSERT_EQ(a.page, p);
@@ -1070,7 +851,7 @@ TEST_F(PagesTest, GamepadAloneWalksEveryPageAndChangesASetting) {
     ASSERT_EQ(a.page, Video);
 
     pad_enter_page();
-    ASSERT_TRUE(pad_nav_to(item_id("page", {"##fullscreen"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_nav_to(gui_item("page", {"##fullscreen"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     frames(2);
     EXPECT_TRUE(a.settings->settings.video.fullscreen);

@@ -10,9 +10,9 @@
 #include "app/window.h"
 #include "data/paths.h"
 #include "data/sha.h"
+#include "gui_driver.h"
 #include "stderr_capture.h"
 #include "test_util.h"
-#include "window_fixture.h"
 
 namespace ferrolin {
 namespace {
@@ -32,7 +32,7 @@ std::string wait_for(const std::string& file) {
     return "n=0; while [ ! -e '" + file + "' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n";
 }
 
-class PlayTest : public test::WindowTest {
+class PlayTest : public test::GuiTest {
 protected:
     void SetUp() override {
         saved = replace_known_discs({{"the USA disc (TKRV-40917)", "TKRV-40917", sha1_of(disc), "wqx_us.cue",
@@ -42,7 +42,7 @@ protected:
         WindowTest::SetUp();
     }
     void TearDown() override {
-        WindowTest::TearDown();
+        GuiTest::TearDown();
         replace_known_discs(saved);
     }
     App& start(const std::string& game) {
@@ -58,56 +58,7 @@ protected:
         }
         app->frame();
     }
-    void mouse(Uint32 type, float x, float y) {
-        SDL_Event e{};
-        e.type = type;
-        e.window.windowID = SDL_GetWindowID(window);
-        if (type == SDL_EVENT_MOUSE_MOTION) {
-            e.motion.x = x;
-            e.motion.y = y;
-        } else {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.down = type == SDL_EVENT_MOUSE_BUTTON_DOWN;
-            e.button.clicks = 1;
-            e.button.x = x;
-            e.button.y = y;
-        }
-        app->handle_event(e);
-        app->frame();
-    }
-    // A child window by its own name: "page" is "<parent>/page_<id>".
-    static ImGuiWindow* child_window(const std::string& name) {
-        for (ImGuiWindow* w : GImGui->Windows) {
-            const std::string full = w->Name;
-            const size_t slash = full.rfind('/');
-            if (slash != std::string::npos && full.size() == slash + name.size() + 10 &&
-                full.compare(slash + 1, name.size() + 1, name + "_") == 0)
-                return w;
-        }
-        return nullptr;
-    }
-    // A mouse click in the middle of a button of the page, as a player gives
-    // it (a disabled button takes none). False when the button was not drawn.
-    bool click(const char* label) {
-        ImGuiContext& g = *GImGui;
-        ImGuiWindow* page = child_window("page");
-        if (!page) return false;
-        // The navigation keeps the rectangle of the item it stands on.
-        const ImGuiID id = ImHashStr(label, 0, page->ID);
-        g.NavWindow = page;
-        g.NavId = id;
-        g.NavLayer = ImGuiNavLayer_Main;
-        g.NavCursorVisible = false;
-        app->frame();
-        if (!g.NavIdIsAlive || g.NavId != id) return false;
-        const ImVec2 at = ImGui::WindowRectRelToAbs(page, page->NavRectRel[ImGuiNavLayer_Main]).GetCenter();
-        mouse(SDL_EVENT_MOUSE_MOTION, at.x, at.y);
-        mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, at.x, at.y);
-        mouse(SDL_EVENT_MOUSE_BUTTON_UP, at.x, at.y);
-        mouse(SDL_EVENT_MOUSE_MOTION, 1, 1);
-        return true;
-    }
-    bool click_play() { return click("Play"); }
+    bool click_play() { return click("page", {"Play"}); }
     std::string settings_with_disc(int schema) const {
         return "{\"schema\": " + std::to_string(schema) + ", \"disc\": {\"path\": \"disc.bin\", \"sha1\": \"" +
                sha1_of(disc) + "\"}}";
@@ -115,7 +66,7 @@ protected:
 
     const std::string disc = std::string(2048, 'p');
     std::vector<KnownDisc> saved;
-    TempDir dir, bin;
+    TempDir bin;
 };
 
 TEST_F(PlayTest, FailedRunShowsItsSentenceLinesAndReport) {
@@ -174,7 +125,7 @@ TEST_F(PlayTest, FailedRunShowsItsSentenceLinesAndReport) {
     EXPECT_EQ(page.find("line 20\n"), std::string::npos);
     EXPECT_EQ(page.find("boom"), std::string::npos);  // the report travels only in Copy
     // The lines sit in a framed region that opened at its bottom.
-    const ImGuiWindow* log = child_window("log");
+    const ImGuiWindow* log = test::gui_window("log");
     ASSERT_NE(log, nullptr);
     EXPECT_GT(log->WindowBorderSize, 0.0f);
     EXPECT_GT(log->ScrollMax.y, 0.0f);
@@ -198,7 +149,7 @@ TEST_F(PlayTest, FailedRunShowsItsSentenceLinesAndReport) {
                   dir / "logs/last-run.log" + ")\n");
 
     SDL_SetClipboardText("");
-    ASSERT_TRUE(click("Copy"));
+    ASSERT_TRUE(click("page", {"Copy"}));
     char* copied = SDL_GetClipboardText();
     EXPECT_EQ(std::string(copied ? copied : ""), report);
     SDL_free(copied);

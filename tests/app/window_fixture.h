@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <memory>
+#include <string>
 
 #include "app/app.h"
 #include "app/window.h"
@@ -72,6 +73,16 @@ protected:
         app->frame();
         logging = false;
         return logged;
+    }
+    // Whether the next frame draws this text.
+    bool shows(const std::string& text) { return frame_text().find(text) != std::string::npos; }
+    // A file dropped on the window.
+    void drop(const std::string& name) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_DROP_FILE;
+        e.drop.data = name.c_str();
+        e.drop.windowID = SDL_GetWindowID(window);
+        app->handle_event(e);
     }
 
     SDL_Window* window = nullptr;

@@ -199,21 +199,8 @@ SDL_Event key(SDL_Scancode code, bool down, bool repeat = false) {
     return e;
 }
 
-SDL_Event button(Uint8 b, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_EVENT_GAMEPAD_BUTTON_DOWN : SDL_EVENT_GAMEPAD_BUTTON_UP;
-    e.gbutton.button = b;
-    e.gbutton.down = down;
-    return e;
-}
-
-SDL_Event axis(Uint8 a, Sint16 value) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
-    e.gaxis.axis = a;
-    e.gaxis.value = value;
-    return e;
-}
+using test::pad_axis_event;
+using test::pad_button_event;
 
 std::vector<std::string> taken(InputCapture& c) {
     std::vector<std::string> out;
@@ -229,8 +216,8 @@ TEST(Capture, IdleTakesNothing) {
 TEST(Capture, KeyMode) {
     InputCapture c;
     c.start(0);
-    EXPECT_TRUE(c.handle_event(button(SDL_GAMEPAD_BUTTON_SOUTH, true)));
-    EXPECT_TRUE(c.handle_event(axis(SDL_GAMEPAD_AXIS_LEFTX, -30000)));
+    EXPECT_TRUE(c.handle_event(pad_button_event(SDL_GAMEPAD_BUTTON_SOUTH, true)));
+    EXPECT_TRUE(c.handle_event(pad_axis_event(SDL_GAMEPAD_AXIS_LEFTX, -30000)));
     EXPECT_TRUE(c.active);
     EXPECT_TRUE(c.pressed.empty());
     // Keys without a name are taken and ignored, and SDL's error text stays.
@@ -269,7 +256,7 @@ TEST(Capture, GamepadModeAxesAroundTheThresholds) {
     for (const Case& k : cases) {
         InputCapture c;
         c.start(1);
-        EXPECT_TRUE(c.handle_event(axis(k.axis, k.value)));
+        EXPECT_TRUE(c.handle_event(pad_axis_event(k.axis, k.value)));
         if (k.result) {
             EXPECT_EQ(taken(c), (std::vector<std::string>{k.result})) << int(k.axis) << " " << k.value;
         } else {
@@ -280,9 +267,9 @@ TEST(Capture, GamepadModeAxesAroundTheThresholds) {
     InputCapture c;
     c.start(1);
     EXPECT_TRUE(c.handle_event(key(SDL_SCANCODE_A, true)));
-    EXPECT_TRUE(c.handle_event(button(21, true)));
+    EXPECT_TRUE(c.handle_event(pad_button_event(21, true)));
     EXPECT_TRUE(c.active);
-    EXPECT_TRUE(c.handle_event(button(SDL_GAMEPAD_BUTTON_SOUTH, true)));
+    EXPECT_TRUE(c.handle_event(pad_button_event(SDL_GAMEPAD_BUTTON_SOUTH, true)));
     EXPECT_EQ(taken(c), (std::vector<std::string>{"south"}));
 }
 
@@ -290,19 +277,19 @@ TEST(Capture, ChordWithHysteresis) {
     InputCapture c;
     c.start(2);
     c.handle_event(key(SDL_SCANCODE_LCTRL, true));
-    c.handle_event(button(SDL_GAMEPAD_BUTTON_SOUTH, true));
+    c.handle_event(pad_button_event(SDL_GAMEPAD_BUTTON_SOUTH, true));
     EXPECT_EQ(c.pressed, (std::vector<std::string>{"Left Ctrl", "pad:south"}));
     c.handle_event(key(SDL_SCANCODE_LCTRL, true, true));  // repeat adds nothing
     c.handle_event(key(SDL_SCANCODE_LCTRL, false));
     EXPECT_TRUE(c.active);
-    c.handle_event(axis(SDL_GAMEPAD_AXIS_LEFTX, 20000));
-    c.handle_event(axis(SDL_GAMEPAD_AXIS_LEFTX, 9000));  // inside the band: still held
-    c.handle_event(button(SDL_GAMEPAD_BUTTON_SOUTH, false));
+    c.handle_event(pad_axis_event(SDL_GAMEPAD_AXIS_LEFTX, 20000));
+    c.handle_event(pad_axis_event(SDL_GAMEPAD_AXIS_LEFTX, 9000));  // inside the band: still held
+    c.handle_event(pad_button_event(SDL_GAMEPAD_BUTTON_SOUTH, false));
     EXPECT_TRUE(c.active);
     c.handle_event(key(SDL_SCANCODE_LCTRL, true));  // again: stands in the chord once
     c.handle_event(key(SDL_SCANCODE_LCTRL, false));
     EXPECT_TRUE(c.active);
-    c.handle_event(axis(SDL_GAMEPAD_AXIS_LEFTX, 8191));
+    c.handle_event(pad_axis_event(SDL_GAMEPAD_AXIS_LEFTX, 8191));
     EXPECT_FALSE(c.active);
     EXPECT_EQ(taken(c), (std::vector<std::string>{"Left Ctrl", "pad:south", "pad:leftx+"}));
 }
@@ -330,10 +317,10 @@ TEST(Capture, Escape) {
     // With another input held, Escape is part of the chord.
     InputCapture c;
     c.start(2);
-    c.handle_event(button(SDL_GAMEPAD_BUTTON_BACK, true));
+    c.handle_event(pad_button_event(SDL_GAMEPAD_BUTTON_BACK, true));
     c.handle_event(key(SDL_SCANCODE_ESCAPE, true));
     c.handle_event(key(SDL_SCANCODE_ESCAPE, false));
-    c.handle_event(button(SDL_GAMEPAD_BUTTON_BACK, false));
+    c.handle_event(pad_button_event(SDL_GAMEPAD_BUTTON_BACK, false));
     EXPECT_EQ(taken(c), (std::vector<std::string>{"pad:back", "Escape"}));
 }
 
