@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 #include <imgui_impl_sdl3.h>
+#include <imgui_internal.h>
 #include <imgui_impl_sdlrenderer3.h>
 
 #include <cstdio>
@@ -71,6 +72,7 @@ void App::handle_event(const SDL_Event& event) {
     // with no prompt on screen.
     if (event.type == SDL_EVENT_DROP_FILE && event.drop.data && !game.process && !screens.capture.active) {
         page = Disc;
+        focus_page(false);
         choose_disc(event.drop.data);
     }
 }
@@ -127,17 +129,50 @@ bool App::open_url_logged(const std::string& address) {
 bool App::busy() const { return disc_check.state == 1 || game.process != nullptr; }
 
 void App::draw_page_keys() {
+    // The page keys own Ctrl+PageDown and Ctrl+PageUp, so the navigation
+    // never also takes them for its own PageDown and PageUp (a jump to the
+    // panel's last or first item, which the next Enter would then press).
+    const bool next_key = ImGui::Shortcut(ImGuiMod_Ctrl | ImGuiKey_PageDown, ImGuiInputFlags_RouteGlobal);
+    const bool previous_key = ImGui::Shortcut(ImGuiMod_Ctrl | ImGuiKey_PageUp, ImGuiInputFlags_RouteGlobal);
     if (ImGui::IsAnyItemActive()) return;
     // The backend feeds gamepad buttons every frame, also while the input
     // prompt takes their events: a shoulder held for a binding never turns pages.
     const bool pad_free = !screens.capture.active && !screens.pad_used;
-    const bool ctrl = ImGui::GetIO().KeyCtrl;
-    if ((ctrl && ImGui::IsKeyPressed(ImGuiKey_PageDown, false)) ||
-        (pad_free && ImGui::IsKeyPressed(ImGuiKey_GamepadR1, false))) {
-        cycle_page(+1);
-    } else if ((ctrl && ImGui::IsKeyPressed(ImGuiKey_PageUp, false)) ||
-               (pad_free && ImGui::IsKeyPressed(ImGuiKey_GamepadL1, false))) {
-        cycle_page(-1);
+    int step = 0;
+    if (next_key || (pad_free && ImGui::IsKeyPressed(ImGuiKey_GamepadR1, false))) {
+        step = +1;
+    } else if (previous_key || (pad_free && ImGui::IsKeyPressed(ImGuiKey_GamepadL1, false))) {
+        step = -1;
+    }
+    if (step == 0) return;
+    cycle_page(step);
+    focus_page(true);
+}
+
+void App::focus_page(bool show_cursor) {
+    page_focus = PageFocus::page;
+    page_focus_cursor = show_cursor;
+}
+
+// Called inside the "page" child before its body.
+void App::apply_page_focus() {
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* child = ImGui::GetCurrentWindow();
+    switch (page_focus) {
+    case PageFocus::page:
+        // An open modal keeps the focus; the new page gets it once it closes.
+        if (ImGui::GetTopMostPopupModal()) return;
+        ImGui::SetScrollY(0.0f);
+        ImGui::FocusWindow(child);
+        ImGui::NavInitWindow(child, true);
+        if (page_focus_cursor) ImGui::SetNavCursorVisible(true);
+        page_focus = PageFocus::check;
+        break;
+    case PageFocus::check:
+        // The first enabled item took the cursor in the last frame, if any.
+        page_focus = g.NavWindow == child && g.NavId == 0 ? PageFocus::list : PageFocus::none;
+        break;
+    default: break;
     }
 }
 
@@ -164,6 +199,7 @@ void App::draw() {
     ImGui::PopFont();
     ImGui::Separator();
     ImGui::Spacing();
+    apply_page_focus();
     switch (page) {
     case Play: draw_play_page(); break;
     case Disc: draw_disc_page(); break;
@@ -194,6 +230,13 @@ void App::draw_sidebar() {
     for (int32_t p = 0; p < 8; ++p) {
         std::string label = std::string("  ") + page_name(p);
         if (ImGui::Selectable(label.c_str(), page == p, 0, ImVec2(0, 1.35f * ImGui::GetFrameHeight()))) page = p;
+        if (page == p && page_focus == PageFocus::list) {
+            // A page without an enabled item: the cursor waits on its entry.
+            ImGui::FocusWindow(ImGui::GetCurrentWindow());
+            ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
+            if (page_focus_cursor) ImGui::SetNavCursorVisible(true);
+            page_focus = PageFocus::none;
+        }
     }
 }
 

@@ -96,6 +96,12 @@ public:
     SteamPanel steam;
 
 private:
+    // After a page change the keyboard and the gamepad go on from the new
+    // page's first item, or from its entry in the list when it has none.
+    enum class PageFocus { none, page, check, list };
+    void focus_page(bool show_cursor);
+    void apply_page_focus();
+
     void draw();
     void draw_sidebar();
     void draw_footer();
@@ -105,6 +111,9 @@ private:
     void draw_disc_page();
     void start_disc_check(const std::string& path);
     void take_dialog_answer();
+
+    PageFocus page_focus = PageFocus::none;
+    bool page_focus_cursor = false;
 };
 
 }  // namespace ferrolin

@@ -52,6 +52,8 @@ void App::poll_game() {
     if (!game.process || game.poll() != 0) return;
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
+    // Enter or the gamepad's South reaches the page again without a mouse.
+    focus_page(true);
     const std::string how = game_exit_text(game.exit_code);
     std::fprintf(stderr, "launcher: the game %s\n", how.c_str());
     game_version = game.version;

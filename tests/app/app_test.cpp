@@ -380,6 +380,84 @@ TEST_F(AppGuiTest, PageKeysWaitWhileAFieldIsEdited) {
     EXPECT_EQ(a.page, Play);
 }
 
+// A key that turned the page does nothing else: the navigation does not also
+// take Ctrl+PageDown for its PageDown, a jump to the panel's last item, which
+// the next Space or Enter would press.
+TEST_F(AppGuiTest, PageKeysTurnThePageAndNothingElse) {
+    App& a = open(Controls);
+    key_enter_page();
+    ASSERT_TRUE(key_nav_to(test::gui_item("page", {"controls", "Keyboard", "keys", "up", "0", "Up"}), SDLK_DOWN,
+                           SDL_SCANCODE_DOWN));
+    ASSERT_TRUE(key_nav_to(test::gui_item("page", {"controls", "Keyboard", "keys", "up", "0", "x"}), SDLK_RIGHT,
+                           SDL_SCANCODE_RIGHT));
+    press_ctrl_key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
+    ASSERT_EQ(a.page, Mods);
+    press_ctrl_key(SDLK_PAGEUP, SDL_SCANCODE_PAGEUP);
+    ASSERT_EQ(a.page, Controls);
+    press_key(SDLK_SPACE, SDL_SCANCODE_SPACE);
+    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_FALSE(a.screens.capture.active) << "a + was pressed";
+    EXPECT_TRUE(a.settings->settings.input.keyboard.empty()) << "a binding was removed";
+
+    // In the page list: Enter afterwards does not open the list's last page.
+    ASSERT_TRUE(click("nav", {"  Disc"}));
+    ASSERT_TRUE(key_nav_to(test::gui_item("nav", {"  Video"}), SDLK_DOWN, SDL_SCANCODE_DOWN));
+    press_ctrl_key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
+    ASSERT_EQ(a.page, Video);
+    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(a.page, Video);
+}
+
+// After a page change the keyboard and the gamepad act on the new page at
+// once: the cursor is on its first item, or on its entry in the list when
+// the page has none.
+TEST_F(AppGuiTest, PageChangeLeavesTheCursorOnTheNewPage) {
+    App& a = open(Video);
+    key_enter_page();
+    ASSERT_TRUE(key_nav_to(test::gui_item("page", {"Smaller"}), SDLK_DOWN, SDL_SCANCODE_DOWN));
+    ASSERT_TRUE(key_nav_to(test::gui_item("page", {"Larger"}), SDLK_RIGHT, SDL_SCANCODE_RIGHT));
+    press_ctrl_key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
+    press_ctrl_key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
+    ASSERT_EQ(a.page, Audio);
+    press_key(SDLK_SPACE, SDL_SCANCODE_SPACE);
+    EXPECT_EQ(saved_at({"audio", "mute"}), "true");
+    press_ctrl_key(SDLK_PAGEUP, SDL_SCANCODE_PAGEUP);
+    ASSERT_EQ(a.page, Graphics);
+    EXPECT_EQ(GImGui->NavId, test::gui_item("page", {"Software"}));
+    press_key(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
+    press_key(SDLK_SPACE, SDL_SCANCODE_SPACE);
+    EXPECT_EQ(saved_at({"video", "renderer"}), "\"gpu\"");
+
+    // The gamepad alone, by its shoulders.
+    attach_pad();
+    press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+    ASSERT_EQ(a.page, Audio);
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"audio", "mute"}), "false");
+    press(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
+    press(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
+    ASSERT_EQ(a.page, Video);
+    ASSERT_TRUE(pad_nav_to(test::gui_item("page", {"##fullscreen"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN, 3));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"video", "fullscreen"}), "true");
+
+    // The Play page without a game has no item to stand on: its entry does.
+    press(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
+    press(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
+    ASSERT_EQ(a.page, Play);
+    frames(1);
+    EXPECT_EQ(GImGui->NavId, test::gui_item("nav", {"  Play"}));
+    press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(a.page, Disc);
+
+    // A click in the list leaves the cursor on the entry clicked.
+    ASSERT_TRUE(click("nav", {"  Audio"}));
+    press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
+    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(a.page, Controls);
+}
+
 // What the input prompt takes never reaches the GUI.
 TEST_F(AppGuiTest, KeyTakenByThePromptIsNotSeenByTheGui) {
     App& a = open(Video);

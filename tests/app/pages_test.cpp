@@ -850,7 +850,7 @@ TEST_F(PagesTest, GamepadAloneWalksEveryPageAndChangesASetting) {
     for (int i = 0; i < 5; ++i) press(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
     ASSERT_EQ(a.page, Video);
 
-    pad_enter_page();
+    // The shoulder left the cursor on the page's first item.
     ASSERT_TRUE(pad_nav_to(gui_item("page", {"##fullscreen"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     frames(2);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/app.h"
+#include "app/controls_page.h"
 #include "app/window.h"
 #include "data/paths.h"
 #include "data/sha.h"
@@ -307,6 +308,53 @@ TEST_F(PlayTest, PlayIsOfferedOnlyWhenAStartCanSucceed) {
         EXPECT_EQ(a.run_message, "");
         EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
     }
+}
+
+// When a run ends and the window is back, Enter and the gamepad's South reach
+// the Play page at once, also after Play was clicked with the mouse.
+TEST_F(PlayTest, KeysReachThePageAgainAfterARun) {
+    write_script(bin / "wqx",
+                 "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n"
+                 "echo run >> runs.txt\nexit 1\n");
+    start(bin / "wqx");
+    attach_pad();
+    const auto runs = [&] { return test::exists(dir / "runs.txt") ? test::read_text(dir / "runs.txt").size() / 4 : 0; };
+    ASSERT_TRUE(click_play());
+    run_until_ended();
+    ASSERT_EQ(runs(), 1u);
+    ASSERT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
+    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    run_until_ended();
+    EXPECT_EQ(runs(), 2u) << "Enter did not reach Play";
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    run_until_ended();
+    EXPECT_EQ(runs(), 3u) << "South did not reach Play";
+}
+
+// The end of a run never takes the focus from an open modal; the page gets it
+// once the modal has closed.
+TEST_F(PlayTest, EndOfARunLeavesAnOpenModalItsFocus) {
+    const std::string go = dir / "go";
+    write_script(bin / "wqx", "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n" + wait_for(go));
+    App& a = start(bin / "wqx");
+    frames(2);
+    ASSERT_TRUE(click_play());
+    ASSERT_NE(a.game.process, nullptr);
+    a.page = Controls;
+    begin_input_capture(a.screens, 0, "cross");
+    frames(2);
+    const ImGuiWindow* prompt = test::gui_window("Press an input");
+    ASSERT_TRUE(prompt && prompt->Active);
+    test::write_text(go, "");
+    run_until_ended();
+    frames(2);
+    ASSERT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
+    EXPECT_EQ(GImGui->NavWindow, prompt);
+    EXPECT_TRUE(a.screens.capture.active);
+    ASSERT_TRUE(click(prompt->Name, {"Cancel"}));
+    EXPECT_FALSE(prompt->Active);
+    EXPECT_EQ(GImGui->NavWindow, test::gui_window("page"));
+    EXPECT_EQ(GImGui->NavId, test::gui_item("page", {"controls", "Keyboard"}));
 }
 
 // The copied report, after its first line, for the shapes a run can leave.
