@@ -343,7 +343,7 @@ void draw_texture_pack_page(SettingsScreens& screens, const ModInfo& mod, ModSet
     ImGui::Spacing();
     ImGui::PushTextWrapPos(0.0f);
     ImGui::Text("A texture pack: the PNGs in %s/ replace the game's textures (%s filtering). Only the GPU renderer "
-                "(Video) draws them.",
+                "(Graphics) draws them.",
                 mod.textures_dir.c_str(), mod.textures_filter.c_str());
     ImGui::PopTextWrapPos();
     ImGui::AlignTextToFramePadding();

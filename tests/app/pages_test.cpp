@@ -648,7 +648,7 @@ TEST_F(ModsPageTest, TexturePacksMoveEarlierAndLater) {
     std::string text = frame_text();
     EXPECT_NE(text.find("Priority 2 of 2"), std::string::npos);
     EXPECT_NE(text.find("A texture pack: the PNGs in png/ replace the game's textures (nearest filtering). Only the "
-                        "GPU renderer (Video) draws them."),
+                        "GPU renderer (Graphics) draws them."),
               std::string::npos);
     ASSERT_TRUE(click("mod", {"Later"}));
     EXPECT_EQ(saved_at({"mod_order"}), "(absent)") << "the last cannot go later";
