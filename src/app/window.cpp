@@ -102,8 +102,10 @@ void apply_gui_style(float scale) {
         {ImGuiCol_ScrollbarBg, 0x1C1F26, 1.0f},
         {ImGuiCol_ScrollbarGrab, 0x353B47, 1.0f},
         {ImGuiCol_CheckMark, kColorAccent, 1.0f},
-        {ImGuiCol_SliderGrab, kColorAccent, 0.85f},
-        {ImGuiCol_SliderGrabActive, kColorAccent, 1.0f},
+        // Light text reads on these over any frame colour (contrast 4.5 or
+        // more), so the grab never hides the slider's value.
+        {ImGuiCol_SliderGrab, kColorAccent, 0.40f},
+        {ImGuiCol_SliderGrabActive, kColorAccent, 0.45f},
         {ImGuiCol_Button, 0x2A2F39, 1.0f},
         {ImGuiCol_ButtonHovered, 0x353B47, 1.0f},
         {ImGuiCol_ButtonActive, kColorAccent, 0.85f},

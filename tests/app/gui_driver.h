@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -52,6 +53,20 @@ struct Picture {
         return false;
     }
 };
+
+// The contrast ratio of two colours as WCAG defines it: 1 for equal colours,
+// 21 for black on white; text wants 4.5 or more.
+inline double relative_luminance(uint32_t rgb) {
+    const auto channel = [](uint32_t c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+}
+inline double contrast_ratio(uint32_t a, uint32_t b) {
+    const double la = relative_luminance(a), lb = relative_luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 // One step of an item's ID path: a label or a PushID(int).
 struct IdStep {
@@ -119,6 +134,16 @@ protected:
         rect = ImGui::WindowRectRelToAbs(g.NavWindow, g.NavWindow->NavRectRel[g.NavLayer]);
         return true;
     }
+    // As locate, with the item scrolled into sight first when its window
+    // holds it out of sight.
+    bool locate_in_sight(const std::string& in, const IdPath& path, ImRect& rect) {
+        if (!locate(in, path, rect)) return false;
+        ImGuiWindow* holder = GImGui->NavWindow;
+        if (holder->InnerClipRect.Contains(rect)) return true;
+        ImGui::ScrollToRectEx(holder, rect, ImGuiScrollFlags_KeepVisibleCenterY);
+        frames(2);
+        return locate(in, path, rect);
+    }
     void mouse_to(float x, float y) {
         SDL_Event e{};
         e.type = SDL_EVENT_MOUSE_MOTION;
@@ -145,13 +170,7 @@ protected:
     // not drawn.
     bool click(const std::string& in, const IdPath& path, float across = 0.5f) {
         ImRect rect;
-        if (!locate(in, path, rect)) return false;
-        ImGuiWindow* holder = GImGui->NavWindow;
-        if (!holder->InnerClipRect.Contains(rect)) {
-            ImGui::ScrollToRectEx(holder, rect, ImGuiScrollFlags_KeepVisibleCenterY);
-            frames(2);
-            if (!locate(in, path, rect)) return false;
-        }
+        if (!locate_in_sight(in, path, rect)) return false;
         mouse_to(rect.Min.x + across * rect.GetWidth(), rect.GetCenter().y);
         frames(1);
         mouse_button(true);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <cfloat>
+#include <map>
 
 #include <initializer_list>
 #include <vector>
@@ -328,6 +330,63 @@ TEST_F(OptionPagesTest, SlidersShowTheirSizeAndStayInRange) {
         EXPECT_EQ(saved_at({"video", c.key}), c.saved) << c.id << " " << c.typed;
     }
     EXPECT_TRUE(shows("x5  (1600 x 1200)"));
+}
+
+// A slider's value stays readable wherever its grab sits, also where the grab
+// passes under the value's text.
+TEST_F(OptionPagesTest, SliderValuesStayReadableOverTheGrab) {
+    App& a = open(Video, {}, false);
+    a.screens.file.settings.video.renderer = "gpu";
+    a.screens.file.settings.video.filter.filter = "crt";
+    struct Case {
+        int32_t page;
+        test::IdPath slider;
+        const char* typed;
+    } cases[] = {
+        {Video, {"##scale"}, "4"},
+        {Video, {"##scale"}, "9"},
+        {Video, {"##scale"}, "12"},
+        {Graphics, {"##internal_scale"}, "3"},
+        {Graphics, {"##internal_scale"}, "5"},
+        {Graphics, {"filters", "###filter_3d", "filter_3d", "##crt_scanlines"}, "50"},
+        {Graphics, {"filters", "###filter_3d", "filter_3d", "##crt_mask"}, "46"},
+    };
+    for (float scale : {1.0f, 1.5f}) {
+        apply_gui_style(scale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(page_name(c.page)) + " " + c.slider.back().text + " = " + c.typed +
+                         " at scale " + std::to_string(scale));
+            a.page = c.page;
+            frames(2);
+            ASSERT_NO_FATAL_FAILURE(type_into("page", c.slider, c.typed));
+            ImRect rect;
+            ASSERT_TRUE(locate_in_sight("page", c.slider, rect));
+            rect.Expand(-2.0f);
+            const test::Picture p = picture();
+            // The grab: the commonest colour among the slider's warm pixels.
+            std::map<uint32_t, int> warm;
+            for (int y = int(rect.Min.y); y < int(rect.Max.y); ++y)
+                for (int x = int(rect.Min.x); x < int(rect.Max.x); ++x) {
+                    const uint32_t c = p.rgb(x, y);
+                    if (int((c >> 16) & 0xFF) - int(c & 0xFF) > 40) ++warm[c];
+                }
+            ASSERT_FALSE(warm.empty()) << "no grab drawn";
+            const uint32_t grab =
+                std::max_element(warm.begin(), warm.end(), [](auto& l, auto& r) { return l.second < r.second; })->first;
+            ImRect under(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+            for (int y = int(rect.Min.y); y < int(rect.Max.y); ++y)
+                for (int x = int(rect.Min.x); x < int(rect.Max.x); ++x)
+                    if (p.rgb(x, y) == grab) under.Add(ImVec2(float(x), float(y)));
+            // The value's brightest pixel where the grab is under it.
+            uint32_t text = grab;
+            for (int y = int(under.Min.y); y <= int(under.Max.y); ++y)
+                for (int x = int(under.Min.x); x <= int(under.Max.x); ++x)
+                    if (test::relative_luminance(p.rgb(x, y)) > test::relative_luminance(text)) text = p.rgb(x, y);
+            ASSERT_NE(text, grab) << "the case puts the grab beside the text, not under it";
+            EXPECT_GE(test::contrast_ratio(text, grab), 4.5)
+                << std::hex << "text " << text << " on the grab " << grab;
+        }
+    }
 }
 
 // A choice the settings hold that is none of the buttons' ticks none of them

@@ -33,7 +33,7 @@ TEST(Style, Scale) {
     const ImGuiStyle& s = ImGui::GetStyle();
     EXPECT_FLOAT_EQ(s.Colors[ImGuiCol_WindowBg].x, 0x15 / 255.0f);
     EXPECT_FLOAT_EQ(s.Colors[ImGuiCol_CheckMark].x, 0xE8 / 255.0f);
-    EXPECT_FLOAT_EQ(s.Colors[ImGuiCol_SliderGrab].w, 0.85f);
+    EXPECT_FLOAT_EQ(s.Colors[ImGuiCol_SliderGrab].w, 0.40f);
     EXPECT_FLOAT_EQ(s.Colors[ImGuiCol_ModalWindowDimBg].w, 0.45f);
     // What the launcher does not set keeps the dark preset's colours and the
     // library's sizes.
