@@ -225,6 +225,13 @@ bool draw_enum(const ModInfo& mod, const ModOption& option, ModSettings& setting
     return changed;
 }
 
+// The width an enum option's combo box needs to show its widest choice.
+float enum_width(const ModOption& option) {
+    float widest = 0.0f;
+    for (const EnumValue& value : option.values) widest = std::max(widest, combo_width(value.label.c_str()));
+    return widest;
+}
+
 bool small_default_button(const ModInfo& mod, const ModOption& option, ModSettings& settings) {
     if (!ImGui::SmallButton("Default")) return false;
     settings.reset_mod_option(mod.id, option);
@@ -305,7 +312,8 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
         nav_tooltip(option.description);
         break;
     case ModOption::kEnum:
-        changed |= draw_enum(mod, option, settings, width);
+        changed |= draw_enum(mod, option, settings,
+                             stacked ? width : fitted_combo_width(enum_width(option), ImGui::GetContentRegionAvail().x));
         nav_tooltip(option.description);
         break;
     case ModOption::kBinding: {
@@ -451,7 +459,11 @@ void draw_mod_page(SettingsScreens& screens, const ModInfo& mod) {
     const float default_width = button_width("Default");
     const float spare =
         ImGui::GetContentRegionAvail().x - label_width - default_width - 6.0f * style.CellPadding.x;
-    const bool stacked = 160.0f * scale > spare;
+    // Stacked also when the value column could not show an enum's widest choice.
+    float value_need = 160.0f * scale;
+    for (const ModOption& option : mod.options)
+        if (option.type == ModOption::kEnum) value_need = std::max(value_need, enum_width(option));
+    const bool stacked = value_need > spare;
     const std::vector<BindingEntry> bindings = collect_bindings(screens);
 
     ImGui::BeginDisabled(screens.read_only());

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -103,7 +104,9 @@ void draw_filter_editor(SettingsScreens& screens, FilterSettings& filter, const 
         if (filter.filter == kFilters[i].value) current = i;
 
     row_label("Filter", column);
-    ImGui::SetNextItemWidth(slider_width(column));
+    float widest = 0.0f;
+    for (const FilterChoice& choice : kFilters) widest = std::max(widest, combo_width(choice.label));
+    ImGui::SetNextItemWidth(fitted_combo_width(widest, ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x));
     if (ImGui::BeginCombo("##filter", kFilters[current].label)) {
         for (int i = 0; i < 5; ++i) {
             if (ImGui::Selectable(kFilters[i].label, i == current)) {

@@ -61,6 +61,14 @@ float button_width(const char* text) {
     return ImGui::CalcTextSize(text, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
 }
 
+float combo_width(const char* text) {
+    return ImGui::CalcTextSize(text, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight();
+}
+
+float fitted_combo_width(float widest_need, float room) {
+    return std::min(room, std::max(260.0f * ImGui::GetStyle().FontScaleDpi, widest_need));
+}
+
 void wrap_if_needed(float width_needed, float indent) {
     if (width_needed > ImGui::GetContentRegionAvail().x) {
         ImGui::NewLine();

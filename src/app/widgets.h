@@ -17,6 +17,12 @@ std::string elide_text(const std::string& text, float width);
 std::string elide_path_left(const std::string& path, float room);
 void section_heading(const char* text);
 float button_width(const char* text);
+// The width a combo box needs to show this choice whole: the text, its frame
+// padding on both sides and the arrow button.
+float combo_width(const char* text);
+// A combo box as wide as its widest choice needs, at least the usual width,
+// but never more than the room left.
+float fitted_combo_width(float widest_need, float room);
 void wrap_if_needed(float width_needed, float indent);
 ImVec2 choice_width(const char* text);
 bool draw_binding_chip(const std::string& text, const std::string& also_bound, const char* id);

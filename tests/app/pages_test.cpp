@@ -518,6 +518,45 @@ TEST_F(PagesTest, ModsPageWithoutModsSaysWhere) {
     }
 }
 
+// A mod option's combo box shows the chosen choice whole wherever the page has
+// room for it, at the window's first size at scale 1 and 1.5 and on a large one.
+TEST_F(PagesTest, ModChoicesAreShownWhole) {
+    const char* labels[] = {"16:9 (most monitors)", "16:10 (Steam Deck)", "4:3 with blurred borders (an old TV)"};
+    write_mod(game / "mods", "aspect",
+              std::string(R"({"schema": 1, "id": "aspect", "name": "Aspect", "kind": "builtin", "options": [)") +
+                  R"({"id": "shape", "name": "Shape of the picture", "type": "enum", "default": "a", "values": [)" +
+                  R"({"id": "a", "label": ")" + labels[0] + R"("}, {"id": "b", "label": ")" + labels[1] +
+                  R"("}, {"id": "c", "label": ")" + labels[2] + R"("}]}, )" +
+                  R"({"id": "level", "name": "Level", "type": "int", "min": 1, "max": 4, "default": 2}]})");
+    App& a = start_with_mods(Mods);
+    struct Case {
+        float scale;
+        int w, h;
+    } cases[] = {{1.0f, 960, 620}, {1.5f, 1440, 930}, {1.0f, 1600, 900}};
+    for (const Case& c : cases) {
+        SDL_SetWindowSize(window, c.w, c.h);
+        apply_gui_style(c.scale);
+        select_mod_page(a.screens, "aspect");
+        frames(3);
+        for (int i : {2, 1, 0}) {
+            SCOPED_TRACE(std::string(labels[i]) + " at scale " + std::to_string(c.scale) + ", " +
+                         std::to_string(c.w) + " wide");
+            // In a table or stacked, whichever the page chose.
+            IdPath combo{"opts", "shape", "##v"};
+            ImRect rect;
+            if (!locate("mod", combo, rect)) combo = {"shape", "##v"};
+            ASSERT_TRUE(click("mod", combo));
+            ASSERT_TRUE(click("##Combo_00", {i, labels[i]}));
+            EXPECT_EQ(saved_at({"mods", "aspect", "shape"}), i == 0 ? "(absent)" : js(i == 1 ? "\"b\"" : "\"c\""));
+            ASSERT_TRUE(locate("mod", combo, rect));
+            const ImGuiStyle& style = ImGui::GetStyle();
+            EXPECT_GE(rect.GetWidth(),
+                      ImGui::CalcTextSize(labels[i]).x + style.FramePadding.x + ImGui::GetFrameHeight())
+                << "the chosen text is cut";
+        }
+    }
+}
+
 // The Mods page in its wide form, the options in tables, showing Fast forward.
 class ModsPageTest : public PagesTest {
 protected:
