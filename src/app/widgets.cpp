@@ -83,8 +83,10 @@ ImVec2 choice_width(const char* text) {
 
 bool draw_binding_chip(const std::string& text, const std::string& also_bound, const char* id) {
     ImGui::PushID(id);
+    ImGui::PushStyleColor(ImGuiCol_Button, rgb_color(kColorChip, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, rgb_color(kColorChipHovered, 1.0f));
     const bool conflict = !also_bound.empty();
-    if (conflict) ImGui::PushStyleColor(ImGuiCol_Button, rgb_color(0x7A3B2E, 1.0f));
+    if (conflict) ImGui::PushStyleColor(ImGuiCol_Button, rgb_color(kColorChipConflict, 1.0f));
     ImGui::SmallButton(text.c_str());
     if (conflict) {
         ImGui::PopStyleColor();
@@ -93,6 +95,7 @@ bool draw_binding_chip(const std::string& text, const std::string& also_bound, c
     ImGui::SameLine(0.0f, 2.0f);
     bool removed = ImGui::SmallButton("x");
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Remove %s", text.c_str());
+    ImGui::PopStyleColor(2);
     ImGui::PopID();
     ImGui::SameLine();
     return removed;

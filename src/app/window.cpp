@@ -122,6 +122,9 @@ void apply_gui_style(float scale) {
         {ImGuiCol_TextSelectedBg, kColorAccent, 0.35f},
         {ImGuiCol_NavCursor, kColorAccent, 1.0f},
         {ImGuiCol_ModalWindowDimBg, 0x000000, 0.45f},
+        // Darker stripes than the preset's light ones, on which the buttons
+        // of a striped table had no visible background.
+        {ImGuiCol_TableRowBgAlt, 0x000000, 0.20f},
     };
     for (const Row& row : rows) style.Colors[row.col] = rgb_color(row.rgb, row.alpha);
 

@@ -14,6 +14,11 @@ constexpr uint32_t kColorSuccess = 0x6CC070;
 constexpr uint32_t kColorAccent = 0xE8873A;
 constexpr uint32_t kColorPlayText = 0x15171C;
 constexpr uint32_t kColorWindowBg = 0x15171C;
+// A binding chip and its remove button: lighter than both row colours of the
+// striped binding tables, so a chip reads as one.
+constexpr uint32_t kColorChip = 0x3E4556;
+constexpr uint32_t kColorChipHovered = 0x4A5264;
+constexpr uint32_t kColorChipConflict = 0x7A3B2E;
 
 // The primary display's content scale; 1 when SDL reports none.
 float display_scale();

@@ -721,7 +721,7 @@ TEST_F(AppGuiTest, BindingChipsShowTheirConflictAndRemove) {
     ASSERT_TRUE(locate("page", {"clash", "Space"}, clash));
     const float pad = ImGui::GetStyle().FramePadding.x / 2;
     const test::Picture p = picture();
-    EXPECT_EQ(p.rgb(int(plain.Min.x + pad), int(plain.GetCenter().y)), 0x2A2F39u);
+    EXPECT_EQ(p.rgb(int(plain.Min.x + pad), int(plain.GetCenter().y)), 0x3E4556u);
     EXPECT_EQ(p.rgb(int(clash.Min.x + pad), int(clash.GetCenter().y)), 0x7A3B2Eu);
 
     // Hovering: the clash is named, the plain chip says nothing; "x" names the chip.

@@ -808,6 +808,40 @@ TEST_F(ModsPageTest, GamepadAloneAppliesPresetsBindsAndOrders) {
 
 // On the smallest window at a large scale, every chip keeps its remove
 // button in sight and the prompt stays inside the window.
+// On the striped binding tables the chips stand out on both row colours, and
+// the + buttons keep a visible background.
+TEST_F(PagesTest, ChipsStandOutOnEveryRow) {
+    App& a = open(Controls, {}, false);
+    struct Case {
+        const char* tab;
+        IdPath chip, add;
+    } cases[] = {
+        {"keyboard", key_row("up", {"0", "Up"}), key_row("up", {"+"})},
+        {"keyboard", key_row("down", {"0", "Down"}), key_row("down", {"+"})},
+        {"hotkeys", {"controls", "Hotkeys", "hotkeys", "pause", "0", "P"}, {"controls", "Hotkeys", "hotkeys", "pause", "+"}},
+        {"hotkeys", {"controls", "Hotkeys", "hotkeys", "fullscreen", "0", "F11"},
+         {"controls", "Hotkeys", "hotkeys", "fullscreen", "+"}},
+    };
+    for (float scale : {1.0f, 1.5f}) {
+        apply_gui_style(scale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.chip[c.chip.size() - 3].text + " at scale " + std::to_string(scale));
+            a.screens.controls_tab_request = c.tab;
+            frames(2);
+            ImRect chip, add;
+            ASSERT_TRUE(locate_in_sight("page", c.chip, chip));
+            ASSERT_TRUE(locate("page", c.add, add));
+            const test::Picture p = picture();
+            const int y = int(chip.GetCenter().y);
+            const uint32_t row = p.rgb(int(chip.Min.x) - 2, y);
+            const uint32_t fill = p.rgb(int(chip.Min.x + ImGui::GetStyle().FramePadding.x / 2), y);
+            const uint32_t plus = p.rgb(int(add.Min.x) + 2, y);
+            EXPECT_GE(test::contrast_ratio(fill, row), 1.5) << std::hex << "chip " << fill << " on the row " << row;
+            EXPECT_GE(test::contrast_ratio(plus, row), 1.2) << std::hex << "+ " << plus << " on the row " << row;
+        }
+    }
+}
+
 TEST_F(PagesTest, NothingLeavesASmallWindow) {
     App& a = start_with_mods(Controls);
     SDL_SetWindowSize(window, 960, 620);
