@@ -106,7 +106,7 @@ void draw_filter_editor(SettingsScreens& screens, FilterSettings& filter, const 
     row_label("Filter", column);
     float widest = 0.0f;
     for (const FilterChoice& choice : kFilters) widest = std::max(widest, combo_width(choice.label));
-    ImGui::SetNextItemWidth(fitted_combo_width(widest, ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x));
+    ImGui::SetNextItemWidth(fitted_combo_width(widest, value_room()));
     if (ImGui::BeginCombo("##filter", kFilters[current].label)) {
         for (int i = 0; i < 5; ++i) {
             if (ImGui::Selectable(kFilters[i].label, i == current)) {

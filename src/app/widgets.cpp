@@ -65,8 +65,15 @@ float combo_width(const char* text) {
     return ImGui::CalcTextSize(text, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight();
 }
 
+namespace {
+
+// The usual width of a slider or a combo box.
+float usual_value_width() { return 260.0f * ImGui::GetStyle().FontScaleDpi; }
+
+}  // namespace
+
 float fitted_combo_width(float widest_need, float room) {
-    return std::min(room, std::max(260.0f * ImGui::GetStyle().FontScaleDpi, widest_need));
+    return std::min(room, std::max(usual_value_width(), widest_need));
 }
 
 void wrap_if_needed(float width_needed, float indent) {
@@ -151,11 +158,12 @@ float label_column() {
     return std::min(0.34f * ImGui::GetContentRegionAvail().x, 150.0f * ImGui::GetStyle().FontScaleDpi);
 }
 
+float value_room() { return ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x; }
+
 float slider_width(float column) {
     // Called at the label column, so what is left already starts there.
     (void)column;
-    float left = ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x;
-    return std::min(left, 260.0f * ImGui::GetStyle().FontScaleDpi);
+    return std::min(value_room(), usual_value_width());
 }
 
 }  // namespace ferrolin

@@ -42,6 +42,8 @@ struct RadioChoice {
 bool radio_row(std::string& member, std::initializer_list<RadioChoice> choices, float column);
 // The label column of the option pages.
 float label_column();
+// The room for a row's widget, called at the label column.
+float value_room();
 float slider_width(float column);
 
 }  // namespace ferrolin
