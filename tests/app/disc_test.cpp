@@ -260,7 +260,10 @@ protected:
         return a;
     }
     void settle() {
-        for (int i = 0; i < 2000 && app->disc_check.state == 1; ++i) {
+        // Bounded by time, not by a count of frames, which a loaded machine
+        // makes slow.
+        const Uint64 deadline = SDL_GetTicks() + 60000;
+        while (app->disc_check.state == 1 && SDL_GetTicks() < deadline) {
             app->frame();
             SDL_Delay(2);
         }
@@ -679,6 +682,21 @@ private:
     std::string saved_path_;
 };
 
+// The answer comes on the dialog's own thread whenever the program it runs
+// is done, which on a loaded machine can take long: wait for the answer
+// itself, with a bound far beyond any machine's delay, not for some frames.
+bool wait_for_answer(FileDialogState& state) {
+    const Uint64 deadline = SDL_GetTicks() + 60000;
+    while (SDL_GetTicks() < deadline) {
+        {
+            std::lock_guard<std::mutex> lock(state.dialog_mutex);
+            if (state.dialog_done) return true;
+        }
+        SDL_Delay(2);
+    }
+    return false;
+}
+
 TEST_F(DiscPageTest, DialogAnswersFromItsOwnThread) {
     TempDir discs;
     FakeZenity zenity;
@@ -688,14 +706,8 @@ TEST_F(DiscPageTest, DialogAnswersFromItsOwnThread) {
     zenity.pick(discs / "f.bin");
     App& a = start(dir);
     ASSERT_TRUE(click("page", {"Choose a file..."}));
-    for (int i = 0; i < 500; ++i) {
-        {
-            std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
-            if (!a.dialog->dialog_open) break;
-        }
-        a.frame();
-        SDL_Delay(5);
-    }
+    ASSERT_TRUE(wait_for_answer(*a.dialog)) << "the dialog never answered";
+    a.frame();
     EXPECT_STREQ(a.path_field, (discs / "f.bin").c_str()) << a.disc_message;
     settle();
     EXPECT_EQ(a.disc_status(), 4);
@@ -705,7 +717,7 @@ TEST_F(DiscPageTest, DialogAnswersFromItsOwnThread) {
     EXPECT_EQ(args.find("--multiple"), std::string::npos) << args;
     // The next dialog opens in the disc's folder.
     a.open_file_dialog();
-    for (int i = 0; i < 500 && zenity.args() == args; ++i) SDL_Delay(5);
+    ASSERT_TRUE(wait_for_answer(*a.dialog)) << "the second dialog never answered";
     EXPECT_NE(zenity.args().find("--filename\n" + discs.path() + "\n"), std::string::npos) << zenity.args();
 }
 
@@ -724,13 +736,7 @@ TEST_F(DiscPageTest, DialogStartsInTheLastFolderElseTheStoredDiscs) {
         test::write_text(dir / "settings.json", c.settings);
         App& a = start(dir);
         a.open_file_dialog();
-        for (int i = 0; i < 500; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
-                if (a.dialog->dialog_done) break;
-            }
-            SDL_Delay(5);
-        }
+        ASSERT_TRUE(wait_for_answer(*a.dialog)) << c.settings;
         const std::string args = zenity.args();
         if (c.folder.empty())
             EXPECT_EQ(args.find("--filename"), std::string::npos) << c.settings << "\n" << args;
