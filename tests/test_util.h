@@ -3,11 +3,14 @@
 
 #include <SDL3/SDL.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "data/sha.h"
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -56,6 +59,39 @@ inline std::string sha1_of(const std::string& data) {
     sha1_final(ctx, raw);
     sha1_hex(raw, hex);
     return hex;
+}
+
+// Runs the work in a forked child and gives back what it reports: empty when
+// all went well. The child must not use the test framework's checks.
+inline std::string child_report(const std::function<std::string()>& work) {
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child < 0) return "no child";
+    if (child == 0) {
+        close(out[0]);
+        const std::string report = work();
+        const ssize_t written = write(out[1], report.data(), report.size());
+        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    close(out[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        report += " (the child did not finish)";
+    return report;
+}
+
+// The same, with the child first dropped to the unprivileged nobody user when
+// the tests run as root, since root reads and writes past any permission.
+inline std::string unprivileged_child_report(const std::function<std::string()>& work) {
+    return child_report([&work]() -> std::string {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return "cannot drop root";
+        return work();
+    });
 }
 
 // A gamepad's button or axis event as SDL delivers it.

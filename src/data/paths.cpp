@@ -1,6 +1,12 @@
 #include "data/paths.h"
 
 #include <SDL3/SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace ferrolin {
 
@@ -127,36 +133,120 @@ bool read_file(const std::string& path, std::string& text, std::string* error) {
 
 namespace {
 
-// SDL_SaveFile ignores errors from closing the file, which could leave a short
-// file to be renamed over a good one; every step is checked here instead, and
-// the flush syncs the data to disk before the rename.
-bool write_whole(const std::string& path, const std::string& data) {
-    SDL_IOStream* io = SDL_IOFromFile(path.c_str(), "wb");
-    if (!io) return false;
-    bool ok = SDL_WriteIO(io, data.data(), data.size()) == data.size() && SDL_FlushIO(io);
-    std::string first_error = ok ? "" : SDL_GetError();
-    bool closed = SDL_CloseIO(io);
-    if (!ok) {
-        SDL_SetError("%s", first_error.c_str());
+std::string reason_of(int err) { return std::strerror(err); }
+
+// Follows symbolic links from path to the file they finally name, so that a
+// save replaces that file and the links stay (a settings file kept among
+// dotfiles). A relative link counts from the link's own folder. Fails with the
+// system's reason, and the last name reached, when a link names nothing or
+// the chain goes round.
+bool follow_links(const std::string& path, std::string& target, int& err) {
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (lstat(target.c_str(), &info) != 0) {
+            err = errno;
+            // A missing file is simply created; a link that names a missing
+            // one is not, since its target's folder may be a drive not there.
+            return hops == 0;
+        }
+        if (!S_ISLNK(info.st_mode)) return true;
+        std::string next(info.st_size > 0 ? size_t(info.st_size) : size_t(256), '\0');
+        for (;;) {
+            const ssize_t n = readlink(target.c_str(), next.data(), next.size());
+            if (n < 0) {
+                err = errno;
+                return false;
+            }
+            if (size_t(n) < next.size()) {
+                next.resize(size_t(n));
+                break;
+            }
+            next.resize(next.size() * 2);
+        }
+        target = path_is_absolute(next) ? next : path_join(path_dir(target), next);
+    }
+    err = ELOOP;
+    return false;
+}
+
+// Writes the whole data to a new file that gets the given permission bits
+// before any byte is in it, and syncs it. Every step is checked: a short file
+// must never be renamed over a good one.
+bool write_whole(const std::string& path, const std::string& data, const mode_t* mode, std::string& reason) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        reason = reason_of(errno);
         return false;
     }
-    return closed;
+    bool ok = true;
+    struct stat info;
+    // Only a regular file: a stale temporary name may be a link to a device.
+    if (mode && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 07777) != *mode &&
+        fchmod(fd, *mode) != 0) {
+        reason = reason_of(errno);
+        ok = false;
+    }
+    size_t done = 0;
+    while (ok && done < data.size()) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n > 0) {
+            done += size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            reason = n < 0 ? reason_of(errno)
+                           : "the disk took only " + std::to_string(done) + " of " + std::to_string(data.size()) +
+                                 " bytes";
+            ok = false;
+        }
+    }
+    if (ok && fsync(fd) != 0) {
+        reason = reason_of(errno);
+        ok = false;
+    }
+    if (close(fd) != 0 && ok) {
+        reason = reason_of(errno);
+        ok = false;
+    }
+    return ok;
+}
+
+// The rename is only durable once the folder's own entry list is on disk.
+// Some file systems cannot sync a folder; the file is in place either way.
+void sync_folder(const std::string& folder) {
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
 }
 
 }  // namespace
 
 bool write_file_atomic(const std::string& path, const std::string& data, std::string* error) {
-    const std::string tmp = path + ".tmp";
-    if (!write_whole(tmp, data)) {
-        set_error(error, "cannot write ", tmp);
+    std::string target;
+    int err = 0;
+    if (!follow_links(path, target, err)) {
+        if (error) *error = "cannot write " + target + ".tmp: " + reason_of(err);
+        return false;
+    }
+    // The replacement keeps the permissions of the file it replaces.
+    struct stat old;
+    const bool had_old = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const mode_t old_mode = had_old ? (old.st_mode & 07777) : 0;
+    const std::string tmp = target + ".tmp";
+    std::string reason;
+    if (!write_whole(tmp, data, had_old ? &old_mode : nullptr, reason)) {
+        if (error) *error = "cannot write " + tmp + ": " + reason;
         SDL_RemovePath(tmp.c_str());
         return false;
     }
-    if (!SDL_RenamePath(tmp.c_str(), path.c_str())) {
-        set_error(error, "cannot replace ", path);
+    if (!SDL_RenamePath(tmp.c_str(), target.c_str())) {
+        set_error(error, "cannot replace ", target);
         SDL_RemovePath(tmp.c_str());
         return false;
     }
+    sync_folder(path_dir(target));
     return true;
 }
 

@@ -1,9 +1,16 @@
 #include "data/paths.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "test_util.h"
 
@@ -200,41 +207,155 @@ TEST(Files, WriteAtomicOverDirectoryKeepsItAndLeavesNoTmp) {
     EXPECT_FALSE(test::exists(p + ".tmp"));
 }
 
-// The write runs in a child that, when the tests run as root, drops to an
-// unprivileged user, since root writes into read-only folders anyway.
+// Root writes into read-only folders anyway, so the write runs in a child
+// dropped to an unprivileged user.
 TEST(Files, WriteAtomicInUnwritableFolderKeepsOldFile) {
     TempDir dir;
     const std::string p = dir / "settings.json";
     test::write_text(p, "old");
     ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    const std::string report = test::unprivileged_child_report([&] {
         std::string error;
-        bool wrote = write_file_atomic(p, "new", &error);
-        _exit(wrote ? 1 : error.rfind("cannot write " + p + ".tmp: ", 0) == 0 ? 0 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write succeeded, 2: wrong message, 3: cannot drop root";
+        if (write_file_atomic(p, "new", &error)) return std::string("the write succeeded");
+        return error.rfind("cannot write " + p + ".tmp: ", 0) == 0 ? std::string() : "error: " + error;
+    });
+    EXPECT_EQ(report, "");
     EXPECT_EQ(test::read_text(p), "old");
     EXPECT_FALSE(test::exists(p + ".tmp"));
 }
 
-// A full disk: the write fails part way, and the good file stays as it was.
+// A full disk: the write fails part way, the good file stays as it was, and
+// the message says why.
 TEST(Files, WriteAtomicOnFullDeviceKeepsOldFile) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    struct stat device;
+    ASSERT_EQ(stat("/dev/full", &device), 0);
     TempDir dir;
     const std::string p = dir / "settings.json";
     test::write_text(p, "old");
+    ASSERT_EQ(chmod(p.c_str(), 0600), 0);
     ASSERT_EQ(symlink("/dev/full", (p + ".tmp").c_str()), 0);
     std::string error;
     EXPECT_FALSE(write_file_atomic(p, std::string(1 << 16, 'x'), &error));
-    EXPECT_EQ(error.rfind("cannot write " + p + ".tmp: ", 0), 0u) << error;
+    EXPECT_EQ(error, "cannot write " + p + ".tmp: " + std::strerror(ENOSPC));
     EXPECT_EQ(test::read_text(p), "old");
     EXPECT_FALSE(test::exists(p + ".tmp"));
+    // Keeping the old file's permissions never reaches a device.
+    struct stat after;
+    ASSERT_EQ(stat("/dev/full", &after), 0);
+    EXPECT_EQ(after.st_mode, device.st_mode);
+}
+
+// A disk that takes only part of the data (here a file size limit): the
+// message carries the system's reason, not an empty one.
+TEST(Files, WriteAtomicSaysWhyAShortWriteFailed) {
+    TempDir dir;
+    const std::string p = dir / "settings.json";
+    test::write_text(p, "old");
+    const std::string report = test::child_report([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+        std::string error;
+        if (write_file_atomic(p, std::string(10000, 'x'), &error)) return std::string("the write succeeded");
+        return error;
+    });
+    EXPECT_EQ(report, "cannot write " + p + ".tmp: " + std::strerror(EFBIG));
+    EXPECT_EQ(test::read_text(p), "old");
+    EXPECT_FALSE(test::exists(p + ".tmp"));
+}
+
+// The replacement keeps the permissions of the file it replaces; a new file
+// gets the usual ones.
+TEST(Files, WriteAtomicKeepsPermissions) {
+    TempDir dir;
+    const std::string p = dir / "settings.json";
+    const mode_t old_mask = umask(022);
+    ASSERT_TRUE(write_file_atomic(p, "first"));
+    struct stat info;
+    ASSERT_EQ(stat(p.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    umask(old_mask);
+    for (mode_t mode : {0600, 0640, 0755, 0444}) {
+        ASSERT_EQ(chmod(p.c_str(), mode), 0);
+        ASSERT_TRUE(write_file_atomic(p, "mode " + std::to_string(mode)));
+        ASSERT_EQ(stat(p.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(test::read_text(p), "mode " + std::to_string(mode));
+    }
+}
+
+// A settings file kept among dotfiles is a link, or a chain of them: the save
+// replaces the file they name, beside it, and every link stays as it was.
+TEST(Files, WriteAtomicWritesThroughLinks) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, link text
+    };
+    for (bool absolute : {false, true}) {
+        TempDir dir;
+        ASSERT_TRUE(make_dirs(dir / "config") && make_dirs(dir / "dotfiles"));
+        const std::string file = dir / "dotfiles/wqx.json";
+        test::write_text(file, "old");
+        ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+        const Case cases[] = {
+            {"one link", {{"settings.json", absolute ? file : "../dotfiles/wqx.json"}}},
+            {"a chain", {{"chain.json", absolute ? file : "../dotfiles/wqx.json"}, {"settings.json", "chain.json"}}},
+        };
+        for (const Case& c : cases) {
+            for (const auto& [name, text] : c.links) {
+                SDL_RemovePath((dir / "config/" + name).c_str());
+                ASSERT_EQ(symlink(text.c_str(), (dir / "config/" + name).c_str()), 0);
+            }
+            const std::string p = dir / "config/settings.json";
+            const std::string data = std::string("new through ") + c.what;
+            std::string error;
+            ASSERT_TRUE(write_file_atomic(p, data, &error)) << c.what << ": " << error;
+            EXPECT_EQ(test::read_text(file), data) << c.what;
+            for (const auto& [name, text] : c.links) {
+                char target[4096] = {};
+                EXPECT_EQ(readlink((dir / "config/" + name).c_str(), target, sizeof target - 1), ssize_t(text.size()))
+                    << c.what << ": " << name << " is no longer a link";
+                EXPECT_EQ(std::string(target), text) << c.what;
+            }
+            struct stat info;
+            ASSERT_EQ(stat(file.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0600u) << c.what;
+            EXPECT_FALSE(test::exists(p + ".tmp")) << c.what;
+            EXPECT_FALSE(test::exists(file + ".tmp")) << c.what;
+        }
+    }
+}
+
+// A link that names nothing, or goes round, is left as it is: the save fails
+// and says which temporary file it could not write.
+TEST(Files, WriteAtomicKeepsLinksThatNameNothing) {
+    TempDir dir;
+    ASSERT_TRUE(make_dirs(dir / "dotfiles"));
+    const struct {
+        std::string link_text;
+        std::string tmp;  // the temporary file the message names
+        int reason;
+    } cases[] = {
+        {dir / "dotfiles/missing.json", dir / "dotfiles/missing.json.tmp", ENOENT},
+        {"../gone/wqx.json", dir / "config/../gone/wqx.json.tmp", ENOENT},
+        {"settings.json", "", ELOOP},
+    };
+    ASSERT_TRUE(make_dirs(dir / "config"));
+    const std::string p = dir / "config/settings.json";
+    for (const auto& c : cases) {
+        SDL_RemovePath(p.c_str());
+        ASSERT_EQ(symlink(c.link_text.c_str(), p.c_str()), 0);
+        std::string error;
+        EXPECT_FALSE(write_file_atomic(p, "new", &error)) << c.link_text;
+        const std::string tmp = c.tmp.empty() ? p + ".tmp" : c.tmp;
+        EXPECT_EQ(error, "cannot write " + tmp + ": " + std::strerror(c.reason)) << c.link_text;
+        char target[4096] = {};
+        EXPECT_EQ(readlink(p.c_str(), target, sizeof target - 1), ssize_t(c.link_text.size())) << c.link_text;
+        EXPECT_FALSE(test::exists(dir / "dotfiles/missing.json")) << c.link_text;
+        EXPECT_FALSE(test::exists(tmp)) << c.link_text;
+    }
+    EXPECT_FALSE(test::exists(dir / "gone"));
 }
 
 }  // namespace
