@@ -1,6 +1,7 @@
 #include "data/settings.h"
 
 #include <SDL3/SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -460,6 +461,16 @@ void SettingsFile::load(const std::string& directory) {
     }
 }
 
+namespace {
+
+// Anything under the name counts, a link that names nothing included.
+bool name_taken(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
 bool SettingsFile::save(std::string* error) {
     if (state == 3) {
         if (error) *error = path + " has a newer schema: not written";
@@ -471,7 +482,19 @@ bool SettingsFile::save(std::string* error) {
     if (!is_dir(dir) && !make_dirs(dir, error)) return false;
     if (state == 2 && is_file(path)) {
         const std::string broken = path + ".broken";
-        if (!SDL_RenamePath(path.c_str(), broken.c_str())) {
+        // The newest unreadable file is always the one named ".broken"; one
+        // kept from before moves on to the first free numbered name, so no
+        // broken file's bytes are ever lost.
+        bool kept = true;
+        if (name_taken(broken)) {
+            std::string older;
+            for (int n = 1;; ++n) {
+                older = broken + "." + std::to_string(n);
+                if (!name_taken(older)) break;
+            }
+            kept = SDL_RenamePath(broken.c_str(), older.c_str());
+        }
+        if (!kept || !SDL_RenamePath(path.c_str(), broken.c_str())) {
             if (error) *error = "cannot keep the unreadable " + path + " as " + broken + ": " + SDL_GetError();
             return false;
         }

@@ -654,37 +654,19 @@ TEST(SettingsFileTest, FileThatCannotBeReadIsMovedAside) {
     test::write_text(path, "{\"schema\": 1}");
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(out[0]);
+    const std::string report = test::unprivileged_child_report([&] {
         std::string report;
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-            report = "cannot drop root";
-        } else {
-            SettingsFile f;
-            f.load(dir.path());
-            if (f.state != 2) report += "state " + std::to_string(f.state) + "; ";
-            if (f.warnings.size() != 1 || f.warnings[0].rfind("cannot read " + path + ": ", 0) != 0 ||
-                f.warnings[0].size() == ("cannot read " + path + ": ").size())
-                report += "warnings: " + (f.warnings.empty() ? std::string("none") : f.warnings[0]) + "; ";
-            std::string error;
-            if (!f.save(&error)) report += "save failed: " + error + "; ";
-            if (f.state != 1) report += "state after the save " + std::to_string(f.state) + "; ";
-        }
-        ssize_t written = write(out[1], report.data(), report.size());
-        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-    }
-    close(out[1]);
-    std::string report;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        SettingsFile f;
+        f.load(dir.path());
+        if (f.state != 2) report += "state " + std::to_string(f.state) + "; ";
+        if (f.warnings.size() != 1 || f.warnings[0].rfind("cannot read " + path + ": ", 0) != 0 ||
+            f.warnings[0].size() == ("cannot read " + path + ": ").size())
+            report += "warnings: " + (f.warnings.empty() ? std::string("none") : f.warnings[0]) + "; ";
+        std::string error;
+        if (!f.save(&error)) report += "save failed: " + error + "; ";
+        if (f.state != 1) report += "state after the save " + std::to_string(f.state) + "; ";
+        return report;
+    });
     EXPECT_EQ(report, "");
     chmod((path + ".broken").c_str(), 0644);
     EXPECT_EQ(test::read_text(path + ".broken"), "{\"schema\": 1}");
@@ -724,24 +706,77 @@ TEST(SettingsFileTest, UnmakeableDirectory) {
     EXPECT_EQ(error.rfind("cannot create " + (dir / "file/sub") + ": ", 0), 0u) << error;
 }
 
+// A folder the launcher may not change: the unreadable file stays where it
+// is, and the save says why. Root changes any folder, so the save runs in a
+// child dropped to an unprivileged user.
 TEST(SettingsFileTest, UnreadableFileCannotBeMovedAside) {
     TempDir dir;
     test::write_text(dir / "settings.json", "nonsense");
+    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    const std::string path = dir / "settings.json";
+    const std::string report = test::unprivileged_child_report([&] {
+        SettingsFile f;
+        f.load(dir.path());
+        if (f.state != 2) return "state " + std::to_string(f.state);
+        std::string error;
+        if (f.save(&error)) return std::string("the save went through");
+        const std::string prefix = "cannot keep the unreadable " + path + " as " + path + ".broken: ";
+        if (error.rfind(prefix, 0) != 0 || error.size() == prefix.size()) return "error: " + error;
+        if (f.state != 2) return "state after the save " + std::to_string(f.state);
+        return std::string();
+    });
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(test::read_text(path), "nonsense");
+    EXPECT_FALSE(test::exists(path + ".broken"));
+    // With the way clear the unreadable file is moved aside after all.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     SettingsFile f;
     f.load(dir.path());
-    ASSERT_EQ(f.state, 2);
-    ASSERT_TRUE(make_dirs(dir / "settings.json.broken/full"));  // a non-empty folder blocks the rename
     std::string error;
-    EXPECT_FALSE(f.save(&error));
-    EXPECT_EQ(error.rfind("cannot keep the unreadable " + f.path + " as " + f.path + ".broken: ", 0), 0u) << error;
-    EXPECT_EQ(test::read_text(f.path), "nonsense");
-    EXPECT_EQ(f.state, 2);
-    // With the way clear the unreadable file is moved aside after all.
-    SDL_RemovePath((dir / "settings.json.broken/full").c_str());
-    SDL_RemovePath((dir / "settings.json.broken").c_str());
     ASSERT_TRUE(f.save(&error)) << error;
     EXPECT_EQ(test::read_text(dir / "settings.json.broken"), "nonsense");
     EXPECT_EQ(test::read_text(f.path), kDefaultsText);
+}
+
+// Each file that breaks in turn is kept: the newest under ".broken", the
+// older ones under the first free numbered names, whatever stands there.
+TEST(SettingsFileTest, EveryBrokenFileIsKept) {
+    TempDir dir;
+    const std::string path = dir / "settings.json";
+    // Taken names: a file, a folder with content, a link that names nothing.
+    test::write_text(path + ".broken.1", "taken one");
+    ASSERT_TRUE(make_dirs(path + ".broken.2/inside"));
+    ASSERT_EQ(symlink("nowhere", (path + ".broken.3").c_str()), 0);
+    const char* texts[] = {"{\"schema\": 1, \"video\": {", "[1, 2]", "not JSON at all"};
+    for (const char* text : texts) {
+        test::write_text(path, text);
+        SettingsFile f;
+        f.load(dir.path());
+        ASSERT_EQ(f.state, 2) << text;
+        std::string error;
+        ASSERT_TRUE(f.save(&error)) << error;
+        EXPECT_EQ(test::read_text(path + ".broken"), text);
+        EXPECT_EQ(test::read_text(path), kDefaultsText);
+    }
+    EXPECT_EQ(test::read_text(path + ".broken.1"), "taken one");
+    EXPECT_TRUE(is_dir(path + ".broken.2/inside"));
+    char link[16] = {};
+    EXPECT_EQ(readlink((path + ".broken.3").c_str(), link, sizeof link - 1), 7);
+    EXPECT_STREQ(link, "nowhere");
+    EXPECT_EQ(test::read_text(path + ".broken.4"), texts[0]);
+    EXPECT_EQ(test::read_text(path + ".broken.5"), texts[1]);
+    EXPECT_FALSE(test::exists(path + ".broken.6"));
+
+    // A folder under the newest name moves on as well, content and all.
+    TempDir other;
+    ASSERT_TRUE(make_dirs(other / "settings.json.broken/full"));
+    test::write_text(other / "settings.json", "nonsense");
+    SettingsFile f;
+    f.load(other.path());
+    std::string error;
+    ASSERT_TRUE(f.save(&error)) << error;
+    EXPECT_EQ(test::read_text(other / "settings.json.broken"), "nonsense");
+    EXPECT_TRUE(is_dir(other / "settings.json.broken.1/full"));
 }
 
 // The unreadable file was moved aside but the new one could not be written:
