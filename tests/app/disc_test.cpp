@@ -685,12 +685,13 @@ private:
 // The answer comes on the dialog's own thread whenever the program it runs
 // is done, which on a loaded machine can take long: wait for the answer
 // itself, with a bound far beyond any machine's delay, not for some frames.
+// The frames of a click may already have taken it, and closed the dialog.
 bool wait_for_answer(FileDialogState& state) {
     const Uint64 deadline = SDL_GetTicks() + 60000;
     while (SDL_GetTicks() < deadline) {
         {
             std::lock_guard<std::mutex> lock(state.dialog_mutex);
-            if (state.dialog_done) return true;
+            if (state.dialog_done || !state.dialog_open) return true;
         }
         SDL_Delay(2);
     }
