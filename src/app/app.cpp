@@ -82,6 +82,12 @@ bool App::frame(const std::string& picture_path) {
     poll_game();
     take_dialog_answer();
     update_input_capture(screens);
+    // A hidden window (the game runs) is seen by nobody: building and drawing
+    // its GUI would only take time from the game. A picture asked for is drawn.
+    if (picture_path.empty() && hidden()) {
+        autosave_settings(screens);
+        return true;
+    }
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui_ImplSDL3_NewFrame();
     ImGui::NewFrame();
@@ -101,6 +107,7 @@ bool App::frame(const std::string& picture_path) {
             status = "screenshot " + picture_path + ": " + SDL_GetError();
         SDL_DestroySurface(shot);
     }
+    ++frames_presented;
     return SDL_RenderPresent(renderer);
 }
 
@@ -127,6 +134,18 @@ bool App::open_url_logged(const std::string& address) {
 }
 
 bool App::busy() const { return disc_check.state == 1 || game.process != nullptr; }
+
+bool App::hidden() const { return SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN; }
+
+uint32_t App::wait_ms() const {
+    // The game must never wait for the launcher to read its output: while
+    // it keeps coming it is read again at once, and just after a burst only
+    // briefly waited for, since a writer held up by the full pipe may be
+    // about to go on.
+    if (game.process && game.output_came) return 0;
+    if (game.process && game.burst_ticks && SDL_GetTicks() - game.burst_ticks < 20) return 1;
+    return busy() ? 100 : 250;
+}
 
 void App::draw_page_keys() {
     // The page keys own Ctrl+PageDown and Ctrl+PageUp, so the navigation

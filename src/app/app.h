@@ -57,6 +57,11 @@ public:
     bool open_url_logged(const std::string& address);
     // Whether a background job runs, so the loop polls it more often.
     bool busy() const;
+    // How long the loop may wait for an event before the next frame: 250 ms,
+    // 100 while busy, and less while the game's output flows.
+    uint32_t wait_ms() const;
+    // The window is hidden while the game runs: nobody sees it.
+    bool hidden() const;
 
     void choose_disc(const std::string& text);
     void poll_disc_check();
@@ -74,6 +79,7 @@ public:
     SettingsDir settings_dir;
     int32_t page = Play;
     bool quit = false;
+    uint64_t frames_presented = 0;  // a hidden window presents none
     std::string status;
     DiscCheck disc_check;
     std::string disc_message;

@@ -1,5 +1,6 @@
 // The launcher's event loop: events when they come, four more frames after
-// input, and otherwise one frame per wait.
+// input or while the game's output keeps coming, and otherwise one frame per
+// wait.
 #pragma once
 
 #include "app/app.h"

@@ -1,6 +1,7 @@
 #include "app/game.h"
 
 #include <SDL3/SDL.h>
+#include <fcntl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,8 @@ namespace ferrolin {
 namespace {
 
 constexpr size_t kReadSize = 4096;
+// The most an unprivileged process may ask for by default.
+constexpr int kPipeSize = 1 << 20;
 constexpr const char kCrashPrefix[] = "port: crash report: ";
 constexpr const char kVersionPrefix[] = "port: version ";
 
@@ -225,14 +228,27 @@ bool GameProcess::start(const std::vector<std::string>& args, const std::string&
         close_log();
         return false;
     }
+    output_came = false;
+    burst_ticks = 0;
+    // A roomy pipe lets the game write a burst without being held up until
+    // the next read; where the system refuses, the usual size stays.
+    if (SDL_IOStream* out = SDL_GetProcessOutput(process)) {
+        const Sint64 fd =
+            SDL_GetNumberProperty(SDL_GetIOProperties(out), SDL_PROP_IOSTREAM_FILE_DESCRIPTOR_NUMBER, -1);
+        if (fd >= 0) fcntl(static_cast<int>(fd), F_SETPIPE_SZ, kPipeSize);
+    }
     return true;
 }
 
 int GameProcess::poll() {
+    output_came = false;
     if (!process) return 0;
-    drain();
+    const size_t got = drain();
+    output_came = got > 0;
+    if (got >= kBurst) burst_ticks = SDL_GetTicks();
     int status = -255;
     if (wait_process(process, false, &status) == Wait::running) return 1;
+    output_came = false;
     drain();
     if (!pending.empty()) feed("\n", 1);
     exit_code = status;
@@ -242,18 +258,20 @@ int GameProcess::poll() {
     return 0;
 }
 
-void GameProcess::drain() {
-    if (!process) return;
+size_t GameProcess::drain() {
+    if (!process) return 0;
     SDL_IOStream* out = SDL_GetProcessOutput(process);
-    if (!out) return;
+    if (!out) return 0;
     char buffer[kReadSize];
-    for (size_t total = 0; total < kDrainLimit;) {
+    size_t total = 0;
+    while (total < kDrainLimit) {
         size_t n = SDL_ReadIO(out, buffer, sizeof buffer);
         if (n == 0) break;
         total += n;
         feed(buffer, n);
         if (echo) std::fwrite(buffer, 1, n, stderr);
     }
+    return total;
 }
 
 void GameProcess::feed(const char* data, size_t size) {

@@ -70,6 +70,13 @@ public:
     SDL_IOStream* log = nullptr;
     std::deque<std::string> lines;   // the last kKeptLines ended lines, oldest first
     bool pending_cut = false;        // pending reached kLineLimit
+    // The last poll found output: more may be waiting, and a game that writes
+    // faster than the pipe holds would be stopped in its write until read.
+    bool output_came = false;
+    // SDL_GetTicks when a poll last found a burst, as much as a writer that
+    // outruns the reads leaves between two of them.
+    Uint64 burst_ticks = 0;
+    static constexpr size_t kBurst = 1 << 16;
 
     GameProcess() = default;
     ~GameProcess();
@@ -86,8 +93,8 @@ public:
     // A wait that fails ends the run with -255, SDL's status for an end it
     // cannot describe.
     int poll();
-    // The output steps of poll, public for tests.
-    void drain();
+    // The output steps of poll, public for tests. drain gives the bytes it read.
+    size_t drain();
     void feed(const char* data, size_t size);
     // Lets go of the handle without stopping the game and closes the log.
     void release();

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/controls_page.h"
+#include "app/event_loop.h"
 #include "app/window.h"
 #include "data/paths.h"
 #include "data/sha.h"
@@ -294,9 +295,12 @@ TEST_F(PlayTest, PlayIsOfferedOnlyWhenAStartCanSucceed) {
         EXPECT_EQ(a.game.process != nullptr, c.reason.empty());
         if (!a.game.process) continue;
 
-        // While the game runs the window is hidden, and Play says why it waits.
+        // While the game runs the window is hidden and draws nothing. Shown
+        // anyway (as the self-test shows it), Play says why it waits.
         EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
         SDL_Process* running = a.game.process;
+        EXPECT_EQ(frame_text(), "");
+        SDL_ShowWindow(window);
         const std::string while_running = frame_text();
         for (const std::string& reason : reasons)
             EXPECT_EQ(while_running.find(reason) != std::string::npos, reason == reasons[0]) << reason;
@@ -331,20 +335,87 @@ TEST_F(PlayTest, KeysReachThePageAgainAfterARun) {
     EXPECT_EQ(runs(), 3u) << "South did not reach Play";
 }
 
+// While the game runs the hidden window builds and presents no frame, yet
+// every line of the game's output reaches the run log; the pass that sees the
+// end shows the window and draws it again.
+TEST_F(PlayTest, HiddenWindowDrawsNothingWhileTheGameRuns) {
+    write_script(bin / "wqx",
+                 "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n"
+                 "i=1; while [ $i -le 40 ]; do echo \"line $i\"; i=$((i+1)); sleep 0.005; done\n");
+    App& a = start(bin / "wqx");
+    a.frame();
+    ASSERT_TRUE(click_play());
+    ASSERT_NE(a.game.process, nullptr);
+    const uint64_t presented = a.frames_presented;
+    EventLoop loop;
+    int passes = 0, drawn_while_running = 0;
+    const Uint64 deadline = SDL_GetTicks() + 30000;
+    while (a.game.process && SDL_GetTicks() < deadline) {
+        loop.pass(a);
+        ++passes;
+        if (a.game.process && a.frames_presented != presented) ++drawn_while_running;
+        if (passes == 3) {
+            // Events still count while hidden: a request to quit is seen.
+            SDL_Event quit{};
+            quit.type = SDL_EVENT_QUIT;
+            SDL_PushEvent(&quit);
+        }
+        if (passes == 4) EXPECT_TRUE(a.quit) << "the quit request went unseen";
+    }
+    ASSERT_EQ(a.game.process, nullptr) << "the game did not end";
+    EXPECT_GT(passes, 4);
+    EXPECT_EQ(drawn_while_running, 0);
+    EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
+    EXPECT_EQ(a.frames_presented, presented + 1) << "the pass that saw the end did not draw";
+    std::string lines;
+    for (int i = 1; i <= 40; ++i) lines += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(test::read_text(dir / "logs/last-run.log"), lines);
+    EXPECT_NE(frame_text().find("Play"), std::string::npos);
+}
+
+// A game that writes faster than the launcher reads between two waits is
+// never held up in its writes: while its output keeps coming the loop reads
+// on at once. The game times its own writing; with a wait between reads this
+// much output would take seconds.
+TEST_F(PlayTest, FastOutputIsReadWithoutWaiting) {
+    const size_t size = 26 * 400000;  // whole lines, so the end adds no line feed
+    write_script(bin / "wqx",
+                 "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n"
+                 "start=$(date +%s%N)\n"
+                 "yes 'a line of the game output' 2>/dev/null | head -c " + std::to_string(size) + "\n"
+                 "echo $(( ($(date +%s%N) - start) / 1000000 )) > '" + bin / "took.txt" + "'\n");
+    App& a = start(bin / "wqx");
+    a.frame();
+    ASSERT_TRUE(click_play());
+    ASSERT_NE(a.game.process, nullptr);
+    EventLoop loop;
+    const Uint64 deadline = SDL_GetTicks() + 30000;
+    while (a.game.process && SDL_GetTicks() < deadline) loop.pass(a);
+    ASSERT_EQ(a.game.process, nullptr) << "the game did not end";
+    const int took = std::atoi(test::read_text(bin / "took.txt").c_str());
+    EXPECT_LT(took, 1000) << "milliseconds the game spent writing";
+    std::string expected;
+    while (expected.size() < size) expected += "a line of the game output\n";
+    const std::string log = test::read_text(dir / "logs/last-run.log");
+    EXPECT_EQ(log.size(), size);
+    EXPECT_TRUE(log == expected) << "the run log lost or changed bytes";
+}
+
 // The end of a run never takes the focus from an open modal; the page gets it
 // once the modal has closed.
 TEST_F(PlayTest, EndOfARunLeavesAnOpenModalItsFocus) {
     const std::string go = dir / "go";
     write_script(bin / "wqx", "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n" + wait_for(go));
     App& a = start(bin / "wqx");
-    frames(2);
-    ASSERT_TRUE(click_play());
-    ASSERT_NE(a.game.process, nullptr);
     a.page = Controls;
+    frames(2);
     begin_input_capture(a.screens, 0, "cross");
     frames(2);
     const ImGuiWindow* prompt = test::gui_window("Press an input");
     ASSERT_TRUE(prompt && prompt->Active);
+    a.play();
+    ASSERT_NE(a.game.process, nullptr);
+    frames(2);
     test::write_text(go, "");
     run_until_ended();
     frames(2);

@@ -69,6 +69,7 @@ protected:
     }
     // Everything the GUI drew in one frame, as text.
     std::string frame_text() {
+        logged.clear();  // a frame that builds no GUI draws nothing
         logging = true;
         app->frame();
         logging = false;
