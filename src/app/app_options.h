@@ -20,7 +20,7 @@ struct AppOptions {
     bool echo_game_output = true;
     bool check_updates = true;
     std::string release_repo = WQX_RELEASE_REPO;
-    std::string version = "0.2.0";
+    std::string version = WQX_VERSION;
     std::function<void(const std::string&)> open_url;
     std::vector<std::string> launcher_args;
     bool update_now = false;

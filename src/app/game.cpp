@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/child_process.h"
 #include "data/paths.h"
 
 namespace ferrolin {
@@ -37,43 +38,15 @@ std::string absolute_path(const std::string& path) {
     return result;
 }
 
-std::vector<const char*> c_args(const std::vector<std::string>& args) {
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    return argv;
-}
-
 // Standard input from the null device, errors into the output, the output to
 // a pipe that SDL makes non-blocking.
-SDL_Process* create_process(std::vector<const char*>& argv, const std::string& working_dir) {
-    SDL_PropertiesID props = SDL_CreateProperties();
-    if (!props) return nullptr;
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, static_cast<void*>(argv.data()));
-    if (!working_dir.empty())
-        SDL_SetStringProperty(props, SDL_PROP_PROCESS_CREATE_WORKING_DIRECTORY_STRING, working_dir.c_str());
-    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDIN_NUMBER, SDL_PROCESS_STDIO_NULL);
-    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
-    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_TO_STDOUT_BOOLEAN, true);
-    SDL_Process* process = SDL_CreateProcessWithProperties(props);
-    std::string error = process ? "" : SDL_GetError();
-    SDL_DestroyProperties(props);
-    if (!process) SDL_SetError("%s", error.c_str());
-    return process;
-}
-
-enum class Wait { running, ended, failed };
-
-// SDL answers false both for "still running" and for a failed waitpid; only
-// the latter leaves an error behind.
-Wait wait_process(SDL_Process* process, bool block, int* status) {
-    SDL_ClearError();
-    int code = -255;
-    if (SDL_WaitProcess(process, block, &code)) {
-        *status = code;
-        return Wait::ended;
-    }
-    return *SDL_GetError() ? Wait::failed : Wait::running;
+SDL_Process* create_process(const std::vector<std::string>& args, const std::string& working_dir) {
+    ChildSpec spec;
+    spec.args = args;
+    spec.working_dir = working_dir;
+    spec.stdout_io = SDL_PROCESS_STDIO_APP;
+    spec.stderr_to_stdout = true;
+    return start_child(spec);
 }
 
 // Reads what is available, at most kDrainLimit bytes; keeps up to limit bytes
@@ -213,7 +186,6 @@ bool GameProcess::start(const std::vector<std::string>& args, const std::string&
         if (i) command += ' ';
         command += full[i];
     }
-    std::vector<const char*> argv = c_args(full);
 
     lines.clear();
     pending.clear();
@@ -222,7 +194,7 @@ bool GameProcess::start(const std::vector<std::string>& args, const std::string&
     echo = echo_output;
 
     SDL_SetEnvironmentVariable(SDL_GetEnvironment(), "WQX_LAUNCHER", "1", true);
-    process = create_process(argv, working_dir);
+    process = create_process(full, working_dir);
     if (!process) {
         set_error(error, "cannot start " + (full.empty() ? std::string() : full[0]) + ": " + SDL_GetError());
         close_log();
@@ -233,9 +205,8 @@ bool GameProcess::start(const std::vector<std::string>& args, const std::string&
     // A roomy pipe lets the game write a burst without being held up until
     // the next read; where the system refuses, the usual size stays.
     if (SDL_IOStream* out = SDL_GetProcessOutput(process)) {
-        const Sint64 fd =
-            SDL_GetNumberProperty(SDL_GetIOProperties(out), SDL_PROP_IOSTREAM_FILE_DESCRIPTOR_NUMBER, -1);
-        if (fd >= 0) fcntl(static_cast<int>(fd), F_SETPIPE_SZ, kPipeSize);
+        const int fd = child_pipe_fd(out);
+        if (fd >= 0) fcntl(fd, F_SETPIPE_SZ, kPipeSize);
     }
     return true;
 }
@@ -247,7 +218,7 @@ int GameProcess::poll() {
     output_came = got > 0;
     if (got >= kBurst) burst_ticks = SDL_GetTicks();
     int status = -255;
-    if (wait_process(process, false, &status) == Wait::running) return 1;
+    if (wait_child(process, false, &status) == ChildWait::running) return 1;
     output_came = false;
     drain();
     if (!pending.empty()) feed("\n", 1);
@@ -328,8 +299,7 @@ ProbeResult probe_game(const std::string& game, const std::string& settings_path
     std::string program = absolute_path(game);
     std::vector<std::string> args = {program,   "--config", settings_path, "--mods-dir",
                                      mods_dir(path_dir(settings_path)), "--print-settings"};
-    std::vector<const char*> argv = c_args(args);
-    SDL_Process* process = create_process(argv, "");
+    SDL_Process* process = create_process(args, "");
     if (!process) {
         result.kind = 3;
         result.text = "cannot run " + program + ": " + SDL_GetError();
@@ -346,15 +316,15 @@ ProbeResult probe_game(const std::string& game, const std::string& settings_path
     const Uint64 deadline = SDL_GetTicks() + time_limit_ms;
     for (;;) {
         bool got = read_available(out, output, kProbeOutputLimit, cut);
-        Wait wait = wait_process(process, false, &status);
-        if (wait != Wait::running) {
+        ChildWait wait = wait_child(process, false, &status);
+        if (wait != ChildWait::running) {
             read_available(out, output, kProbeOutputLimit, cut);
             break;
         }
         if (SDL_GetTicks() >= deadline) {
             SDL_KillProcess(process, true);
             int ignored = 0;
-            wait_process(process, true, &ignored);
+            wait_child(process, true, &ignored);
             read_available(out, output, kProbeOutputLimit, cut);
             timed_out = true;
             break;

@@ -71,7 +71,7 @@ void App::poll_game() {
 }
 
 std::string App::report_text() const {
-    std::string r = std::string("wqx-launcher 0.2.0 (") + WQX_BUILD_REVISION + ") on " + SDL_GetPlatform() + "\n";
+    std::string r = std::string("wqx-launcher " WQX_VERSION " (") + WQX_BUILD_REVISION + ") on " + SDL_GetPlatform() + "\n";
     r += "game: " + game_path + (game_version.empty() ? "" : " (version " + game_version + ")") + "\n";
     r += "command: " + run_command + "\n";
     r += "result: " + run_message + "\n";

@@ -360,7 +360,9 @@ TEST_F(PlayTest, HiddenWindowDrawsNothingWhileTheGameRuns) {
             quit.type = SDL_EVENT_QUIT;
             SDL_PushEvent(&quit);
         }
-        if (passes == 4) EXPECT_TRUE(a.quit) << "the quit request went unseen";
+        if (passes == 4) {
+            EXPECT_TRUE(a.quit) << "the quit request went unseen";
+        }
     }
     ASSERT_EQ(a.game.process, nullptr) << "the game did not end";
     EXPECT_GT(passes, 4);

@@ -1,0 +1,112 @@
+#include "update/curl_request.h"
+
+namespace ferrolin {
+
+CurlRequest::~CurlRequest() { stop(); }
+
+int SDLCALL curl_thread(void* data) {
+    CurlRequest* request = static_cast<CurlRequest*>(data);
+    CurlResult outcome = run_curl(request->args, &request->mutex, &request->process, &request->cancel_flag);
+    request->result = std::move(outcome);
+    // The owner reads result only after it sees done.
+    request->done.store(true);
+    return 0;
+}
+
+void CurlRequest::start(const std::vector<std::string>& arguments) {
+    stop();
+    args = arguments;
+    cancel_flag.exchange(false);
+    done.exchange(false);
+    result = CurlResult();
+    state = 1;
+    thread = SDL_CreateThread(curl_thread, "curl", this);
+    if (!thread) {
+        result.message = std::string("cannot start a thread: ") + SDL_GetError();
+        state = 2;
+    }
+}
+
+void CurlRequest::start_get(const std::string& url, const std::vector<std::string>& headers) {
+    start(curl_get_arguments(url, headers));
+}
+
+int32_t CurlRequest::poll() {
+    if (state != 1) return state;
+    if (!done.load()) return 1;
+    if (thread) {
+        SDL_WaitThread(thread, nullptr);
+        thread = nullptr;
+    }
+    state = 2;
+    return 2;
+}
+
+void CurlRequest::cancel() {
+    std::lock_guard<std::mutex> lock(mutex);
+    cancel_flag.exchange(true);
+    // Forced: curl is killed at once, and its run ends with "cancelled".
+    if (process) SDL_KillProcess(process, true);
+}
+
+void CurlRequest::stop() {
+    cancel();
+    if (thread) {
+        SDL_WaitThread(thread, nullptr);
+        thread = nullptr;
+    }
+    if (state == 1) state = 2;
+}
+
+CurlDownload::~CurlDownload() {
+    if (request.state == 1) {
+        request.stop();
+        if (!file_is_wanted()) SDL_RemovePath(path.c_str());
+    }
+}
+
+void CurlDownload::start(const std::string& url, const std::string& output_path, int64_t size) {
+    request.stop();
+    path = output_path;
+    expected_size = size < 0 ? 0 : size;
+    // A leftover must not pass for this download.
+    SDL_RemovePath(path.c_str());
+    request.start(curl_download_arguments(url, path, expected_size));
+}
+
+int32_t CurlDownload::poll() {
+    if (request.state != 1) return request.state;
+    if (request.poll() == 1) return 1;
+    CurlResult& result = request.result;
+    if (result.kind != 0) {
+        SDL_RemovePath(path.c_str());
+        return 2;
+    }
+    const int64_t got = bytes_done();
+    if (expected_size == 0 || got == expected_size) return 2;
+    result.kind = 2;
+    result.message = "the download has " + std::to_string(got) + " bytes, not " + std::to_string(expected_size);
+    SDL_RemovePath(path.c_str());
+    return 2;
+}
+
+int64_t CurlDownload::bytes_done() const {
+    SDL_PathInfo info;
+    if (path.empty() || !SDL_GetPathInfo(path.c_str(), &info) || info.type != SDL_PATHTYPE_FILE) return 0;
+    return static_cast<int64_t>(info.size);
+}
+
+float CurlDownload::progress() const {
+    if (expected_size <= 0) return 0.0f;
+    double share = static_cast<double>(bytes_done()) / static_cast<double>(expected_size);
+    if (share < 0.0) share = 0.0;
+    if (share > 1.0) share = 1.0;
+    return static_cast<float>(share);
+}
+
+bool CurlDownload::file_is_wanted() const {
+    if (request.result.kind != 0) return false;
+    return expected_size <= 0 || bytes_done() == expected_size;
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "update/curl_run.h"
+
+namespace ferrolin {
+
+// One curl run on a "curl" thread of its own. Every method belongs to the
+// thread that owns the request; poll never blocks, stop waits for the run.
+class CurlRequest {
+public:
+    SDL_Thread* thread = nullptr;   // the current run's thread, null when none is left to wait for
+    int32_t state = 0;              // 0 idle, 1 running, 2 finished
+    std::vector<std::string> args;  // fixed while a run goes
+    std::atomic<bool> done{false};  // set by the thread once result holds the outcome
+    // The request's cancel flag; cancel() is the method that sets it.
+    std::atomic<bool> cancel_flag{false};
+    std::mutex mutex;               // guards process, and nothing else
+    SDL_Process* process = nullptr;
+    CurlResult result;
+
+    CurlRequest() = default;
+    ~CurlRequest();
+    CurlRequest(const CurlRequest&) = delete;
+    CurlRequest& operator=(const CurlRequest&) = delete;
+
+    // Stops an earlier run, then runs curl with args on a new thread.
+    void start(const std::vector<std::string>& arguments);
+    void start_get(const std::string& url, const std::vector<std::string>& headers);
+    int32_t poll();
+    // Asks the run to end and kills its child; does not wait.
+    void cancel();
+    // Cancels and waits for the thread.
+    void stop();
+};
+
+// The body of the "curl" thread; request is the CurlRequest.
+int SDLCALL curl_thread(void* request);
+
+// A curl run that writes to a file. A file left at path after the poll that
+// saw a successful run is a complete download.
+class CurlDownload {
+public:
+    CurlRequest request;
+    std::string path;
+    int64_t expected_size = 0;  // 0: no size given, no check
+
+    CurlDownload() = default;
+    ~CurlDownload();
+    CurlDownload(const CurlDownload&) = delete;
+    CurlDownload& operator=(const CurlDownload&) = delete;
+
+    // A negative size counts as none.
+    void start(const std::string& url, const std::string& output_path, int64_t size);
+    // The poll that sees the run end checks the file once and removes it
+    // unless the run succeeded with the right size.
+    int32_t poll();
+    // The file's size now, 0 when there is none.
+    int64_t bytes_done() const;
+    // bytes_done over expected_size, within 0 and 1; 0 without a size.
+    float progress() const;
+
+private:
+    bool file_is_wanted() const;
+};
+
+}  // namespace ferrolin
