@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -60,6 +61,30 @@ inline std::string sha1_of(const std::string& data) {
     sha1_hex(raw, hex);
     return hex;
 }
+
+// One variable of SDL's environment, set or removed, put back afterwards.
+class SdlEnv {
+public:
+    SdlEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = SDL_getenv(name)) old_ = old;
+        SDL_Environment* env = SDL_GetEnvironment();
+        if (value)
+            SDL_SetEnvironmentVariable(env, name, value->c_str(), true);
+        else
+            SDL_UnsetEnvironmentVariable(env, name);
+    }
+    ~SdlEnv() {
+        SDL_Environment* env = SDL_GetEnvironment();
+        if (old_)
+            SDL_SetEnvironmentVariable(env, name_, old_->c_str(), true);
+        else
+            SDL_UnsetEnvironmentVariable(env, name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 // Runs the work in a forked child and gives back what it reports: empty when
 // all went well. The child must not use the test framework's checks.

@@ -23,6 +23,7 @@ namespace ferrolin {
 namespace {
 
 using test::StderrCapture;
+using test::SdlEnv;
 using test::TempDir;
 
 std::string real(const std::string& path) {
@@ -73,30 +74,6 @@ struct KillAtEnd {
     ~KillAtEnd() {
         if (game.process) SDL_KillProcess(game.process, true);
     }
-};
-
-// One variable of SDL's environment, put back afterwards.
-class SdlEnv {
-public:
-    SdlEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = SDL_getenv(name)) old_ = old;
-        SDL_Environment* env = SDL_GetEnvironment();
-        if (value)
-            SDL_SetEnvironmentVariable(env, name, value->c_str(), true);
-        else
-            SDL_UnsetEnvironmentVariable(env, name);
-    }
-    ~SdlEnv() {
-        SDL_Environment* env = SDL_GetEnvironment();
-        if (old_)
-            SDL_SetEnvironmentVariable(env, name_, old_->c_str(), true);
-        else
-            SDL_UnsetEnvironmentVariable(env, name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 // Files this process writes may not grow past a size while it lives; a write

@@ -1,0 +1,263 @@
+// Background curl runs and downloads: polling, cancelling, stopping, and the
+// file a download leaves behind.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "http_server.h"
+#include "test_util.h"
+#include "update/curl_request.h"
+
+namespace ferrolin {
+namespace {
+
+using test::HttpReply;
+using test::HttpServer;
+using test::SdlEnv;
+using test::TempDir;
+
+// Polls every few milliseconds until the run is no longer running.
+template <typename Run>
+int32_t poll_until_finished(Run& run, Uint64 limit_ms = 20000) {
+    const Uint64 end = SDL_GetTicks() + limit_ms;
+    int32_t state = run.poll();
+    while (state == 1 && SDL_GetTicks() < end) {
+        SDL_Delay(5);
+        state = run.poll();
+    }
+    return state;
+}
+
+bool wait_for(const std::function<bool()>& ready, Uint64 limit_ms = 10000) {
+    const Uint64 end = SDL_GetTicks() + limit_ms;
+    while (!ready()) {
+        if (SDL_GetTicks() >= end) return false;
+        SDL_Delay(5);
+    }
+    return true;
+}
+
+std::string write_script(const TempDir& dir, const std::string& name, const std::string& body) {
+    const std::string path = dir / name;
+    test::write_text(path, "#!/bin/sh\n" + body);
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+// The shell lines that find the "-o" file in the arguments.
+const std::string kFindOutput = "out=\nwhile [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n";
+
+bool process_gone(const std::string& pid_file) {
+    const std::string text = test::read_text(pid_file);
+    if (text.empty()) return false;
+    return kill(static_cast<pid_t>(std::atoll(text.c_str())), 0) != 0;
+}
+
+TEST(CurlRequest, NeverStarted) {
+    CurlRequest request;
+    EXPECT_EQ(request.poll(), 0);
+    request.cancel();
+    EXPECT_EQ(request.poll(), 0);
+    request.stop();
+    EXPECT_EQ(request.poll(), 0) << "an idle request stays idle";
+    CurlDownload download;
+    EXPECT_EQ(download.poll(), 0);
+    EXPECT_EQ(download.bytes_done(), 0);
+    EXPECT_EQ(download.progress(), 0.0f);
+}
+
+class CurlBackground : public ::testing::Test {
+protected:
+    SdlEnv env_{"WQX_LAUNCHER_FAKE_CURL", std::nullopt};
+    HttpServer server_;
+    TempDir dir_;
+};
+
+TEST_F(CurlBackground, GetRunsOnItsOwnThread) {
+    server_.route("/latest", {200, "{\"tag_name\":\"v1.0.0\"}"});
+    CurlRequest request;
+    request.start_get(server_.url("/latest"), {"Accept: application/vnd.github+json"});
+    EXPECT_EQ(request.state, 1);
+    EXPECT_NE(request.thread, nullptr);
+    ASSERT_EQ(poll_until_finished(request), 2);
+    EXPECT_EQ(request.thread, nullptr);
+    EXPECT_EQ(request.result.kind, 0) << request.result.message;
+    EXPECT_EQ(request.result.body, "{\"tag_name\":\"v1.0.0\"}");
+    EXPECT_EQ(request.poll(), 2);
+
+    // The same request runs again with a fresh result.
+    request.start_get(server_.url("/gone"), {});
+    ASSERT_EQ(poll_until_finished(request), 2);
+    EXPECT_EQ(request.result.kind, 2);
+    EXPECT_EQ(request.result.http_status, 404);
+    EXPECT_EQ(request.result.body, "");
+}
+
+TEST_F(CurlBackground, DownloadsAndTheirSizeCheck) {
+    const std::string package(300000, 'p');
+    server_.route("/package", {200, package});
+    server_.route("/short", {200, std::string(999, 's')});
+    server_.route("/cut", {200, std::string(500, 'c'), 1000});
+    server_.route("/huge", {200, std::string(1000 + 1048576 + 1, 'h')});
+    struct Case {
+        const char* name;
+        const char* route;
+        int64_t expected;
+        int kind;
+        std::string message;  // a prefix
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"right size", "/package", 300000, 0, "", true},
+        {"no size given", "/package", 0, 0, "", true},
+        {"negative size is none", "/package", -7, 0, "", true},
+        {"one byte short", "/short", 1000, 2, "the download has 999 bytes, not 1000", false},
+        {"longer than announced", "/package", 299999, 2, "the download has 300000 bytes, not 299999", false},
+        {"connection lost midway", "/cut", 1000, 2, "curl: (18) ", false},
+        {"far past the limit", "/huge", 1000, 2, "curl: (63) ", false},
+        {"not found", "/nothing", 1000, 2, "curl: (22) The requested URL returned error: 404", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_ / "wqx-update.AppImage";
+        CurlDownload download;
+        download.start(server_.url(c.route), path, c.expected);
+        EXPECT_EQ(download.expected_size, c.expected < 0 ? 0 : c.expected);
+        ASSERT_EQ(poll_until_finished(download), 2);
+        const CurlResult& r = download.request.result;
+        EXPECT_EQ(r.kind, c.kind) << r.message;
+        EXPECT_EQ(r.message.rfind(c.message, 0), 0u) << r.message;
+        EXPECT_EQ(test::exists(path), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(test::read_text(path), package);
+        }
+        // A second poll does not judge the file again.
+        EXPECT_EQ(download.poll(), 2);
+        EXPECT_EQ(download.request.result.kind, c.kind);
+    }
+}
+
+TEST_F(CurlBackground, ALeftoverCannotPassForTheDownload) {
+    const std::string path = dir_ / "package";
+    test::write_text(path, "an older download");
+    // Reports success without writing anything.
+    SdlEnv fake("WQX_LAUNCHER_FAKE_CURL", write_script(dir_, "fake", "printf '\\n@ferrolin-http-code 200\\n'\n"));
+    CurlDownload download;
+    download.start("https://h/p", path, 0);
+    ASSERT_EQ(poll_until_finished(download), 2);
+    EXPECT_EQ(download.request.result.kind, 0);
+    EXPECT_FALSE(test::exists(path));
+}
+
+TEST_F(CurlBackground, CancelMidDownloadRemovesThePartialFile) {
+    // 4 MB in 4 KB pieces every 10 ms: about ten seconds.
+    server_.route("/slow", {200, std::string(4 << 20, 'z'), -1, 4096, 10});
+    const std::string path = dir_ / "package";
+    CurlDownload download;
+    download.start(server_.url("/slow"), path, 4 << 20);
+    ASSERT_TRUE(wait_for([&] { return download.bytes_done() >= 8192; })) << "nothing arrived";
+    const float share = download.progress();
+    EXPECT_GT(share, 0.0f);
+    EXPECT_LT(share, 1.0f);
+    EXPECT_EQ(download.poll(), 1);
+
+    const Uint64 asked = SDL_GetTicks();
+    download.request.cancel();
+    ASSERT_EQ(poll_until_finished(download, 5000), 2);
+    EXPECT_LT(SDL_GetTicks() - asked, 3000u) << "the cancel took its time";
+    EXPECT_EQ(download.request.result.kind, 3);
+    EXPECT_EQ(download.request.result.message, "cancelled");
+    EXPECT_FALSE(test::exists(path));
+    EXPECT_EQ(download.progress(), 0.0f);
+}
+
+TEST_F(CurlBackground, ACancelAfterTheVerdictKeepsIt) {
+    server_.route("/small", {200, "abc"});
+    const std::string path = dir_ / "small";
+    CurlDownload download;
+    download.start(server_.url("/small"), path, 3);
+    ASSERT_TRUE(wait_for([&] { return download.request.done.load(); }));
+    download.request.cancel();
+    EXPECT_EQ(download.poll(), 2);
+    EXPECT_EQ(download.request.result.kind, 0) << download.request.result.message;
+    EXPECT_EQ(test::read_text(path), "abc");
+}
+
+TEST_F(CurlBackground, StartingAgainEndsTheRunningOne) {
+    const std::string pid = dir_ / "pid";
+    const std::string fake = write_script(dir_, "fake",
+                                          kFindOutput + "if [ \"$out\" = '" + (dir_ / "first") +
+                                              "' ]; then echo $$ > '" + pid + "'; printf partial > \"$out\"; exec sleep 30; fi\n"
+                                              "printf done > \"$out\"\nprintf '\\n@ferrolin-http-code 200\\n'\n");
+    SdlEnv env("WQX_LAUNCHER_FAKE_CURL", fake);
+    CurlDownload download;
+    download.start("https://h/1", dir_ / "first", 0);
+    ASSERT_TRUE(wait_for([&] { return !test::read_text(pid).empty(); }));
+    const Uint64 asked = SDL_GetTicks();
+    download.start("https://h/2", dir_ / "second", 4);
+    EXPECT_LT(SDL_GetTicks() - asked, 3000u);
+    EXPECT_TRUE(process_gone(pid)) << "the first curl still runs";
+    ASSERT_EQ(poll_until_finished(download), 2);
+    EXPECT_EQ(download.request.result.kind, 0) << download.request.result.message;
+    EXPECT_EQ(test::read_text(dir_ / "second"), "done");
+    // A plain stop does not judge the first file; only its own start removes it.
+    EXPECT_TRUE(test::exists(dir_ / "first"));
+}
+
+TEST_F(CurlBackground, DestroyingARunningDownloadKillsAndCleansUp) {
+    const std::string pid = dir_ / "pid";
+    const std::string path = dir_ / "package";
+    SdlEnv env("WQX_LAUNCHER_FAKE_CURL",
+               write_script(dir_, "fake",
+                            kFindOutput + "echo $$ > '" + pid + "'\nprintf partial > \"$out\"\nexec sleep 30\n"));
+    auto download = std::make_unique<CurlDownload>();
+    download->start("https://h/p", path, 100);
+    ASSERT_TRUE(wait_for([&] { return download->bytes_done() == 7; }));
+    EXPECT_EQ(download->progress(), 0.07f);
+    const Uint64 asked = SDL_GetTicks();
+    download.reset();
+    EXPECT_LT(SDL_GetTicks() - asked, 3000u);
+    EXPECT_TRUE(process_gone(pid));
+    EXPECT_FALSE(test::exists(path));
+}
+
+TEST_F(CurlBackground, ProgressNeverPassesOne) {
+    const std::string path = dir_ / "package";
+    SdlEnv env("WQX_LAUNCHER_FAKE_CURL",
+               write_script(dir_, "fake", kFindOutput + "printf 0123456789abcdefghijklmno > \"$out\"\nexec sleep 30\n"));
+    CurlDownload download;
+    download.start("https://h/p", path, 10);
+    ASSERT_TRUE(wait_for([&] { return download.bytes_done() == 25; }));
+    EXPECT_EQ(download.progress(), 1.0f);
+    download.expected_size = 0;
+    EXPECT_EQ(download.progress(), 0.0f);
+    download.request.stop();
+    EXPECT_EQ(download.request.state, 2);
+    EXPECT_EQ(download.request.result.kind, 3);
+}
+
+// A child of the stand-in keeps its pipes open after the stand-in is killed;
+// the cancelled run must not wait for it.
+TEST_F(CurlBackground, CancelDoesNotWaitForAGrandchild) {
+    SdlEnv env("WQX_LAUNCHER_FAKE_CURL", write_script(dir_, "fake", "sleep 5 &\nexec sleep 30\n"));
+    CurlRequest request;
+    request.start_get("https://h/p", {});
+    ASSERT_TRUE(wait_for([&] {
+        std::lock_guard<std::mutex> lock(request.mutex);
+        return request.process != nullptr;
+    }));
+    SDL_Delay(100);
+    const Uint64 asked = SDL_GetTicks();
+    request.stop();
+    EXPECT_LT(SDL_GetTicks() - asked, 3000u);
+    EXPECT_EQ(request.result.kind, 3);
+}
+
+}  // namespace
+}  // namespace ferrolin
