@@ -3,6 +3,7 @@
 
 #include <SDL3/SDL.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,14 @@ inline std::string read_text(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A stand-in program: "#!/bin/sh" and the body, executable unless told
+// otherwise. Gives the path back.
+inline std::string write_script(const std::string& path, const std::string& body, mode_t mode = 0755) {
+    write_text(path, "#!/bin/sh\n" + body);
+    chmod(path.c_str(), mode);
+    return path;
 }
 
 inline bool exists(const std::string& path) { return SDL_GetPathInfo(path.c_str(), nullptr); }

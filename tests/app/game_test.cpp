@@ -36,9 +36,7 @@ std::string real(const std::string& path) {
 // A stand-in game: "#!/bin/sh" and the body, executable unless told otherwise.
 std::string script(const std::string& path, const std::string& body, mode_t mode = 0755) {
     make_dirs(path_dir(path));
-    test::write_text(path, "#!/bin/sh\n" + body);
-    chmod(path.c_str(), mode);
-    return path;
+    return test::write_script(path, body, mode);
 }
 
 // Loops in the stand-ins give up after about ten seconds, so a failed test

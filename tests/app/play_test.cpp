@@ -22,11 +22,7 @@ namespace {
 using test::sha1_of;
 using test::StderrCapture;
 using test::TempDir;
-
-void write_script(const std::string& path, const std::string& body) {
-    test::write_text(path, "#!/bin/sh\n" + body);
-    chmod(path.c_str(), 0755);
-}
+using test::write_script;
 
 // A stand-in's wait for a file the test makes; it gives up after about ten
 // seconds, so a failed test leaves nothing running for long.

@@ -3,7 +3,6 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
@@ -41,13 +40,6 @@ bool wait_for(const std::function<bool()>& ready, Uint64 limit_ms = 10000) {
         SDL_Delay(5);
     }
     return true;
-}
-
-std::string write_script(const TempDir& dir, const std::string& name, const std::string& body) {
-    const std::string path = dir / name;
-    test::write_text(path, "#!/bin/sh\n" + body);
-    chmod(path.c_str(), 0755);
-    return path;
 }
 
 // The shell lines that find the "-o" file in the arguments.
@@ -147,7 +139,8 @@ TEST_F(CurlBackground, ALeftoverCannotPassForTheDownload) {
     const std::string path = dir_ / "package";
     test::write_text(path, "an older download");
     // Reports success without writing anything.
-    SdlEnv fake("WQX_LAUNCHER_FAKE_CURL", write_script(dir_, "fake", "printf '\\n@ferrolin-http-code 200\\n'\n"));
+    SdlEnv fake("WQX_LAUNCHER_FAKE_CURL",
+                test::write_script(dir_ / "fake", "printf '\\n@ferrolin-http-code 200\\n'\n"));
     CurlDownload download;
     download.start("https://h/p", path, 0);
     ASSERT_EQ(poll_until_finished(download), 2);
@@ -191,10 +184,11 @@ TEST_F(CurlBackground, ACancelAfterTheVerdictKeepsIt) {
 
 TEST_F(CurlBackground, StartingAgainEndsTheRunningOne) {
     const std::string pid = dir_ / "pid";
-    const std::string fake = write_script(dir_, "fake",
-                                          kFindOutput + "if [ \"$out\" = '" + (dir_ / "first") +
-                                              "' ]; then echo $$ > '" + pid + "'; printf partial > \"$out\"; exec sleep 30; fi\n"
-                                              "printf done > \"$out\"\nprintf '\\n@ferrolin-http-code 200\\n'\n");
+    // The first run writes a little and waits; any later one finishes at once.
+    const std::string fake = test::write_script(
+        dir_ / "fake", kFindOutput + "if [ \"$out\" = '" + (dir_ / "first") + "' ]; then\n  echo $$ > '" + pid +
+                           "'\n  printf partial > \"$out\"\n  exec sleep 30\nfi\n"
+                           "printf done > \"$out\"\nprintf '\\n@ferrolin-http-code 200\\n'\n");
     SdlEnv env("WQX_LAUNCHER_FAKE_CURL", fake);
     CurlDownload download;
     download.start("https://h/1", dir_ / "first", 0);
@@ -214,7 +208,7 @@ TEST_F(CurlBackground, DestroyingARunningDownloadKillsAndCleansUp) {
     const std::string pid = dir_ / "pid";
     const std::string path = dir_ / "package";
     SdlEnv env("WQX_LAUNCHER_FAKE_CURL",
-               write_script(dir_, "fake",
+               test::write_script(dir_ / "fake",
                             kFindOutput + "echo $$ > '" + pid + "'\nprintf partial > \"$out\"\nexec sleep 30\n"));
     auto download = std::make_unique<CurlDownload>();
     download->start("https://h/p", path, 100);
@@ -230,7 +224,8 @@ TEST_F(CurlBackground, DestroyingARunningDownloadKillsAndCleansUp) {
 TEST_F(CurlBackground, ProgressNeverPassesOne) {
     const std::string path = dir_ / "package";
     SdlEnv env("WQX_LAUNCHER_FAKE_CURL",
-               write_script(dir_, "fake", kFindOutput + "printf 0123456789abcdefghijklmno > \"$out\"\nexec sleep 30\n"));
+               test::write_script(dir_ / "fake",
+                                  kFindOutput + "printf 0123456789abcdefghijklmno > \"$out\"\nexec sleep 30\n"));
     CurlDownload download;
     download.start("https://h/p", path, 10);
     ASSERT_TRUE(wait_for([&] { return download.bytes_done() == 25; }));
@@ -245,7 +240,7 @@ TEST_F(CurlBackground, ProgressNeverPassesOne) {
 // A child of the stand-in keeps its pipes open after the stand-in is killed;
 // the cancelled run must not wait for it.
 TEST_F(CurlBackground, CancelDoesNotWaitForAGrandchild) {
-    SdlEnv env("WQX_LAUNCHER_FAKE_CURL", write_script(dir_, "fake", "sleep 5 &\nexec sleep 30\n"));
+    SdlEnv env("WQX_LAUNCHER_FAKE_CURL", test::write_script(dir_ / "fake", "sleep 5 &\nexec sleep 30\n"));
     CurlRequest request;
     request.start_get("https://h/p", {});
     ASSERT_TRUE(wait_for([&] {

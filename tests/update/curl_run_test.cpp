@@ -2,7 +2,6 @@
 // runs of the real curl against a local server and of stand-in programs.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <mutex>
@@ -117,18 +116,10 @@ TEST(CurlProgram, FromSdlsEnvironmentAtEveryCall) {
     EXPECT_EQ(curl_program(), "/opt/fake curl");
 }
 
-// A stand-in for curl made of a shell script.
-std::string write_script(const TempDir& dir, const std::string& name, const std::string& body) {
-    const std::string path = dir / name;
-    test::write_text(path, "#!/bin/sh\n" + body);
-    chmod(path.c_str(), 0755);
-    return path;
-}
-
 TEST(CurlRun, CommandLineReachesTheProgramUnchanged) {
     TempDir dir;
     const std::string log = dir / "args";
-    const std::string fake = write_script(dir, "fake curl", "printf '%s\\n' \"$@\" > '" + log +
+    const std::string fake = test::write_script(dir / "fake curl", "printf '%s\\n' \"$@\" > '" + log +
                                                                 "'\nprintf 'body\\n@ferrolin-http-code 200\\n'\n");
     SdlEnv env("WQX_LAUNCHER_FAKE_CURL", fake);
     CurlResult r = curl_get("https://h/x?a=1&b=two words", {"Accept: application/vnd.github+json"});
@@ -159,7 +150,7 @@ TEST(CurlRun, StandInsThatFail) {
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        const std::string program = write_script(dir, "fake" + std::to_string(i), c.script);
+        const std::string program = test::write_script(dir / "fake" + std::to_string(i), c.script);
         SdlEnv env("WQX_LAUNCHER_FAKE_CURL", program);
         CurlResult r = curl_get("http://127.0.0.1:1/", {});
         std::string message = c.message;
@@ -184,8 +175,8 @@ TEST(CurlRun, MissingProgramCannotBeRun) {
 // not stall the run.
 TEST(CurlRun, LoudErrorOutputDoesNotStall) {
     TempDir dir;
-    const std::string fake = write_script(
-        dir, "loud", "head -c 300000 /dev/zero | tr '\\0' w >&2\nprintf 'done\\n@ferrolin-http-code 200\\n'\n");
+    const std::string fake = test::write_script(
+        dir / "loud", "head -c 300000 /dev/zero | tr '\\0' w >&2\nprintf 'done\\n@ferrolin-http-code 200\\n'\n");
     SdlEnv env("WQX_LAUNCHER_FAKE_CURL", fake);
     CurlResult r = curl_get("u", {});
     EXPECT_EQ(r.kind, 0) << r.message.substr(0, 200);
@@ -195,7 +186,7 @@ TEST(CurlRun, LoudErrorOutputDoesNotStall) {
 TEST(CurlRun, CancelBeforeTheStartRunsNothing) {
     TempDir dir;
     const std::string ran = dir / "ran";
-    const std::string fake = write_script(dir, "fake", "touch '" + ran + "'\n");
+    const std::string fake = test::write_script(dir / "fake", "touch '" + ran + "'\n");
     SdlEnv env("WQX_LAUNCHER_FAKE_CURL", fake);
     std::mutex mutex;
     SDL_Process* slot = nullptr;
