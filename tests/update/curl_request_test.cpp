@@ -45,6 +45,23 @@ bool wait_for(const std::function<bool()>& ready, Uint64 limit_ms = 10000) {
 // The shell lines that find the "-o" file in the arguments.
 const std::string kFindOutput = "out=\nwhile [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n";
 
+// How many threads of this process carry the name.
+int threads_named(const std::string& name) {
+    struct Search {
+        std::string comm;
+        int count = 0;
+    } search{name + "\n"};
+    SDL_EnumerateDirectory(
+        "/proc/self/task",
+        [](void* data, const char* dir, const char* task) {
+            Search* s = static_cast<Search*>(data);
+            if (test::read_text(std::string(dir) + task + "/comm") == s->comm) ++s->count;
+            return SDL_ENUM_CONTINUE;
+        },
+        &search);
+    return search.count;
+}
+
 bool process_gone(const std::string& pid_file) {
     const std::string text = test::read_text(pid_file);
     if (text.empty()) return false;
@@ -193,6 +210,7 @@ TEST_F(CurlBackground, StartingAgainEndsTheRunningOne) {
     CurlDownload download;
     download.start("https://h/1", dir_ / "first", 0);
     ASSERT_TRUE(wait_for([&] { return !test::read_text(pid).empty(); }));
+    EXPECT_EQ(threads_named("curl"), 1);
     const Uint64 asked = SDL_GetTicks();
     download.start("https://h/2", dir_ / "second", 4);
     EXPECT_LT(SDL_GetTicks() - asked, 3000u);
@@ -200,6 +218,7 @@ TEST_F(CurlBackground, StartingAgainEndsTheRunningOne) {
     ASSERT_EQ(poll_until_finished(download), 2);
     EXPECT_EQ(download.request.result.kind, 0) << download.request.result.message;
     EXPECT_EQ(test::read_text(dir_ / "second"), "done");
+    EXPECT_EQ(threads_named("curl"), 0);
     // A plain stop does not judge the first file; only its own start removes it.
     EXPECT_TRUE(test::exists(dir_ / "first"));
 }
