@@ -2,24 +2,24 @@
 
 namespace ferrolin {
 
-SDL_Process* start_child(const ChildSpec& spec) {
+SDL_Process* start_child(const ChildSetup& setup) {
     std::vector<const char*> argv;
-    argv.reserve(spec.args.size() + 1);
-    for (const std::string& a : spec.args) argv.push_back(a.c_str());
+    argv.reserve(setup.args.size() + 1);
+    for (const std::string& a : setup.args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
 
     SDL_PropertiesID props = SDL_CreateProperties();
     if (!props) return nullptr;
     SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, static_cast<void*>(argv.data()));
-    if (!spec.working_dir.empty())
-        SDL_SetStringProperty(props, SDL_PROP_PROCESS_CREATE_WORKING_DIRECTORY_STRING, spec.working_dir.c_str());
-    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDIN_NUMBER, spec.stdin_io);
-    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, spec.stdout_io);
-    if (spec.stderr_to_stdout)
+    if (!setup.working_dir.empty())
+        SDL_SetStringProperty(props, SDL_PROP_PROCESS_CREATE_WORKING_DIRECTORY_STRING, setup.working_dir.c_str());
+    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDIN_NUMBER, setup.stdin_io);
+    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, setup.stdout_io);
+    if (setup.stderr_to_stdout)
         SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_TO_STDOUT_BOOLEAN, true);
     else
-        SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_NUMBER, spec.stderr_io);
-    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_BACKGROUND_BOOLEAN, spec.background);
+        SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_NUMBER, setup.stderr_io);
+    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_BACKGROUND_BOOLEAN, setup.background);
     SDL_Process* process = SDL_CreateProcessWithProperties(props);
     // Destroying the properties may overwrite the error text.
     std::string error = process ? "" : SDL_GetError();

@@ -11,7 +11,7 @@ namespace ferrolin {
 // something else, so every caller says all of it here and nothing of one
 // caller's set-up reaches another's child. The child always gets SDL's copy
 // of the environment.
-struct ChildSpec {
+struct ChildSetup {
     std::vector<std::string> args;  // the program first, passed on unchanged
     std::string working_dir;        // empty: the launcher's current directory
     SDL_ProcessIO stdin_io = SDL_PROCESS_STDIO_NULL;
@@ -22,7 +22,7 @@ struct ChildSpec {
 };
 
 // The child, or null with SDL's error text describing why.
-SDL_Process* start_child(const ChildSpec& spec);
+SDL_Process* start_child(const ChildSetup& setup);
 
 enum class ChildWait { running, ended, failed };
 

@@ -41,12 +41,12 @@ std::string absolute_path(const std::string& path) {
 // Standard input from the null device, errors into the output, the output to
 // a pipe that SDL makes non-blocking.
 SDL_Process* create_process(const std::vector<std::string>& args, const std::string& working_dir) {
-    ChildSpec spec;
-    spec.args = args;
-    spec.working_dir = working_dir;
-    spec.stdout_io = SDL_PROCESS_STDIO_APP;
-    spec.stderr_to_stdout = true;
-    return start_child(spec);
+    ChildSetup setup;
+    setup.args = args;
+    setup.working_dir = working_dir;
+    setup.stdout_io = SDL_PROCESS_STDIO_APP;
+    setup.stderr_to_stdout = true;
+    return start_child(setup);
 }
 
 // Reads what is available, at most kDrainLimit bytes; keeps up to limit bytes

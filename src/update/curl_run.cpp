@@ -157,15 +157,15 @@ CurlResult run_curl(const std::vector<std::string>& args, std::mutex* mutex, SDL
                     std::atomic<bool>* cancel) {
     CurlResult result;
     const std::string program = curl_program();
-    ChildSpec spec;
-    spec.args.reserve(args.size() + 3);
-    spec.args.push_back(program);
-    spec.args.insert(spec.args.end(), args.begin(), args.end());
-    spec.args.push_back("-w");
-    spec.args.push_back(kCurlWriteOut);
-    spec.stdin_io = SDL_PROCESS_STDIO_NULL;
-    spec.stdout_io = SDL_PROCESS_STDIO_APP;
-    spec.stderr_io = SDL_PROCESS_STDIO_APP;
+    ChildSetup setup;
+    setup.args.reserve(args.size() + 3);
+    setup.args.push_back(program);
+    setup.args.insert(setup.args.end(), args.begin(), args.end());
+    setup.args.push_back("-w");
+    setup.args.push_back(kCurlWriteOut);
+    setup.stdin_io = SDL_PROCESS_STDIO_NULL;
+    setup.stdout_io = SDL_PROCESS_STDIO_APP;
+    setup.stderr_io = SDL_PROCESS_STDIO_APP;
 
     SDL_Process* process = nullptr;
     {
@@ -177,7 +177,7 @@ CurlResult run_curl(const std::vector<std::string>& args, std::mutex* mutex, SDL
             result.message = "cancelled";
             return result;
         }
-        process = start_child(spec);
+        process = start_child(setup);
         if (slot) *slot = process;
     }
     if (!process) {

@@ -21,18 +21,6 @@ using test::HttpServer;
 using test::SdlEnv;
 using test::TempDir;
 
-// Polls every few milliseconds until the run is no longer running.
-template <typename Run>
-int32_t poll_until_finished(Run& run, Uint64 limit_ms = 20000) {
-    const Uint64 end = SDL_GetTicks() + limit_ms;
-    int32_t state = run.poll();
-    while (state == 1 && SDL_GetTicks() < end) {
-        SDL_Delay(5);
-        state = run.poll();
-    }
-    return state;
-}
-
 bool wait_for(const std::function<bool()>& ready, Uint64 limit_ms = 10000) {
     const Uint64 end = SDL_GetTicks() + limit_ms;
     while (!ready()) {
@@ -40,6 +28,13 @@ bool wait_for(const std::function<bool()>& ready, Uint64 limit_ms = 10000) {
         SDL_Delay(5);
     }
     return true;
+}
+
+// Polls every few milliseconds until the run is no longer running.
+template <typename Run>
+int32_t poll_until_finished(Run& run, Uint64 limit_ms = 20000) {
+    wait_for([&] { return run.poll() != 1; }, limit_ms);
+    return run.poll();
 }
 
 // The shell lines that find the "-o" file in the arguments.

@@ -34,7 +34,7 @@ struct JudgeCase {
     std::string message;
 };
 
-TEST(CurlJudge, Table) {
+TEST(CurlJudge, WhatCurlPrintedDecidesTheResult) {
     const std::string nul_body("a\0b\0\0c", 6);
     const std::vector<JudgeCase> cases = {
         {"ok", "hello" + kStatus + "200\n", "", 0, false, 0, 200, "hello", ""},
