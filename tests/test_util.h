@@ -60,6 +60,16 @@ inline std::string write_script(const std::string& path, const std::string& body
 
 inline bool exists(const std::string& path) { return SDL_GetPathInfo(path.c_str(), nullptr); }
 
+// Asks every 5 ms until ready says yes; false once limit_ms have passed.
+inline bool wait_until(const std::function<bool()>& ready, Uint64 limit_ms = 10000) {
+    const Uint64 end = SDL_GetTicks() + limit_ms;
+    while (!ready()) {
+        if (SDL_GetTicks() >= end) return false;
+        SDL_Delay(5);
+    }
+    return true;
+}
+
 inline std::string sha1_of(const std::string& data) {
     Sha1 ctx;
     sha1_init(ctx);

@@ -20,20 +20,12 @@ using test::HttpReply;
 using test::HttpServer;
 using test::SdlEnv;
 using test::TempDir;
-
-bool wait_for(const std::function<bool()>& ready, Uint64 limit_ms = 10000) {
-    const Uint64 end = SDL_GetTicks() + limit_ms;
-    while (!ready()) {
-        if (SDL_GetTicks() >= end) return false;
-        SDL_Delay(5);
-    }
-    return true;
-}
+using test::wait_until;
 
 // Polls every few milliseconds until the run is no longer running.
 template <typename Run>
 int32_t poll_until_finished(Run& run, Uint64 limit_ms = 20000) {
-    wait_for([&] { return run.poll() != 1; }, limit_ms);
+    wait_until([&] { return run.poll() != 1; }, limit_ms);
     return run.poll();
 }
 
@@ -166,7 +158,7 @@ TEST_F(CurlBackground, CancelMidDownloadRemovesThePartialFile) {
     const std::string path = dir_ / "package";
     CurlDownload download;
     download.start(server_.url("/slow"), path, 4 << 20);
-    ASSERT_TRUE(wait_for([&] { return download.bytes_done() >= 8192; })) << "nothing arrived";
+    ASSERT_TRUE(wait_until([&] { return download.bytes_done() >= 8192; })) << "nothing arrived";
     const float share = download.progress();
     EXPECT_GT(share, 0.0f);
     EXPECT_LT(share, 1.0f);
@@ -187,7 +179,7 @@ TEST_F(CurlBackground, ACancelAfterTheVerdictKeepsIt) {
     const std::string path = dir_ / "small";
     CurlDownload download;
     download.start(server_.url("/small"), path, 3);
-    ASSERT_TRUE(wait_for([&] { return download.request.done.load(); }));
+    ASSERT_TRUE(wait_until([&] { return download.request.done.load(); }));
     download.request.cancel();
     EXPECT_EQ(download.poll(), 2);
     EXPECT_EQ(download.request.result.kind, 0) << download.request.result.message;
@@ -204,7 +196,7 @@ TEST_F(CurlBackground, StartingAgainEndsTheRunningOne) {
     SdlEnv env("WQX_LAUNCHER_FAKE_CURL", fake);
     CurlDownload download;
     download.start("https://h/1", dir_ / "first", 0);
-    ASSERT_TRUE(wait_for([&] { return !test::read_text(pid).empty(); }));
+    ASSERT_TRUE(wait_until([&] { return !test::read_text(pid).empty(); }));
     EXPECT_EQ(threads_named("curl"), 1);
     const Uint64 asked = SDL_GetTicks();
     download.start("https://h/2", dir_ / "second", 4);
@@ -226,7 +218,7 @@ TEST_F(CurlBackground, DestroyingARunningDownloadKillsAndCleansUp) {
                             kFindOutput + "echo $$ > '" + pid + "'\nprintf partial > \"$out\"\nexec sleep 30\n"));
     auto download = std::make_unique<CurlDownload>();
     download->start("https://h/p", path, 100);
-    ASSERT_TRUE(wait_for([&] { return download->bytes_done() == 7; }));
+    ASSERT_TRUE(wait_until([&] { return download->bytes_done() == 7; }));
     EXPECT_EQ(download->progress(), 0.07f);
     const Uint64 asked = SDL_GetTicks();
     download.reset();
@@ -242,7 +234,7 @@ TEST_F(CurlBackground, ProgressNeverPassesOne) {
                                   kFindOutput + "printf 0123456789abcdefghijklmno > \"$out\"\nexec sleep 30\n"));
     CurlDownload download;
     download.start("https://h/p", path, 10);
-    ASSERT_TRUE(wait_for([&] { return download.bytes_done() == 25; }));
+    ASSERT_TRUE(wait_until([&] { return download.bytes_done() == 25; }));
     EXPECT_EQ(download.progress(), 1.0f);
     download.expected_size = 0;
     EXPECT_EQ(download.progress(), 0.0f);
@@ -257,7 +249,7 @@ TEST_F(CurlBackground, CancelDoesNotWaitForAGrandchild) {
     SdlEnv env("WQX_LAUNCHER_FAKE_CURL", test::write_script(dir_ / "fake", "sleep 5 &\nexec sleep 30\n"));
     CurlRequest request;
     request.start_get("https://h/p", {});
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(wait_until([&] {
         std::lock_guard<std::mutex> lock(request.mutex);
         return request.process != nullptr;
     }));
