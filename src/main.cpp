@@ -13,6 +13,7 @@
 #include "data/settings_dir.h"
 #include "selftest/self_test.h"
 #include "update/cleanup.h"
+#include "update/update_plan.h"
 
 using namespace ferrolin;
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     if (!self_test_dir.empty()) return run_self_test(self_test_dir) ? 0 : 1;
 
     apply_start_environment(options);
+    forget_foreign_appimage();
     cleanup_update_at_start();
 
     SettingsDir settings_dir = choose_settings_dir(dir_lookup_from_system(config_dir));

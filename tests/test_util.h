@@ -81,6 +81,14 @@ inline std::string sha1_of(const std::string& data) {
     return hex;
 }
 
+inline std::string sha256_of(const std::string& data) {
+    uint8_t raw[32];
+    char hex[65];
+    sha256(data.data(), data.size(), raw);
+    sha256_hex(raw, hex);
+    return hex;
+}
+
 // One variable of SDL's environment, set or removed, put back afterwards.
 class SdlEnv {
 public:

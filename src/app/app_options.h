@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "steam/steam_hooks.h"
+#include "update/update_plan.h"
 
 namespace ferrolin {
 
@@ -23,6 +24,8 @@ struct AppOptions {
     std::string version = WQX_VERSION;
     std::function<void(const std::string&)> open_url;
     std::vector<std::string> launcher_args;
+    // How the launcher is installed; empty means update_system.
+    std::function<UpdateSystem()> update_system;
     bool update_now = false;
     SteamHooks steam;
 };

@@ -1,8 +1,14 @@
+// Removing what an interrupted or finished update left behind, at the start
+// after it.
 #pragma once
+
+#include "update/update_plan.h"
 
 namespace ferrolin {
 
-// Removes what an earlier update left behind.
+// cleanup_previous_update of this installation as update_system sees it.
 void cleanup_update_at_start();
+// Removes the hidden new image an interrupted swap left beside the AppImage.
+void cleanup_previous_update(const UpdateSystem& system);
 
 }  // namespace ferrolin

@@ -1,0 +1,257 @@
+// Putting a verified AppImage in place: the swap by one rename, what every
+// failure leaves, the relaunch, and a kill at any moment of the swap. There is
+// no AppImage runtime here: the images are plain executable files.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+#include "update/apply.h"
+
+namespace ferrolin {
+namespace {
+
+using test::SdlEnv;
+using test::TempDir;
+using test::wait_until;
+
+int mode_of(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+class ApplyTest : public ::testing::Test {
+protected:
+    TempDir dir_;
+    std::string image_ = dir_ / "apps/game.AppImage";
+    std::string staging_ = dir_ / "apps/.game.AppImage.update";
+    std::string download_ = dir_ / "data/wqx-update.AppImage";
+    std::string marker_ = dir_ / "marker";
+    const std::string old_image_ = "#!/bin/sh\necho old\n";
+
+    void SetUp() override {
+        ASSERT_TRUE(SDL_CreateDirectory((dir_ / "apps").c_str()));
+        ASSERT_TRUE(SDL_CreateDirectory((dir_ / "data").c_str()));
+        test::write_text(image_, old_image_);
+        ASSERT_EQ(chmod(image_.c_str(), 0700), 0);
+    }
+
+    UpdatePlan plan() const {
+        UpdatePlan p;
+        p.kind = 1;
+        p.target = image_;
+        p.launcher = image_;
+        p.staging = staging_;
+        p.download = download_;
+        return p;
+    }
+
+    // A new image that notes how it was started.
+    std::string new_image() const {
+        return "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + marker_ +
+               ".part'\necho \"now=${WQX_LAUNCHER_UPDATE_NOW-unset}\" >> '" + marker_ + ".part'\nmv '" + marker_ +
+               ".part' '" + marker_ + "'\n";
+    }
+
+    void expect_old_image_kept() const {
+        EXPECT_EQ(test::read_text(image_), old_image_);
+        EXPECT_EQ(mode_of(image_), 0700);
+        EXPECT_FALSE(test::exists(staging_)) << "the staging copy survived";
+    }
+};
+
+TEST_F(ApplyTest, RefusingPlanChangesNothing) {
+    test::write_text(download_, "package");
+    UpdatePlan refusing;
+    refusing.reason = "The AppImage this launcher runs from (/x) is not there any more.";
+    ApplyResult r = apply_update(refusing, download_, "sha256:" + test::sha256_of("package"), {}, true);
+    EXPECT_EQ(r.message, refusing.reason);
+    EXPECT_FALSE(r.installed);
+    EXPECT_FALSE(r.relaunched);
+    EXPECT_EQ(test::read_text(download_), "package");
+    expect_old_image_kept();
+}
+
+TEST_F(ApplyTest, SwapsTheImageByOneRename) {
+    const std::string bytes = new_image();
+    test::write_text(download_, bytes);
+    test::write_text(staging_, "left by an interrupted attempt");
+    ApplyResult r = apply_update(plan(), download_, "sha256:" + test::sha256_of(bytes), {"--no-update-check"}, false);
+    EXPECT_TRUE(r.installed);
+    EXPECT_FALSE(r.relaunched);
+    EXPECT_EQ(r.message, "the AppImage " + image_ + " was replaced");
+    EXPECT_EQ(test::read_text(image_), bytes);
+    EXPECT_EQ(mode_of(image_), 0755);
+    EXPECT_FALSE(test::exists(staging_));
+    EXPECT_FALSE(test::exists(download_));
+    SDL_Delay(100);
+    EXPECT_FALSE(test::exists(marker_)) << "started without a relaunch request";
+}
+
+TEST_F(ApplyTest, RelaunchesWithTheLaunchersArguments) {
+    const std::string bytes = new_image();
+    test::write_text(download_, bytes);
+    SdlEnv now("WQX_LAUNCHER_UPDATE_NOW", "1");
+    const std::vector<std::string> args = {"--config-dir", dir_ / "my settings", "--no-update-check", ""};
+    ApplyResult r = apply_update(plan(), download_, "sha256:" + test::sha256_of(bytes), args, true);
+    EXPECT_TRUE(r.installed);
+    EXPECT_TRUE(r.relaunched);
+    EXPECT_EQ(r.message, "the AppImage " + image_ + " was replaced; the new launcher was started");
+    ASSERT_TRUE(wait_until([&] { return test::exists(marker_); })) << "the new launcher did not run";
+    // Every argument in order, and no Update now answer handed down.
+    EXPECT_EQ(test::read_text(marker_), "--config-dir\n" + (dir_ / "my settings") + "\n--no-update-check\n\nnow=unset\n");
+    EXPECT_EQ(SDL_getenv("WQX_LAUNCHER_UPDATE_NOW"), nullptr);
+    EXPECT_FALSE(test::exists(download_));
+}
+
+TEST_F(ApplyTest, NewLauncherThatCannotStart) {
+    const std::string bytes = "#!/nonexistent/interpreter\n";
+    test::write_text(download_, bytes);
+    ApplyResult r = apply_update(plan(), download_, "sha256:" + test::sha256_of(bytes), {}, true);
+    EXPECT_TRUE(r.installed);
+    EXPECT_FALSE(r.relaunched);
+    const std::string head = "the AppImage " + image_ + " was replaced, but the new launcher could not be started (" +
+                             "cannot start " + image_ + ": ";
+    EXPECT_EQ(r.message.rfind(head, 0), 0u) << r.message;
+    const std::string tail = "): start it again";
+    ASSERT_GT(r.message.size(), head.size() + tail.size()) << r.message;
+    EXPECT_EQ(r.message.substr(r.message.size() - tail.size()), tail);
+    EXPECT_EQ(test::read_text(image_), bytes);
+    EXPECT_FALSE(test::exists(download_));
+}
+
+TEST_F(ApplyTest, DigestThatDoesNotMatchChangesNothing) {
+    test::write_text(download_, new_image());
+    test::write_text(staging_, "left by an interrupted attempt");
+    const std::string zeros = "sha256:" + std::string(64, '0');
+    ApplyResult r = apply_update(plan(), download_, zeros, {}, true);
+    EXPECT_EQ(r.message, "the download " + download_ + " is damaged or not the release: its SHA-256 is " +
+                             test::sha256_of(new_image()) + ", the release's " + std::string(64, '0') +
+                             "; nothing was changed");
+    EXPECT_FALSE(r.installed);
+    EXPECT_EQ(test::read_text(download_), new_image());
+    EXPECT_EQ(test::read_text(staging_), "left by an interrupted attempt") << "nothing is touched before the check";
+
+    r = apply_update(plan(), download_, "sha256:abc", {}, true);
+    EXPECT_EQ(r.message, "the release's digest \"sha256:abc\" is not \"sha256:\" and 64 hex digits; nothing was changed");
+    SDL_RemovePath(staging_.c_str());
+    expect_old_image_kept();
+}
+
+TEST_F(ApplyTest, MissingDownload) {
+    ApplyResult r = apply_update(plan(), download_, "sha256:" + std::string(64, 'a'), {}, true);
+    EXPECT_EQ(r.message.rfind("cannot read " + download_ + ": ", 0), 0u) << r.message;
+    EXPECT_EQ(r.message.substr(r.message.size() - 21), "; nothing was changed");
+    expect_old_image_kept();
+}
+
+// The rename fails when a folder has taken the image's name; the copy made
+// for it goes again.
+TEST_F(ApplyTest, FailedRenameRemovesTheCopy) {
+    const std::string bytes = new_image();
+    test::write_text(download_, bytes);
+    UpdatePlan p = plan();
+    p.target = dir_ / "apps/folder";
+    ASSERT_TRUE(SDL_CreateDirectory((p.target + "/inside").c_str()));
+    ApplyResult r = apply_update(p, download_, "sha256:" + test::sha256_of(bytes), {}, true);
+    EXPECT_FALSE(r.installed);
+    const std::string head = "cannot replace " + p.target + ": ";
+    EXPECT_EQ(r.message.rfind(head, 0), 0u) << r.message;
+    EXPECT_GT(r.message.size(), head.size() + 21) << r.message;
+    EXPECT_EQ(r.message.substr(r.message.size() - 21), "; nothing was changed");
+    EXPECT_TRUE(test::exists(p.target + "/inside"));
+    EXPECT_EQ(test::read_text(download_), bytes) << "the download is the caller's to keep or remove";
+    expect_old_image_kept();
+}
+
+// A folder that became read-only after the plan: root writes anywhere, so
+// the update runs as an unprivileged user.
+TEST_F(ApplyTest, FolderThatBecameReadOnly) {
+    const std::string bytes = new_image();
+    test::write_text(download_, bytes);
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir_ / "data").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(download_.c_str(), 0644), 0);
+    ASSERT_EQ(chmod((dir_ / "apps").c_str(), 0555), 0);
+    const std::string report = test::unprivileged_child_report([&] {
+        ApplyResult r = apply_update(plan(), download_, "sha256:" + test::sha256_of(bytes), {}, true);
+        const std::string head = "cannot write the new AppImage beside the old one (" + staging_ + "): ";
+        if (r.installed || r.message.rfind(head, 0) != 0 || r.message.find("Permission denied") == std::string::npos ||
+            r.message.substr(r.message.size() - 21) != "; nothing was changed")
+            return r.message;
+        return std::string();
+    });
+    EXPECT_EQ(report, "");
+    chmod((dir_ / "apps").c_str(), 0755);
+    expect_old_image_kept();
+    EXPECT_EQ(test::read_text(download_), bytes);
+}
+
+TEST_F(ApplyTest, ReleaseFolderIsNotUpdatedByThisBuild) {
+    test::write_text(download_, "zip");
+    UpdatePlan p;
+    p.kind = 2;
+    p.target = dir_ / "apps";
+    p.launcher = dir_ / "apps/wqx-launcher";
+    p.staging = dir_ / "apps/wqx-update.tmp";
+    p.download = download_;
+    p.tar = "/usr/bin/bsdtar";
+    ApplyResult r = apply_update(p, download_, "sha256:" + test::sha256_of("zip"), {}, true);
+    EXPECT_FALSE(r.installed);
+    EXPECT_EQ(r.message, "this build cannot update a release folder; nothing was changed");
+    EXPECT_EQ(test::read_text(download_), "zip");
+    EXPECT_FALSE(test::exists(p.staging));
+    expect_old_image_kept();
+}
+
+// Killed at any moment, the launcher leaves the old image or the new one at
+// the image's path, whole, never a part of one.
+TEST_F(ApplyTest, KillDuringTheSwapLeavesAWholeImage) {
+    std::string bytes = new_image();
+    bytes.resize(64 << 20, 'x');
+    test::write_text(download_, bytes);
+    const std::string digest = "sha256:" + test::sha256_of(bytes);
+    bool killed_during_copy = false;
+    const int delays_ms[] = {-1, 0, 20, 60, 120, 250};  // -1: once the copy has begun
+    for (int delay : delays_ms) {
+        test::write_text(image_, old_image_);
+        chmod(image_.c_str(), 0700);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            apply_update(plan(), download_, digest, {}, false);
+            _exit(0);
+        }
+        if (delay < 0) {
+            wait_until([&] {
+                struct stat info;
+                return stat(staging_.c_str(), &info) == 0 && info.st_size > 0;
+            });
+        } else {
+            SDL_Delay(static_cast<Uint32>(delay));
+        }
+        struct stat copy;
+        const bool partial = stat(staging_.c_str(), &copy) == 0 && copy.st_size > 0 && copy.st_size < (64 << 20);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (WIFSIGNALED(status) && partial) killed_during_copy = true;
+        const std::string now = test::read_text(image_);
+        EXPECT_TRUE(now == old_image_ || now == bytes) << "killed after " << delay << " ms: " << now.size() << " bytes";
+        if (now == bytes) {
+            EXPECT_EQ(mode_of(image_), 0755);
+            test::write_text(download_, bytes);  // the finished update removed it
+        }
+        SDL_RemovePath(staging_.c_str());
+    }
+    EXPECT_TRUE(killed_during_copy) << "no kill landed during the copy";
+}
+
+}  // namespace
+}  // namespace ferrolin
