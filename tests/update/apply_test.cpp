@@ -152,13 +152,14 @@ TEST_F(ApplyTest, MissingDownload) {
 }
 
 // The rename fails when a folder has taken the image's name; the copy made
-// for it goes again.
+// for it goes again, and so does one an earlier attempt left.
 TEST_F(ApplyTest, FailedRenameRemovesTheCopy) {
     const std::string bytes = new_image();
     test::write_text(download_, bytes);
     UpdatePlan p = plan();
     p.target = dir_ / "apps/folder";
     ASSERT_TRUE(SDL_CreateDirectory((p.target + "/inside").c_str()));
+    test::write_text(staging_, "left by an interrupted attempt");
     ApplyResult r = apply_update(p, download_, "sha256:" + test::sha256_of(bytes), {}, true);
     EXPECT_FALSE(r.installed);
     const std::string head = "cannot replace " + p.target + ": ";
