@@ -89,6 +89,12 @@ std::string path_to_url(const std::string& path) {
     return url;
 }
 
+std::string own_executable_path() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
 bool is_file(const std::string& path) {
     if (path.empty()) return false;
     SDL_PathInfo info;

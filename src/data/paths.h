@@ -14,6 +14,10 @@ std::string path_strip_slash(const std::string& path);
 std::string path_resolve(const std::string& base, const std::string& path);
 std::string path_to_url(const std::string& path);
 
+// The running executable's path as the kernel knows it (/proc/self/exe, at
+// most 4095 bytes); empty when it cannot be read.
+std::string own_executable_path();
+
 bool is_file(const std::string& path);
 bool is_dir(const std::string& path);
 // The error texts are optional: on failure, when given, they get the message;

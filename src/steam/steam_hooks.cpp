@@ -1,7 +1,6 @@
 #include "steam/steam_hooks.h"
 
 #include <SDL3/SDL.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -48,9 +47,7 @@ bool steam_running() { return process_running("steam"); }
 std::string launcher_path() {
     const char* appimage = SDL_getenv("APPIMAGE");
     if (appimage && *appimage) return appimage;
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    return own_executable_path();
 }
 
 // The built-in Steam pictures are not part of this build yet.

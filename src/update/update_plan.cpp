@@ -3,7 +3,6 @@
 #include <SDL3/SDL.h>
 #include <limits.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include "data/paths.h"
 
@@ -131,10 +130,7 @@ bool lies_in_appdir(const std::string& exe, const std::string& appdir) {
 void forget_foreign_appimage() {
     const char* appdir = SDL_getenv("APPDIR");
     if (!appdir) return;
-    char exe[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    const std::string self = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-    if (!lies_in_appdir(self, appdir)) SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), "APPIMAGE");
+    if (!lies_in_appdir(own_executable_path(), appdir)) SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), "APPIMAGE");
 }
 
 }  // namespace ferrolin

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/app_options.h"
 #include "gui_driver.h"
+#include "launcher_run.h"
 #include "test_util.h"
 
 namespace ferrolin {
@@ -115,25 +116,8 @@ TEST(CommandLine, UpdateNowFromEnvironment) {
 }
 
 // The real executable: the exact usage text, the exit statuses, nothing else printed.
-struct LauncherRun {
-    int status = -1;
-    std::string out, err;
-};
-
-LauncherRun run_launcher(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    test::TempDir dir;
-    std::string cmd = "env -u WQX_SELFTEST_CURL_REPLY -u WQX_LAUNCHER_FAKE_GAME";
-    for (const std::string& e : env) cmd += " '" + e + "'";
-    cmd += std::string(" '") + WQX_LAUNCHER_EXE + "'";
-    for (const std::string& a : args) cmd += " '" + a + "'";
-    cmd += " >'" + (dir / "out") + "' 2>'" + (dir / "err") + "' </dev/null";
-    LauncherRun r;
-    int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = test::read_text(dir / "out");
-    r.err = test::read_text(dir / "err");
-    return r;
-}
+using test::LauncherRun;
+using test::run_launcher;
 
 std::string expected_usage() {
     std::string p = WQX_LAUNCHER_EXE;

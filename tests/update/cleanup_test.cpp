@@ -2,11 +2,11 @@
 // beside the AppImage, and never one beside another program's image.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "launcher_run.h"
 #include "test_util.h"
 #include "update/cleanup.h"
 
@@ -36,36 +36,31 @@ TEST(CleanupTest, StaleCopyBesideTheAppImageGoes) {
     EXPECT_TRUE(test::exists(dir / ".game.AppImage.update"));
 }
 
-// The real executable; a video driver that does not exist ends the start
-// right after the clean-up and the settings line.
-std::string start_launcher(const std::string& env, const std::string& config_dir) {
-    const std::string cmd = "env -u WQX_SELFTEST_CURL_REPLY -u WQX_LAUNCHER_FAKE_GAME -u APPDIR " + env +
-                            " SDL_VIDEO_DRIVER=no-such-driver '" WQX_LAUNCHER_EXE "' --config-dir '" + config_dir +
-                            "' >/dev/null 2>&1 </dev/null";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? std::to_string(WEXITSTATUS(status)) : "killed";
-}
-
 TEST(CleanupTest, StartRemovesTheCopyOnlyForItsOwnImage) {
     TempDir dir;
     const std::string image = dir / "game.AppImage";
     const std::string copy = dir / ".game.AppImage.update";
     test::write_text(image, "image");
+    // A video driver that does not exist ends the start right after the
+    // clean-up and the settings line.
+    const std::string no_video = "SDL_VIDEO_DRIVER=no-such-driver";
+    const std::string own = "APPIMAGE=" + image;
     struct Case {
-        std::string env;
+        const char* what;
+        std::vector<std::string> env;
         bool removed;
     };
     const Case cases[] = {
-        {"APPIMAGE='" + image + "'", true},
+        {"own image", {"-u", "APPDIR", own, no_video}, true},
         // Started by another program's image: its variables say so.
-        {"APPIMAGE='" + image + "' APPDIR='" + dir.path() + "'", false},
-        {"APPIMAGE='" + image + "' APPDIR=", false},
-        {"-u APPIMAGE", false},
+        {"another image", {own, "APPDIR=" + dir.path(), no_video}, false},
+        {"empty APPDIR", {own, "APPDIR=", no_video}, false},
+        {"no image", {"-u", "APPDIR", "-u", "APPIMAGE", no_video}, false},
     };
     for (const Case& c : cases) {
         test::write_text(copy, "half a copy");
-        EXPECT_EQ(start_launcher(c.env, dir.path()), "1") << c.env;
-        EXPECT_EQ(!test::exists(copy), c.removed) << c.env;
+        EXPECT_EQ(test::run_launcher({"--config-dir", dir.path()}, c.env).status, 1) << c.what;
+        EXPECT_EQ(!test::exists(copy), c.removed) << c.what;
         EXPECT_EQ(test::read_text(image), "image");
     }
 }

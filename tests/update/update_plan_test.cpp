@@ -262,10 +262,8 @@ TEST(ForeignAppImageTest, InsideTheImageFolderOrNot) {
 }
 
 TEST(ForeignAppImageTest, AnotherImagesVariableIsForgotten) {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(n, 0);
-    const std::string own_dir = path_dir(std::string(exe, static_cast<size_t>(n)));
+    const std::string own_dir = path_dir(own_executable_path());
+    ASSERT_NE(own_dir, "");
     TempDir dir;
     struct Case {
         std::optional<std::string> appdir;
