@@ -146,6 +146,12 @@ inline std::string unprivileged_child_report(const std::function<std::string()>&
     });
 }
 
+// Hands a tree to the nobody user when the tests run as root, so that an
+// unprivileged child may change what it holds.
+inline bool give_to_nobody(const std::string& path) {
+    return geteuid() != 0 || std::system(("chown -R 65534:65534 '" + path + "'").c_str()) == 0;
+}
+
 // A gamepad's button or axis event as SDL delivers it.
 inline SDL_Event pad_button_event(Uint8 button, bool down) {
     SDL_Event e{};

@@ -107,6 +107,21 @@ bool is_dir(const std::string& path) {
     return SDL_GetPathInfo(path.c_str(), &info) && info.type == SDL_PATHTYPE_DIRECTORY;
 }
 
+bool name_taken(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+bool is_file_no_follow(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool is_dir_no_follow(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool make_dirs(const std::string& path, std::string* error) {
     if (SDL_CreateDirectory(path.c_str())) return true;
     set_error(error, "cannot create ", path);

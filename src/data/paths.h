@@ -20,6 +20,11 @@ std::string own_executable_path();
 
 bool is_file(const std::string& path);
 bool is_dir(const std::string& path);
+// The name itself, never what a symbolic link names: code that moves or
+// removes trees must not reach through a link into another folder.
+bool name_taken(const std::string& path);  // a link that names nothing counts
+bool is_file_no_follow(const std::string& path);
+bool is_dir_no_follow(const std::string& path);
 // The error texts are optional: on failure, when given, they get the message;
 // on success they are left as they were.
 bool make_dirs(const std::string& path, std::string* error = nullptr);

@@ -1,7 +1,6 @@
 #include "data/settings.h"
 
 #include <SDL3/SDL.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -460,16 +459,6 @@ void SettingsFile::load(const std::string& directory) {
         last_text = std::move(text);
     }
 }
-
-namespace {
-
-// Anything under the name counts, a link that names nothing included.
-bool name_taken(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-}  // namespace
 
 bool SettingsFile::save(std::string* error) {
     if (state == 3) {

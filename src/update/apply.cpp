@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "update/folder_update.h"
 #include "update/verify.h"
 
 namespace ferrolin {
@@ -68,8 +69,7 @@ ApplyResult apply_update(const UpdatePlan& plan, const std::string& download, co
         return result;
     }
     if (plan.kind == 1) return swap_appimage(plan, download, args, relaunch);
-    result.message = "this build cannot update a release folder; nothing was changed";
-    return result;
+    return apply_folder_update(plan, download, args, relaunch);
 }
 
 void finish_update(ApplyResult& result, const UpdatePlan& plan, const std::string& download,

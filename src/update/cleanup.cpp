@@ -2,12 +2,45 @@
 
 #include <SDL3/SDL.h>
 
+#include <cstdio>
+
+#include "data/paths.h"
+#include "update/tree.h"
+
 namespace ferrolin {
+
+namespace {
+
+constexpr int kOldLauncherTries = 20;
+constexpr Uint32 kOldLauncherWaitMs = 50;
+
+// The launcher that started this one may still be quitting: a few tries.
+void remove_old_launcher(const std::string& old_launcher) {
+    for (int i = 0; i < kOldLauncherTries; ++i) {
+        if (!name_taken(old_launcher) || SDL_RemovePath(old_launcher.c_str())) return;
+        SDL_Delay(kOldLauncherWaitMs);
+    }
+    if (name_taken(old_launcher))
+        std::fprintf(stderr, "launcher: cannot remove %s: %s\n", old_launcher.c_str(), SDL_GetError());
+}
+
+}  // namespace
 
 void cleanup_update_at_start() { cleanup_previous_update(update_system()); }
 
 void cleanup_previous_update(const UpdateSystem& system) {
     if (!system.appimage.empty()) SDL_RemovePath(appimage_staging_path(system.appimage).c_str());
+    const std::string& base = system.base_dir;
+    if (base.empty()) return;
+    const std::string staging = path_join(base, "wqx-update.tmp");
+    const bool leftovers = has_rollback_leftovers(staging);
+    // While the folder has no launcher of its own, or a roll-back is not
+    // complete, the previous launcher may be the only copy there is.
+    if (!leftovers && is_file(path_join(base, "wqx-launcher"))) remove_old_launcher(old_launcher_path(base));
+    if (leftovers)
+        std::fprintf(stderr, "launcher: %s holds files a failed update could not put back; kept\n", staging.c_str());
+    else
+        remove_tree(staging);
 }
 
 }  // namespace ferrolin

@@ -8,7 +8,10 @@ namespace ferrolin {
 
 // cleanup_previous_update of this installation as update_system sees it.
 void cleanup_update_at_start();
-// Removes the hidden new image an interrupted swap left beside the AppImage.
+// Removes the hidden new image an interrupted swap left beside the AppImage,
+// the previous launcher a folder update moved aside, and the folder update's
+// staging folder unless it holds files a failed roll-back did not put back.
+// Says on standard error what it had to keep.
 void cleanup_previous_update(const UpdateSystem& system);
 
 }  // namespace ferrolin

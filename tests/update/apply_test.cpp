@@ -194,23 +194,6 @@ TEST_F(ApplyTest, FolderThatBecameReadOnly) {
     EXPECT_EQ(test::read_text(download_), bytes);
 }
 
-TEST_F(ApplyTest, ReleaseFolderIsNotUpdatedByThisBuild) {
-    test::write_text(download_, "zip");
-    UpdatePlan p;
-    p.kind = 2;
-    p.target = dir_ / "apps";
-    p.launcher = dir_ / "apps/wqx-launcher";
-    p.staging = dir_ / "apps/wqx-update.tmp";
-    p.download = download_;
-    p.tar = "/usr/bin/bsdtar";
-    ApplyResult r = apply_update(p, download_, "sha256:" + test::sha256_of("zip"), {}, true);
-    EXPECT_FALSE(r.installed);
-    EXPECT_EQ(r.message, "this build cannot update a release folder; nothing was changed");
-    EXPECT_EQ(test::read_text(download_), "zip");
-    EXPECT_FALSE(test::exists(p.staging));
-    expect_old_image_kept();
-}
-
 // Killed at any moment, the launcher leaves the old image or the new one at
 // the image's path, whole, never a part of one.
 TEST_F(ApplyTest, KillDuringTheSwapLeavesAWholeImage) {

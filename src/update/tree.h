@@ -1,0 +1,33 @@
+// Listing and removing folder trees for the release-folder update and the
+// clean-up after it. Symbolic links are entries of their own: never entered,
+// removed or listed as the link itself, so a link cannot lead either helper
+// into another folder.
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <string>
+#include <vector>
+
+namespace ferrolin {
+
+struct TreeEntry {
+    std::string path;     // relative to the listed folder, parts joined with "/"
+    bool is_dir = false;  // a folder itself, not a link to one
+};
+
+// Everything below folder, sorted by path in byte order (a folder before its
+// contents). Empty when folder is not a folder.
+std::vector<TreeEntry> list_tree(const std::string& folder);
+// SDL_EnumerateDirectory's callback for a one-level listing: userdata is a
+// std::vector<TreeEntry>* that gets each plain name.
+SDL_EnumerationResult SDLCALL list_entry_callback(void* userdata, const char* dirname, const char* fname);
+
+// Whether the "old" folder of a staging folder holds anything but folders:
+// what a failed roll-back could not put back.
+bool has_rollback_leftovers(const std::string& staging);
+
+// Deletes path and everything below it; true when nothing is left there.
+bool remove_tree(const std::string& path);
+
+}  // namespace ferrolin

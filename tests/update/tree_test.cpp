@@ -1,0 +1,119 @@
+// Listing and removing trees: byte order, folders before their contents, and
+// symbolic links taken as themselves, never entered.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+#include "update/tree.h"
+
+namespace ferrolin {
+namespace {
+
+using test::TempDir;
+
+std::string listing(const std::vector<TreeEntry>& entries) {
+    std::string text;
+    for (const TreeEntry& e : entries) text += e.path + (e.is_dir ? "/ " : " ");
+    return text;
+}
+
+// A folder of someone else's that a link in a tree points at.
+struct Precious {
+    TempDir dir;
+    Precious() {
+        SDL_CreateDirectory((dir / "inner").c_str());
+        test::write_text(dir / "save.dat", "save");
+        test::write_text(dir / "inner/more.dat", "more");
+    }
+    bool whole() const {
+        return test::read_text(dir / "save.dat") == "save" && test::read_text(dir / "inner/more.dat") == "more";
+    }
+};
+
+TEST(TreeTest, ListsInByteOrderWithFoldersFirstAndLinksAsThemselves) {
+    TempDir dir;
+    Precious precious;
+    ASSERT_TRUE(SDL_CreateDirectory((dir / "t/a/deep").c_str()));
+    test::write_text(dir / "t/a/x", "");
+    test::write_text(dir / "t/a/deep/y", "");
+    test::write_text(dir / "t/a-b", "");
+    test::write_text(dir / "t/B", "");
+    ASSERT_EQ(symlink(precious.dir.path().c_str(), (dir / "t/link").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (dir / "t/dangling").c_str()), 0);
+    EXPECT_EQ(listing(list_tree(dir / "t")), "B a/ a-b a/deep/ a/deep/y a/x dangling link ");
+    // A link to a folder is not listed through either.
+    EXPECT_EQ(listing(list_tree(dir / "t/link")), "");
+    EXPECT_EQ(listing(list_tree(dir / "missing")), "");
+}
+
+TEST(TreeTest, RemovesEverythingBelowButNothingALinkNames) {
+    TempDir dir;
+    Precious precious;
+    ASSERT_TRUE(SDL_CreateDirectory((dir / "t/a/deep").c_str()));
+    test::write_text(dir / "t/a/deep/y", "y");
+    ASSERT_EQ(symlink(precious.dir.path().c_str(), (dir / "t/a/link").c_str()), 0);
+    ASSERT_EQ(symlink(precious.dir.path().c_str(), (dir / "top-link").c_str()), 0);
+
+    EXPECT_TRUE(remove_tree(dir / "t"));
+    EXPECT_FALSE(test::exists(dir / "t"));
+    // A path that is itself a link goes as the link.
+    EXPECT_TRUE(remove_tree(dir / "top-link"));
+    EXPECT_EQ(access((dir / "top-link").c_str(), F_OK), -1);
+    EXPECT_TRUE(precious.whole());
+    // Nothing there is nothing left.
+    EXPECT_TRUE(remove_tree(dir / "t"));
+}
+
+TEST(TreeTest, RemovingAFolderThatCannotBeEmptiedSaysSo) {
+    TempDir dir;
+    ASSERT_TRUE(SDL_CreateDirectory((dir / "t/locked").c_str()));
+    test::write_text(dir / "t/locked/f", "");
+    test::write_text(dir / "t/free", "");
+    ASSERT_EQ(chmod((dir / "t/locked").c_str(), 0555), 0);
+    ASSERT_TRUE(test::give_to_nobody(dir.path()));
+    const std::string report = test::unprivileged_child_report([&] {
+        if (remove_tree(dir / "t")) return std::string("reported removed");
+        if (access((dir / "t/free").c_str(), F_OK) == 0) return std::string("the free file was kept");
+        return std::string();
+    });
+    EXPECT_EQ(report, "");
+    EXPECT_TRUE(test::exists(dir / "t/locked/f"));
+}
+
+TEST(TreeTest, LeftoversAreFilesInTheOldFolder) {
+    TempDir dir;
+    Precious precious;
+    const std::string staging = dir / "wqx-update.tmp";
+    struct Case {
+        const char* what;
+        std::vector<std::string> folders;
+        std::vector<std::string> files;
+        bool link_old;
+        bool leftovers;
+    };
+    const Case cases[] = {
+        {"no staging folder", {}, {}, false, false},
+        {"only folders in old", {"old/data/sub"}, {"new/wqx", "package.zip"}, false, false},
+        {"a file deep in old", {"old/data/sub"}, {"old/data/sub/a.bin"}, false, true},
+        {"a link in old", {"old"}, {}, true, true},
+        {"old is a link to a folder with files", {}, {}, true, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(remove_tree(staging));
+        ASSERT_TRUE(SDL_CreateDirectory(staging.c_str()));
+        for (const std::string& f : c.folders) ASSERT_TRUE(SDL_CreateDirectory((staging + "/" + f).c_str()));
+        for (const std::string& f : c.files) test::write_text(staging + "/" + f, "x");
+        if (c.link_old) {
+            const std::string at = c.folders.empty() ? staging + "/old" : staging + "/old/link";
+            ASSERT_EQ(symlink(precious.dir.path().c_str(), at.c_str()), 0);
+        }
+        EXPECT_EQ(has_rollback_leftovers(staging), c.leftovers) << c.what;
+    }
+    EXPECT_TRUE(precious.whole());
+}
+
+}  // namespace
+}  // namespace ferrolin
