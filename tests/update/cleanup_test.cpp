@@ -1,11 +1,14 @@
-// What a start removes after an interrupted update: the hidden image copy
-// beside the AppImage, and never one beside another program's image.
+// What a start removes after an update: the hidden image copy beside the
+// AppImage (never one beside another program's image), the previous launcher
+// a folder update moved aside, and the folder update's staging folder.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/stderr_capture.h"
 #include "launcher_run.h"
 #include "test_util.h"
 #include "update/cleanup.h"
@@ -63,6 +66,96 @@ TEST(CleanupTest, StartRemovesTheCopyOnlyForItsOwnImage) {
         EXPECT_EQ(!test::exists(copy), c.removed) << c.what;
         EXPECT_EQ(test::read_text(image), "image");
     }
+}
+
+struct FolderCleanup {
+    std::string log;
+    Uint64 ms = 0;
+};
+
+FolderCleanup cleanup_folder(const std::string& base) {
+    UpdateSystem system;
+    system.base_dir = base;
+    test::StderrCapture capture;
+    const Uint64 start = SDL_GetTicks();
+    cleanup_previous_update(system);
+    FolderCleanup done;
+    done.ms = SDL_GetTicks() - start;
+    done.log = capture.finish();
+    return done;
+}
+
+TEST(CleanupTest, PreviousLauncherAndStagingFolderOfAFolderUpdate) {
+    enum Old { none, file, busy };  // busy: a folder with a file, which no removal of one path takes
+    struct Case {
+        const char* what;
+        bool launcher;  // the folder has a "wqx-launcher" of its own
+        Old old;
+        std::vector<std::string> staging;  // files and folders ("/" at the end) in "wqx-update.tmp"
+        bool old_left;
+        bool staging_left;
+        std::string log;  // {L} stands for the previous launcher, {S} for the staging folder
+        bool tries;       // the 20 waits were made
+    };
+    const Case cases[] = {
+        {"nothing left", true, none, {}, false, false, "", false},
+        {"previous launcher", true, file, {}, false, false, "", false},
+        {"previous launcher still busy", true, busy, {}, true, false,
+         "launcher: cannot remove {L}: Can't remove path: Directory not empty\n", true},
+        {"previous launcher is the only one", false, file, {}, true, false, "", false},
+        {"staging folder without leftovers", true, file, {"old/data/", "new/wqx", "package.zip"}, false, false, "",
+         false},
+        {"staging folder with leftovers", true, file, {"old/data/", "old/data/a.bin", "new/"}, true, true,
+         "launcher: {S} holds files a failed update could not put back; kept\n", false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string old = dir / "wqx-launcher.old";
+        const std::string staging = dir / "wqx-update.tmp";
+        if (c.launcher) test::write_text(dir / "wqx-launcher", "launcher");
+        if (c.old == file) test::write_text(old, "old launcher");
+        if (c.old == busy) {
+            ASSERT_TRUE(SDL_CreateDirectory(old.c_str()));
+            test::write_text(old + "/in use", "");
+        }
+        for (const std::string& entry : c.staging) {
+            const std::string path = staging + "/" + entry;
+            if (entry.back() == '/')
+                ASSERT_TRUE(SDL_CreateDirectory(path.c_str()));
+            else
+                test::write_text(path, "x");
+        }
+        const FolderCleanup done = cleanup_folder(dir.path());
+        std::string log = c.log;
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{L}", old}, {"{S}", staging}})
+            if (size_t at = log.find(key); at != std::string::npos) log.replace(at, key.size(), value);
+        EXPECT_EQ(done.log, log) << c.what;
+        EXPECT_EQ(test::exists(old), c.old_left) << c.what;
+        EXPECT_EQ(test::exists(staging), c.staging_left) << c.what;
+        if (c.tries)
+            EXPECT_GE(done.ms, 950u) << c.what;
+        else
+            EXPECT_LT(done.ms, 500u) << c.what;
+        if (c.launcher) EXPECT_EQ(test::read_text(dir / "wqx-launcher"), "launcher") << c.what;
+    }
+}
+
+TEST(CleanupTest, PreviousLauncherThatQuitsDuringTheTriesStopsTheWaiting) {
+    TempDir dir;
+    test::write_text(dir / "wqx-launcher", "launcher");
+    const std::string old = dir / "wqx-launcher.old";
+    ASSERT_TRUE(SDL_CreateDirectory(old.c_str()));
+    test::write_text(old + "/in use", "");
+    std::thread quitting([&] {
+        SDL_Delay(200);
+        SDL_RemovePath((old + "/in use").c_str());
+    });
+    const FolderCleanup done = cleanup_folder(dir.path());
+    quitting.join();
+    EXPECT_EQ(done.log, "");
+    EXPECT_FALSE(test::exists(old));
+    EXPECT_GE(done.ms, 200u);
+    EXPECT_LT(done.ms, 800u);
 }
 
 }  // namespace

@@ -4,8 +4,14 @@
 // update outside the install.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <functional>
@@ -256,6 +262,229 @@ TEST(FolderUpdateTest, TarRunsInTheStagingFolderAndItsWordsAreCut) {
         EXPECT_EQ(snapshot(install.target), before);
         EXPECT_FALSE(test::exists(install.staging));
     }
+}
+
+// A move that fails half way puts back every file moved so far and removes
+// the folders the update made.
+TEST(FolderUpdateTest, ReadOnlyFolderMetHalfWayIsRolledBack) {
+    Install install;
+    // Met after the data files were replaced and "docs" was made.
+    install.zip(kRelease);
+    ASSERT_TRUE(test::give_to_nobody(install.dir.path()));
+    ASSERT_EQ(chmod((install.target + "/mods").c_str(), 0555), 0);
+    const auto before = snapshot(install.target);
+    const std::string report = test::unprivileged_child_report([&] {
+        const ApplyResult r = install.apply();
+        const std::string head = "cannot create " + install.target + "/mods/base: ";
+        if (r.installed || r.message.substr(0, head.size()) != head ||
+            r.message.find("Permission denied") == std::string::npos || ends(r.message, 21) != "; nothing was changed")
+            return r.message;
+        return std::string();
+    });
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(snapshot(install.target), before);
+    EXPECT_TRUE(test::exists(install.download));
+}
+
+// Runs work in a child with a mount table of its own and a fresh tmpfs at
+// folder. The report starts with "skip: " where no such mount is allowed.
+std::string on_own_disk(const std::string& folder, const std::function<std::string()>& work) {
+    return test::child_report([&]() -> std::string {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16m") != 0)
+            return std::string("skip: no tmpfs of our own here: ") + std::strerror(errno);
+        return work();
+    });
+}
+
+// Bytes no compressor can shrink, so the zip is as large as its content.
+std::string noise(size_t size) {
+    std::string bytes(size, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    return bytes;
+}
+
+// The disk fills up while the release is unpacked, or, out of inodes, while
+// its folders are made in the install: the install stays as it was.
+TEST(FolderUpdateTest, DiskThatFillsUpHalfWay) {
+    struct Case {
+        const char* what;
+        Files release;
+        std::function<std::string(const struct statvfs&, size_t)> limit;  // remount options from what is used
+        std::string head;
+    };
+    Files many_folders = {{"wqx-launcher", "new launcher"}, {"wqx", "new game"}};
+    for (int i = 0; i < 20; ++i) many_folders["n" + std::to_string(10 + i) + "/file"] = "x";
+    const Case cases[] = {
+        {"out of room",
+         {{"wqx-launcher", "new launcher"}, {"wqx", "new game"}, {"big.pak", noise(1 << 20)}},
+         [](const struct statvfs& vfs, size_t zip) {
+             const size_t used = (vfs.f_blocks - vfs.f_bfree) * vfs.f_frsize;
+             return "size=" + std::to_string(used + zip + (256 << 10));
+         },
+         "cannot unpack the release ({tar} -xf, status 1): "},
+        {"out of inodes", many_folders,
+         [](const struct statvfs& vfs, size_t) {
+             // The staging folder, "new", "old", the zip and the 42 unpacked
+             // entries fit; only half of the 20 new folders do.
+             return "nr_inodes=" + std::to_string(vfs.f_files - vfs.f_ffree + 4 + 42 + 10);
+         },
+         "cannot create {T}/n"},
+    };
+    for (const Case& c : cases) {
+        Install install;
+        install.zip(c.release);
+        const std::string disk = install.dir / "disk";
+        ASSERT_TRUE(SDL_CreateDirectory(disk.c_str()));
+        const std::string report = on_own_disk(disk, [&] {
+            if (std::system(("cp -a '" + install.target + "' '" + disk + "/'").c_str()) != 0) return std::string("cp");
+            install.target = disk + "/install";
+            install.staging = install.target + "/wqx-update.tmp";
+            struct statvfs vfs;
+            if (statvfs(disk.c_str(), &vfs) != 0) return std::string("statvfs");
+            const std::string options = c.limit(vfs, test::read_text(install.download).size());
+            if (mount("tmpfs", disk.c_str(), "tmpfs", MS_REMOUNT, options.c_str()) != 0)
+                return "remount " + options + ": " + std::strerror(errno);
+            const auto before = snapshot(install.target);
+            const ApplyResult r = install.apply();
+            const std::string head = fill(c.head, install);
+            if (r.installed || r.message.substr(0, head.size()) != head ||
+                r.message.find("No space left on device") == std::string::npos ||
+                ends(r.message, 21) != "; nothing was changed")
+                return r.message;
+            if (snapshot(install.target) != before) return std::string("the install changed");
+            if (test::exists(install.staging)) return std::string("the staging folder was left");
+            return std::string();
+        });
+        if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report;
+        EXPECT_EQ(report, "") << c.what;
+    }
+}
+
+// Links met in a staging folder left behind, or shipped in the release, are
+// moved or removed as links: what they point at is never emptied or moved.
+TEST(FolderUpdateTest, LinksAreNeverFollowed) {
+    Install install;
+    TempDir precious;
+    write_files(precious.path(), {{"save.dat", "save"}, {"inner/more.dat", "more"}});
+    const auto precious_before = snapshot(precious.path());
+    ASSERT_TRUE(SDL_CreateDirectory(install.staging.c_str()));
+    for (const char* name : {"old", "new", "junk"})
+        ASSERT_EQ(symlink(precious.path().c_str(), (install.staging + "/" + name).c_str()), 0) << name;
+    Files release = kRelease;
+    install.zip(release);
+    // The release's own link, zipped as a link.
+    const std::string source = install.dir / "zip-source";
+    ASSERT_EQ(symlink(precious.path().c_str(), (source + "/pics").c_str()), 0);
+    ASSERT_EQ(std::system(("cd '" + source + "' && '" + bsdtar() + "' --format zip -cf '" + install.download + "' *")
+                              .c_str()),
+              0);
+
+    const ApplyResult r = install.apply();
+    EXPECT_TRUE(r.installed) << r.message;
+    EXPECT_EQ(snapshot(precious.path()), precious_before);
+    EXPECT_EQ(fs::read_symlink(install.target + "/pics").string(), precious.path());
+    EXPECT_FALSE(test::exists(install.staging));
+}
+
+TEST(FolderUpdateTest, NameThatWouldLeaveTheInstallIsRefused) {
+    for (const std::string name : {"..\\evil", "C:evil", "dir\\file"}) {
+        Install install;
+        test::write_text(install.download, "zip");
+        // bsdtar cleans such names itself; a tar of another system may not.
+        install.tar = test::write_script(install.dir / "tar", "mkdir -p new && echo l > new/wqx-launcher && "
+                                                              "echo g > new/wqx && echo x > \"new/" + name + "\"\n");
+        const auto before = snapshot(install.target);
+        const ApplyResult r = install.apply();
+        EXPECT_EQ(r.message, "the release's zip has an entry outside its folder: " + name + "; nothing was changed");
+        EXPECT_FALSE(r.installed);
+        EXPECT_EQ(snapshot(install.target), before) << name;
+        EXPECT_FALSE(test::exists(install.staging));
+    }
+}
+
+// A "wqx-launcher.old" is the only launcher there is while the folder has no
+// "wqx-launcher" of its own: the update leaves it.
+TEST(FolderUpdateTest, OldLauncherThatIsTheOnlyCopyIsKept) {
+    for (const bool dangling : {false, true}) {
+        Install install;
+        const std::string launcher = install.target + "/wqx-launcher";
+        ASSERT_TRUE(SDL_RemovePath(launcher.c_str()));
+        if (dangling) ASSERT_EQ(symlink("gone", launcher.c_str()), 0);
+        test::write_text(install.old_launcher, "the only launcher");
+        install.zip(kRelease);
+        const ApplyResult r = install.apply();
+        EXPECT_TRUE(r.installed) << r.message;
+        EXPECT_EQ(test::read_text(launcher), "new launcher");
+        EXPECT_EQ(test::read_text(install.old_launcher), "the only launcher") << "dangling: " << dangling;
+    }
+}
+
+TEST(FolderUpdateTest, RollBackTriesEveryMoveAndSaysWhatIsMissing) {
+    TempDir dir;
+    const std::string staging = dir / "wqx-update.tmp";
+    const std::string launcher = dir / "wqx-launcher";
+    const std::string old_launcher = dir / "wqx-launcher.old";
+    const std::string damaged = "; putting the old files back failed too (what is missing is in " + staging;
+    const std::string tail = "): the install may be damaged, get the release from its page";
+    struct Case {
+        const char* what;
+        bool launcher_back;  // the old launcher can go back
+        bool file_back;      // the moved file can go back
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"all back", true, true, ""},
+        {"a file stays out", true, false, "E" + damaged + tail},
+        {"the launcher stays out", false, true, "E" + damaged + " and " + old_launcher + tail},
+    };
+    for (const Case& c : cases) {
+        std::system(("rm -rf '" + dir.path() + "'/*").c_str());
+        // After: the launcher moved aside, a file moved aside, a folder made.
+        if (c.launcher_back) test::write_text(old_launcher, "old launcher");
+        if (c.file_back) test::write_text(dir / "aside.bin", "old a");
+        ASSERT_TRUE(SDL_CreateDirectory((dir / "made").c_str()));
+        const MoveJournal journal = {
+            {launcher, old_launcher}, {dir / "a.bin", dir / "aside.bin"}, {dir / "made", ""}};
+        EXPECT_EQ(roll_back(journal, "E", staging, old_launcher), c.expected) << c.what;
+        EXPECT_FALSE(test::exists(dir / "made")) << c.what;
+        EXPECT_EQ(test::exists(launcher), c.launcher_back) << c.what;
+        EXPECT_EQ(test::exists(dir / "a.bin"), c.file_back) << c.what;
+    }
+}
+
+// The staging folder that a successful update could not remove must not
+// pass for a failed roll-back's leftovers.
+TEST(FolderUpdateTest, StagingLeftAfterSuccessDoesNotStopTheNextUpdate) {
+    Install install;
+    install.zip(kRelease);
+    const std::string zip_copy = install.dir / "zip-copy";
+    ASSERT_EQ(std::system(("cp '" + install.download + "' '" + zip_copy + "'").c_str()), 0);
+    // A tar that also leaves a folder in "old" that the update cannot empty.
+    install.tar = test::write_script(install.dir / "tar", "'" + bsdtar() +
+                                                              "' \"$@\" || exit $?\nmkdir old/locked && echo x > "
+                                                              "old/locked/f && chmod 555 old/locked\n");
+    ASSERT_TRUE(test::give_to_nobody(install.dir.path()));
+    const std::string report = test::unprivileged_child_report([&] {
+        ApplyResult r = install.apply();
+        if (!r.installed) return "first: " + r.message;
+        if (!test::exists(install.staging)) return std::string("the locked folder was removed");
+        if (test::exists(install.staging + "/old")) return std::string("\"old\" was kept");
+        // Whatever held the file lets go; the same release again.
+        std::system(("chmod -R 755 '" + install.staging + "' && cp '" + zip_copy + "' '" + install.download + "'")
+                        .c_str());
+        install.tar = bsdtar();
+        r = install.apply();
+        if (!r.installed) return "second: " + r.message;
+        return test::exists(install.staging) ? std::string("staging left") : std::string();
+    });
+    EXPECT_EQ(report, "");
 }
 
 }  // namespace
