@@ -206,6 +206,13 @@ TEST(FolderUpdateTest, RefusalsLeaveTheInstallAsItWas) {
              i.zip(kRelease);
          },
          "a previous update left files it could not put back in {S}; nothing was changed"},
+        {"previous launcher still there",
+         [](Install& i) {
+             write_files(i.old_launcher, {{"in use", ""}});
+             i.zip(kRelease);
+         },
+         "cannot remove {T}/wqx-launcher.old (a previous update's launcher, still running?): Can't remove path: "
+         "Directory not empty; nothing was changed"},
         {"a tar that cannot start",
          [](Install& i) {
              i.zip(kRelease);
@@ -284,6 +291,48 @@ TEST(FolderUpdateTest, ReadOnlyFolderMetHalfWayIsRolledBack) {
     EXPECT_EQ(report, "");
     EXPECT_EQ(snapshot(install.target), before);
     EXPECT_TRUE(test::exists(install.download));
+}
+
+// A staging folder that cannot be cleared, made or filled stops the update
+// before anything of the install moved.
+TEST(FolderUpdateTest, StagingFolderThatCannotBeUsed) {
+    struct Case {
+        const char* what;
+        std::function<void(Install&)> prepare;
+        std::string expected;  // the start of the message
+    };
+    const Case cases[] = {
+        {"a folder of an earlier update that will not go",
+         [](Install& i) {
+             write_files(i.staging, {{"new/locked/f", ""}});
+             chmod((i.staging + "/new/locked").c_str(), 0555);
+         },
+         "cannot remove the previous update's staging folder {S}; nothing was changed"},
+        {"an install folder that became read-only",
+         [](Install& i) { chmod(i.target.c_str(), 0555); },
+         "cannot create the staging folder: cannot create {S}/new: "},
+        {"a download gone after its check",
+         [](Install& i) { SDL_RemovePath(i.download.c_str()); },
+         "cannot copy the download into {S}: "},
+    };
+    for (const Case& c : cases) {
+        Install install;
+        install.zip(kRelease);
+        ASSERT_TRUE(test::give_to_nobody(install.dir.path()));
+        c.prepare(install);
+        const bool left = test::exists(install.staging);
+        const auto before = snapshot(install.target);
+        const std::string report = test::unprivileged_child_report([&] {
+            const ApplyResult r = apply_folder_update(install.plan(), install.download, {}, false);
+            const std::string head = fill(c.expected, install);
+            if (r.installed || r.message.substr(0, head.size()) != head || ends(r.message, 21) != "; nothing was changed")
+                return r.message;
+            return std::string();
+        });
+        EXPECT_EQ(report, "") << c.what;
+        EXPECT_EQ(snapshot(install.target), before) << c.what;
+        EXPECT_EQ(test::exists(install.staging), left) << c.what;
+    }
 }
 
 // Runs work in a child with a mount table of its own and a fresh tmpfs at
