@@ -32,11 +32,11 @@ void cleanup_previous_update(const UpdateSystem& system) {
     if (!system.appimage.empty()) SDL_RemovePath(appimage_staging_path(system.appimage).c_str());
     const std::string& base = system.base_dir;
     if (base.empty()) return;
-    const std::string staging = path_join(base, "wqx-update.tmp");
+    const std::string staging = folder_staging_path(base);
     const bool leftovers = has_rollback_leftovers(staging);
     // While the folder has no launcher of its own, or a roll-back is not
     // complete, the previous launcher may be the only copy there is.
-    if (!leftovers && is_file(path_join(base, "wqx-launcher"))) remove_old_launcher(old_launcher_path(base));
+    if (!leftovers && is_file(path_join(base, kLauncherName))) remove_old_launcher(old_launcher_path(base));
     if (leftovers)
         std::fprintf(stderr, "launcher: %s holds files a failed update could not put back; kept\n", staging.c_str());
     else

@@ -10,7 +10,6 @@ namespace ferrolin {
 
 namespace {
 
-constexpr char kLauncherName[] = "wqx-launcher";
 constexpr char kGameName[] = "wqx";
 constexpr size_t kTarOutputShown = 600;
 
@@ -81,7 +80,8 @@ std::string refuse_release(const std::vector<TreeEntry>& entries, const std::str
         const std::string installed = path_join(target, entry.path);
         if (!name_taken(installed) || is_dir_no_follow(installed) == entry.is_dir) continue;
         return "the install has " + installed +
-               (entry.is_dir ? " as a file where the release has a folder" : " as a folder where the release has a file");
+               (entry.is_dir ? " as a file where the release has a folder"
+                             : " as a folder where the release has a file");
     }
     return "";
 }
@@ -139,7 +139,8 @@ std::string roll_back(const MoveJournal& journal, const std::string& error, cons
     }
     if (complete) return "";
     return error + "; putting the old files back failed too (what is missing is in " + staging +
-           (launcher_kept ? " and " + old_launcher : "") + "): the install may be damaged, get the release from its page";
+           (launcher_kept ? " and " + old_launcher : "") +
+           "): the install may be damaged, get the release from its page";
 }
 
 ApplyResult fail_unchanged(ApplyResult& result, const std::string& staging, const std::string& message) {

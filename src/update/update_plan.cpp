@@ -10,7 +10,6 @@ namespace ferrolin {
 
 namespace {
 
-constexpr char kLauncherName[] = "wqx-launcher";
 
 UpdatePlan refuse(const std::string& reason) {
     UpdatePlan plan;
@@ -59,7 +58,7 @@ UpdatePlan plan_folder(const UpdateSystem& system, const std::string& download_d
     plan.kind = 2;
     plan.target = base;
     plan.launcher = launcher;
-    plan.staging = path_join(base, "wqx-update.tmp");
+    plan.staging = folder_staging_path(base);
     plan.download = path_join(download_dir, "wqx-update.zip");
     plan.tar = system.tar;
     return plan;
@@ -88,6 +87,8 @@ UpdatePlan plan_update(const UpdateSystem& system, const std::string& download_d
 std::string appimage_staging_path(const std::string& appimage) {
     return path_join(path_dir(appimage), "." + path_base(appimage) + ".update");
 }
+
+std::string folder_staging_path(const std::string& folder) { return path_join(folder, "wqx-update.tmp"); }
 
 std::string old_launcher_path(const std::string& folder) { return path_join(folder, "wqx-launcher.old"); }
 

@@ -29,8 +29,13 @@ struct UpdatePlan {
 UpdateSystem update_system();
 UpdatePlan plan_update(const UpdateSystem& system, const std::string& download_dir);
 
+// The launcher's name in a release folder.
+inline constexpr char kLauncherName[] = "wqx-launcher";
+
 // The hidden new image beside the AppImage: /apps/.game.AppImage.update.
 std::string appimage_staging_path(const std::string& appimage);
+// A release folder's "wqx-update.tmp", where its update is unpacked.
+std::string folder_staging_path(const std::string& folder);
 std::string old_launcher_path(const std::string& folder);
 // Creates and removes a probe file; on failure error holds SDL's reason.
 bool folder_is_writable(const std::string& folder, std::string& error);

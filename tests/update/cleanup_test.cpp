@@ -136,7 +136,9 @@ TEST(CleanupTest, PreviousLauncherAndStagingFolderOfAFolderUpdate) {
             EXPECT_GE(done.ms, 950u) << c.what;
         else
             EXPECT_LT(done.ms, 500u) << c.what;
-        if (c.launcher) EXPECT_EQ(test::read_text(dir / "wqx-launcher"), "launcher") << c.what;
+        if (c.launcher) {
+            EXPECT_EQ(test::read_text(dir / "wqx-launcher"), "launcher") << c.what;
+        }
     }
 }
 

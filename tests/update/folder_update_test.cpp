@@ -162,7 +162,7 @@ struct Refusal {
     const char* what;
     std::function<void(Install&)> prepare;
     std::string expected;  // the whole message; {T} stands for the install, {S} for staging, {tar} for tar
-    std::string says;  // when set, expected is the message's start and this comes in its middle
+    std::string says = "";  // when set, expected is the message's start and this comes in its middle
 };
 
 std::string fill(std::string text, const Install& install) {
@@ -257,7 +257,8 @@ TEST(FolderUpdateTest, TarRunsInTheStagingFolderAndItsWordsAreCut) {
     const Case cases[] = {
         {"printf '" + long_words + "\\r\\n'\nexit 3\n",
          "cannot unpack the release ({tar} -xf, status 3): ..." + std::string(594, 'x') + "TAIL; nothing was changed"},
-        {"echo 'bad zip' >&2\necho\nexit 2\n", "cannot unpack the release ({tar} -xf, status 2): bad zip; nothing was changed"},
+        {"echo 'bad zip' >&2\necho\nexit 2\n",
+         "cannot unpack the release ({tar} -xf, status 2): bad zip; nothing was changed"},
         {"kill -9 $$\n", "cannot unpack the release ({tar} -xf, status -9): ; nothing was changed"},
     };
     for (const Case& c : cases) {
@@ -325,7 +326,8 @@ TEST(FolderUpdateTest, StagingFolderThatCannotBeUsed) {
         const std::string report = test::unprivileged_child_report([&] {
             const ApplyResult r = apply_folder_update(install.plan(), install.download, {}, false);
             const std::string head = fill(c.expected, install);
-            if (r.installed || r.message.substr(0, head.size()) != head || ends(r.message, 21) != "; nothing was changed")
+            if (r.installed || r.message.substr(0, head.size()) != head ||
+                ends(r.message, 21) != "; nothing was changed")
                 return r.message;
             return std::string();
         });
@@ -465,7 +467,9 @@ TEST(FolderUpdateTest, OldLauncherThatIsTheOnlyCopyIsKept) {
         Install install;
         const std::string launcher = install.target + "/wqx-launcher";
         ASSERT_TRUE(SDL_RemovePath(launcher.c_str()));
-        if (dangling) ASSERT_EQ(symlink("gone", launcher.c_str()), 0);
+        if (dangling) {
+            ASSERT_EQ(symlink("gone", launcher.c_str()), 0);
+        }
         test::write_text(install.old_launcher, "the only launcher");
         install.zip(kRelease);
         const ApplyResult r = install.apply();
