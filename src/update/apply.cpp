@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/child_process.h"
 #include "update/folder_update.h"
 #include "update/verify.h"
 
@@ -80,18 +81,17 @@ void finish_update(ApplyResult& result, const UpdatePlan& plan, const std::strin
         result.message = message;
         return;
     }
-    std::vector<const char*> argv;
-    argv.push_back(plan.launcher.c_str());
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    argv.push_back(nullptr);
+    // SDL's defaults for a child in the background: no input, no output.
+    ChildSetup setup;
+    setup.args.push_back(plan.launcher);
+    setup.args.insert(setup.args.end(), args.begin(), args.end());
+    setup.stdout_io = SDL_PROCESS_STDIO_NULL;
+    setup.stderr_io = SDL_PROCESS_STDIO_NULL;
+    setup.background = true;
     // The new launcher must not answer its own prompt again: a release whose
     // version reads older than its tag would update itself round and round.
     SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), "WQX_LAUNCHER_UPDATE_NOW");
-    SDL_PropertiesID props = SDL_CreateProperties();
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, argv.data());
-    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_BACKGROUND_BOOLEAN, true);
-    SDL_Process* process = SDL_CreateProcessWithProperties(props);
-    SDL_DestroyProperties(props);
+    SDL_Process* process = start_child(setup);
     if (process) {
         SDL_DestroyProcess(process);
         result.relaunched = true;

@@ -93,12 +93,19 @@ struct Install {
         SDL_CreateDirectory((dir / "data").c_str());
     }
 
+    std::string zip_source = dir / "zip-source";
+
     // The files zipped by bsdtar into the download, under top when given.
     void zip(const Files& files, const std::string& top = "") {
-        const std::string source = dir / "zip-source";
-        std::system(("rm -rf '" + source + "' && mkdir '" + source + "'").c_str());
-        write_files(top.empty() ? source : source + "/" + top, files);
-        const std::string command = "cd '" + source + "' && '" + bsdtar() + "' --format zip -cf '" + download + "' *";
+        std::system(("rm -rf '" + zip_source + "' && mkdir '" + zip_source + "'").c_str());
+        write_files(top.empty() ? zip_source : zip_source + "/" + top, files);
+        rezip();
+    }
+
+    // The download made again from what zip_source holds now.
+    void rezip() {
+        const std::string command =
+            "cd '" + zip_source + "' && '" + bsdtar() + "' --format zip -cf '" + download + "' *";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
@@ -146,10 +153,8 @@ TEST(FolderUpdateTest, RelaunchesTheNewLauncherWithTheSameArguments) {
     install.zip({{"wqx", "new game"},
                  {"wqx-launcher", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + marker + ".part'\nmv '" + marker +
                                       ".part' '" + marker + "'\n"}});
-    ASSERT_EQ(std::system(("cd '" + install.dir.path() + "/zip-source' && chmod 755 wqx-launcher && '" +
-                           install.tar + "' --format zip -cf '" + install.download + "' *")
-                              .c_str()),
-              0);
+    ASSERT_EQ(chmod((install.zip_source + "/wqx-launcher").c_str(), 0755), 0);
+    install.rezip();
     const ApplyResult r = install.apply({"--no-update-check", "--config-dir", "a b"}, true);
     EXPECT_TRUE(r.installed);
     EXPECT_TRUE(r.relaunched);
@@ -428,14 +433,10 @@ TEST(FolderUpdateTest, LinksAreNeverFollowed) {
     ASSERT_TRUE(SDL_CreateDirectory(install.staging.c_str()));
     for (const char* name : {"old", "new", "junk"})
         ASSERT_EQ(symlink(precious.path().c_str(), (install.staging + "/" + name).c_str()), 0) << name;
-    Files release = kRelease;
-    install.zip(release);
+    install.zip(kRelease);
     // The release's own link, zipped as a link.
-    const std::string source = install.dir / "zip-source";
-    ASSERT_EQ(symlink(precious.path().c_str(), (source + "/pics").c_str()), 0);
-    ASSERT_EQ(std::system(("cd '" + source + "' && '" + bsdtar() + "' --format zip -cf '" + install.download + "' *")
-                              .c_str()),
-              0);
+    ASSERT_EQ(symlink(precious.path().c_str(), (install.zip_source + "/pics").c_str()), 0);
+    install.rezip();
 
     const ApplyResult r = install.apply();
     EXPECT_TRUE(r.installed) << r.message;
