@@ -34,8 +34,17 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& settin
     reset_settings_screens(screens, settings_dir, game_mods, user_mods, !game_path.empty());
     SDL_strlcpy(path_field, settings->settings.disc.path.c_str(), sizeof path_field);
     open_url = options.open_url;
+    update_check.reset(options.release_repo, options.version);
     launcher_args = options.launcher_args;
+    update_system = options.update_system;
     update_now = options.update_now;
+    if (!update_check.slug.empty()) {
+        refresh_update_plan();
+        if (options.check_updates && settings->settings.launcher.updates.check) {
+            update_check.start();
+            prompt_on_result = true;
+        }
+    }
     steam.set_up(options.steam, settings, [this] { on_settings_changed(); });
     screens.system_hook = [this](float column) { draw_system_extras(column); };
     switch (disc_status()) {
@@ -80,6 +89,8 @@ void App::handle_event(const SDL_Event& event) {
 bool App::frame(const std::string& picture_path) {
     poll_disc_check();
     poll_game();
+    poll_update_check();
+    poll_update();
     take_dialog_answer();
     update_input_capture(screens);
     // A hidden window (the game runs) is seen by nobody: building and drawing
@@ -118,7 +129,10 @@ void App::on_settings_changed() {
     save_settings_now(screens);
 }
 
-void App::draw_system_extras(float column) { steam.draw(column); }
+void App::draw_system_extras(float column) {
+    if (!update_check.slug.empty()) draw_updates_section(column);
+    steam.draw(column);
+}
 
 std::string App::status_text() const { return status.empty() ? screens.save_error : status; }
 
@@ -133,7 +147,10 @@ bool App::open_url_logged(const std::string& address) {
     return SDL_OpenURL(address.c_str());
 }
 
-bool App::busy() const { return disc_check.state == 1 || game.process != nullptr; }
+bool App::busy() const {
+    return disc_check.state == 1 || game.process != nullptr || update_check.state == UpdateChecking ||
+           update_progress == UpdateDownloading || update_progress == UpdateInstalling;
+}
 
 bool App::hidden() const { return SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN; }
 
@@ -153,7 +170,8 @@ void App::draw_page_keys() {
     // panel's last or first item, which the next Enter would then press).
     const bool next_key = ImGui::Shortcut(ImGuiMod_Ctrl | ImGuiKey_PageDown, ImGuiInputFlags_RouteGlobal);
     const bool previous_key = ImGui::Shortcut(ImGuiMod_Ctrl | ImGuiKey_PageUp, ImGuiInputFlags_RouteGlobal);
-    if (ImGui::IsAnyItemActive()) return;
+    // The update prompt is modal: no page turns behind it.
+    if (ImGui::IsAnyItemActive() || ImGui::GetTopMostPopupModal()) return;
     // The backend feeds gamepad buttons every frame, also while the input
     // prompt takes their events: a shoulder held for a binding never turns pages.
     const bool pad_free = !screens.capture.active && !screens.pad_used;
@@ -234,6 +252,7 @@ void App::draw() {
 
     ImGui::Spacing();
     draw_footer();
+    draw_update_prompt();
     ImGui::End();
 }
 

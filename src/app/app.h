@@ -17,6 +17,9 @@
 #include "app/screens.h"
 #include "data/settings_dir.h"
 #include "steam/steam_panel.h"
+#include "update/curl_request.h"
+#include "update/release_check.h"
+#include "update/update_plan.h"
 
 namespace ferrolin {
 
@@ -37,6 +40,14 @@ struct FileDialogState {
 void SDLCALL on_file_dialog_result(void* userdata, const char* const* files, int filter);
 
 const char* page_name(int32_t page);
+
+// Where Update now stands.
+enum UpdateProgress : int32_t {
+    UpdateIdle = 0,
+    UpdateDownloading,
+    UpdateInstalling,  // the download is complete; it is checked and installed in the next frame
+    UpdateFinished,    // ended with update_message
+};
 
 class App {
 public:
@@ -72,6 +83,21 @@ public:
     void poll_game();
     std::string report_text() const;
 
+    void refresh_update_plan();
+    // Why Update now cannot run; empty when it can.
+    std::string update_blocker() const;
+    bool can_update_itself() const;
+    void check_for_updates();
+    void start_update();
+    void poll_update_check();
+    void poll_update();
+    // 0 Update now, 1 Release page, 2 Later or Close, 3 Skip this version.
+    void answer_update_prompt(int answer);
+    void cancel_update_download();
+    void fail_update(const std::string& message);
+    void draw_update_prompt();
+    void draw_updates_section(float column);
+
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SettingsScreens screens;
@@ -96,8 +122,17 @@ public:
     std::string crash_text;
     std::string run_command;
     std::string game_version;
+    UpdateCheck update_check;
+    bool prompt_on_result = false;  // the running check may open the prompt
+    bool prompt_open = false;       // the prompt is wanted
+    bool prompt_shown = false;      // its window is open now
     std::function<void(const std::string&)> open_url;
+    UpdatePlan update_plan;
+    CurlDownload update_download;
+    UpdateProgress update_progress = UpdateIdle;
+    std::string update_message;
     std::vector<std::string> launcher_args;
+    std::function<UpdateSystem()> update_system;
     bool update_now = false;
     SteamPanel steam;
 
@@ -117,9 +152,15 @@ private:
     void draw_disc_page();
     void start_disc_check(const std::string& path);
     void take_dialog_answer();
+    void close_update_prompt();
+    void open_release_page();
+    void draw_update_prompt_body();
 
     PageFocus page_focus = PageFocus::none;
     bool page_focus_cursor = false;
+    // What the prompt showed in the last frame: a new body puts the
+    // keyboard and gamepad cursor on its own first choice.
+    int32_t prompt_body = -1;
 };
 
 }  // namespace ferrolin

@@ -1,0 +1,620 @@
+// The App's update side on the real window: when the "Update available"
+// prompt opens, its answers and keys, Update now from the download to the
+// relaunch, and the System page's Updates section. The release answer comes
+// from a stand-in curl; the download goes through the real curl to a local
+// HTTP server.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/controls_page.h"
+#include "data/paths.h"
+#include "gui_driver.h"
+#include "http_server.h"
+#include "stderr_capture.h"
+#include "test_util.h"
+#include "update/update_plan.h"
+
+namespace ferrolin {
+namespace {
+
+using test::HttpReply;
+using test::HttpServer;
+using test::SdlEnv;
+using test::StderrCapture;
+using test::TempDir;
+
+const std::string kOldImage = "#!/bin/sh\necho old build\n";
+
+class UpdateSideTest : public test::GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        make_dirs(files / "images");
+        test::write_script(image, kOldImage.substr(10));
+        server.route("/package", {200, package});
+        server.route("/slow", {200, package, -1, 16384, 25});
+    }
+
+    // The release service's answer for v<version>, whose package is served
+    // from route; digest is JSON text (a quoted digest or null).
+    void publish(const std::string& version, const std::string& digest, int64_t size,
+                 const std::string& route = "/package") {
+        test::write_text(files / "release.json",
+                         "{\"tag_name\": \"v" + version + "\", \"name\": \"Quillmoor " + version +
+                             "\", \"html_url\": \"https://example.org/owner/game/releases/tag/v" + version +
+                             "\", \"assets\": [{\"name\": \"wqx-" + version + "-x86_64.AppImage\", \"size\": " +
+                             std::to_string(size) + ", \"digest\": " + digest +
+                             ", \"browser_download_url\": \"" + server.url(route) + "\"}]}");
+    }
+    void publish_package(const std::string& route = "/package") {
+        publish("0.5.0", "\"sha256:" + test::sha256_of(package) + "\"", static_cast<int64_t>(package.size()), route);
+    }
+
+    AppOptions options() {
+        AppOptions o;
+        o.release_repo = "owner/game";
+        o.version = "0.4.1";
+        o.echo_game_output = false;
+        o.open_url = [this](const std::string& address) { opened.push_back(address); };
+        return o;
+    }
+    // A new App shown on page once its release check has been judged.
+    App& launch(const AppOptions& o, int32_t on_page = Play) {
+        App& a = start_in(dir, o);
+        a.page = on_page;
+        EXPECT_TRUE(test::wait_until([&] {
+            a.frame();
+            return a.update_check.state != UpdateChecking;
+        }));
+        frames(3);
+        return a;
+    }
+    App& launch() { return launch(options()); }
+    // Frames until Update now has ended, one way or the other.
+    void until_update_ends() {
+        EXPECT_TRUE(test::wait_until(
+            [&] {
+                app->frame();
+                return app->update_progress != UpdateDownloading && app->update_progress != UpdateInstalling;
+            },
+            20000));
+    }
+    // Frames until the prompt's window has just appeared.
+    void until_prompt_appears() {
+        ASSERT_TRUE(test::wait_until([&] {
+            app->frame();
+            return app->prompt_shown;
+        }));
+    }
+    std::string download() const { return dir / "wqx-update.AppImage"; }
+    ImGuiID prompt_item(const char* label) { return test::gui_item("Update available", {label}); }
+    ImGuiID section_item(const char* label) { return test::gui_item("page", {label}); }
+    void expect_image(const std::string& content) { EXPECT_EQ(test::read_text(image), content); }
+
+    TempDir files;
+    const std::string image = files / "images/Game.AppImage";
+    // The new release: a program that notes the arguments it was started with.
+    const std::string package = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + files / "marker" + "'\nexit 0\n#" +
+                                std::string(1 << 20, 'x') + "\n";
+    HttpServer server;
+    std::vector<std::string> opened;
+    // The release check's request is answered from release.json; anything
+    // else (the download) goes to the real curl.
+    SdlEnv curl{"WQX_LAUNCHER_FAKE_CURL",
+                test::write_script(files / "curl",
+                                   "for a in \"$@\"; do case \"$a\" in https://*/releases/latest)\n"
+                                   "  cat '" + files / "release.json" + "'; printf '\\n@ferrolin-http-code 200\\n'; "
+                                   "exit 0;; esac; done\nexec '" +
+                                       path_search("curl", SDL_getenv("PATH") ? SDL_getenv("PATH") : "") +
+                                       "' \"$@\"\n")};
+    SdlEnv appimage{"APPIMAGE", image};
+    SdlEnv no_game{"WQX_GAME", std::nullopt};
+};
+
+TEST_F(UpdateSideTest, SkippedReleaseIsNotOfferedAgainButANewerOneIs) {
+    struct Case {
+        const char* skipped;
+        const char* version;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"", "0.5.0", true},
+        {"v0.5.0", "0.5.0", false},
+        {"v0.5.0", "0.5.1", true},
+        {"0.6.0", "0.5.1", false},
+        {"later", "0.5.0", true},  // a word never stops the offer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.skipped) + " against " + c.version);
+        test::write_text(dir / "settings.json",
+                         std::string("{\"schema\": 1, \"launcher\": {\"updates\": {\"skipped\": \"") + c.skipped +
+                             "\"}}}");
+        publish(c.version, "null", 100);
+        launch();
+        EXPECT_EQ(app->update_check.state, UpdateNewer) << app->update_check.error;
+        EXPECT_EQ(app->prompt_open, c.offered);
+        EXPECT_EQ(app->prompt_shown, c.offered);
+    }
+}
+
+TEST_F(UpdateSideTest, PromptWaitsForThePlayPage) {
+    publish_package();
+    launch(options(), Disc);
+    EXPECT_TRUE(app->prompt_open);
+    EXPECT_FALSE(app->prompt_shown) << "not over the Disc page";
+    app->page = System;
+    frames(3);
+    EXPECT_FALSE(app->prompt_shown);
+    app->page = Play;
+    frames(2);
+    EXPECT_TRUE(app->prompt_shown);
+    EXPECT_TRUE(shows("Quillmoor 0.5.0 is available (you have 0.4.1)."));
+}
+
+TEST_F(UpdateSideTest, PromptWaitsForTheGameToEnd) {
+    publish_package();
+    const std::string go = files / "go";
+    AppOptions o = options();
+    o.game = test::write_script(files / "wqx",
+                                "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n"
+                                "n=0; while [ ! -e '" + go + "' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n");
+    start_in(dir, o);
+    app->page = Play;
+    app->play();
+    ASSERT_NE(app->game.process, nullptr) << app->run_message;
+    ASSERT_TRUE(test::wait_until([&] {
+        app->frame();
+        return app->update_check.state != UpdateChecking;
+    }));
+    frames(3);
+    EXPECT_TRUE(app->prompt_open);
+    EXPECT_FALSE(app->prompt_shown) << "not while the game runs";
+    app->answer_update_prompt(0);
+    EXPECT_EQ(app->update_progress, UpdateIdle) << "no Update now while the game runs";
+
+    test::write_text(go, "");
+    ASSERT_TRUE(test::wait_until([&] {
+        app->frame();
+        return !app->game.process;
+    }));
+    frames(3);
+    EXPECT_TRUE(app->prompt_shown) << "the prompt once the game has ended";
+}
+
+TEST_F(UpdateSideTest, PromptWaitsForTheInputPrompt) {
+    // Update now answered at start while the player binds a key: the download
+    // runs, and its prompt waits until the key is bound or the binding dropped.
+    publish_package("/slow");
+    AppOptions o = options();
+    o.update_now = true;
+    start_in(dir, o);
+    app->page = Controls;
+    frames(2);
+    begin_input_capture(app->screens, 0, "up");
+    ASSERT_TRUE(test::wait_until([&] {
+        app->frame();
+        return app->update_check.state != UpdateChecking;
+    }));
+    frames(3);
+    EXPECT_EQ(app->update_progress, UpdateDownloading);
+    EXPECT_TRUE(app->prompt_open);
+    EXPECT_FALSE(app->prompt_shown) << "not over \"Press an input\"";
+    press_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);  // drops the binding
+    frames(2);
+    EXPECT_FALSE(app->screens.capture.active);
+    EXPECT_TRUE(app->prompt_shown) << "a download's prompt opens on any page";
+    EXPECT_EQ(app->update_progress, UpdateDownloading) << "the Escape went to the input prompt only";
+    app->answer_update_prompt(2);
+    EXPECT_FALSE(test::exists(download()));
+}
+
+TEST_F(UpdateSideTest, LaterHoldsUntilTheNextStart) {
+    publish_package();
+    launch();
+    ASSERT_TRUE(app->prompt_shown);
+    app->answer_update_prompt(2);
+    frames(2);
+    EXPECT_FALSE(app->prompt_open);
+    EXPECT_FALSE(app->prompt_shown);
+    app->page = Disc;
+    frames(2);
+    app->page = Play;
+    frames(2);
+    EXPECT_FALSE(app->prompt_shown) << "Later is not undone by coming back to Play";
+    EXPECT_EQ(saved_at({"launcher", "updates", "skipped"}), "(absent)");
+    EXPECT_TRUE(opened.empty());
+
+    launch();
+    EXPECT_TRUE(app->prompt_shown) << "the next start offers it again";
+}
+
+TEST_F(UpdateSideTest, ReleasePageAndSkip) {
+    publish_package();
+    launch();
+    app->answer_update_prompt(1);
+    frames(2);
+    EXPECT_FALSE(app->prompt_shown);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/owner/game/releases/tag/v0.5.0"});
+
+    launch();
+    app->answer_update_prompt(3);
+    frames(2);
+    EXPECT_FALSE(app->prompt_shown);
+    EXPECT_EQ(saved_at({"launcher", "updates", "skipped"}), "\"v0.5.0\"");
+    launch();
+    EXPECT_EQ(app->update_check.state, UpdateNewer);
+    EXPECT_FALSE(app->prompt_open) << "the skipped release is not offered";
+}
+
+TEST_F(UpdateSideTest, CheckNowNeverOpensThePrompt) {
+    test::write_text(dir / "settings.json", "{\"schema\": 1, \"launcher\": {\"updates\": {\"check\": false}}}");
+    publish_package();
+    launch(options(), System);
+    EXPECT_EQ(app->update_check.state, UpdateNotChecked) << "the setting is off";
+    ASSERT_TRUE(click("page", {"Check now"}));
+    ASSERT_TRUE(test::wait_until([&] {
+        app->frame();
+        return app->update_check.state != UpdateChecking;
+    }));
+    app->page = Play;
+    frames(3);
+    EXPECT_EQ(app->update_check.state, UpdateNewer);
+    EXPECT_FALSE(app->prompt_open);
+    EXPECT_FALSE(app->prompt_shown);
+    app->page = System;
+    const std::string text = frame_text();
+    EXPECT_NE(text.find("0.5.0 is available (you have 0.4.1) (at "), std::string::npos) << text;
+    ImRect rect;
+    EXPECT_TRUE(locate("page", {"Update now"}, rect)) << "Update now is offered in the section";
+}
+
+TEST_F(UpdateSideTest, NoCheckWithoutARepositoryOrWhenTurnedOff) {
+    AppOptions none = options();
+    none.release_repo = "";
+    start_in(dir, none);
+    app->page = System;
+    EXPECT_EQ(app->update_check.state, UpdateNotChecked);
+    EXPECT_EQ(app->update_plan.reason, "") << "no plan either";
+    EXPECT_FALSE(shows("Check for updates when the launcher starts")) << "no Updates section";
+
+    AppOptions off = options();
+    off.check_updates = false;  // --no-update-check
+    start_in(dir, off);
+    EXPECT_EQ(app->update_check.state, UpdateNotChecked);
+    EXPECT_EQ(app->update_plan.kind, 1) << "the plan is made all the same";
+}
+
+TEST_F(UpdateSideTest, UpdateNowFromTheStart) {
+    struct Case {
+        const char* name;
+        bool digest;
+        bool appimage;
+        UpdateProgress progress;  // right after the check's result
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"answered", true, true, UpdateDownloading, "Downloading wqx-0.5.0-x86_64.AppImage"},
+        {"a blocker: the offer", true, false, UpdateIdle,
+         "This build cannot update itself. This launcher does not run from an AppImage"},
+        {"no digest: the refusal", false, true, UpdateFinished,
+         "GitHub gives no SHA-256 digest for wqx-0.5.0-x86_64.AppImage, so a download could not be verified: "
+         "nothing was downloaded or changed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.digest)
+            publish_package("/slow");
+        else
+            publish("0.5.0", "null", static_cast<int64_t>(package.size()), "/slow");
+        SdlEnv image_env("APPIMAGE", c.appimage ? std::optional<std::string>(image) : std::nullopt);
+        AppOptions o = options();
+        o.update_now = true;
+        StderrCapture log;
+        start_in(dir, o);
+        app->page = Play;
+        ASSERT_TRUE(test::wait_until([&] {
+            app->frame();
+            return app->update_check.state != UpdateChecking;
+        }));
+        EXPECT_EQ(app->update_progress, c.progress);
+        EXPECT_TRUE(shows(c.shown));
+        EXPECT_TRUE(app->prompt_shown);
+        app->answer_update_prompt(2);
+        const std::string said = log.finish();
+        EXPECT_EQ(said.find("launcher: update: Update now, answered by WQX_LAUNCHER_UPDATE_NOW\n") !=
+                      std::string::npos,
+                  c.appimage)
+            << said;
+        expect_image(kOldImage);
+    }
+}
+
+TEST_F(UpdateSideTest, EnterIsUpdateNowAndTheLauncherRelaunches) {
+    publish_package();
+    test::write_text(dir / "settings.json", "{\"schema\": 1}");
+    AppOptions o = options();
+    o.launcher_args = {"--game", "my game"};
+    StderrCapture log;
+    start_in(dir, o);
+    app->page = Play;
+    until_prompt_appears();
+    app->settings->settings.audio.mute = true;  // a change not saved yet
+    app->screens.dirty = true;
+    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_NE(app->update_progress, UpdateIdle) << "the first Enter is Update now";
+
+    std::string last_text;
+    ASSERT_TRUE(test::wait_until([&] {
+        last_text = frame_text();
+        return app->update_progress != UpdateDownloading;
+    }));
+    EXPECT_EQ(app->update_progress, UpdateInstalling);
+    EXPECT_NE(last_text.find("Checking the download and installing it..."), std::string::npos) << last_text;
+    EXPECT_FALSE(app->quit);
+    expect_image(kOldImage);
+    frames(1);
+    EXPECT_TRUE(app->quit) << app->update_message;
+    EXPECT_EQ(app->update_progress, UpdateIdle);
+    EXPECT_FALSE(app->prompt_open);
+    expect_image(package);
+    EXPECT_FALSE(test::exists(download()));
+    EXPECT_EQ(saved_at({"audio", "mute"}), "true") << "saved before the installation";
+    EXPECT_TRUE(test::wait_until([&] { return test::read_text(files / "marker") == "--game\nmy game\n"; }))
+        << test::read_text(files / "marker");
+    const std::string said = log.finish();
+    for (const std::string& line :
+         {std::string("launcher: update prompt: Quillmoor 0.5.0 is available (you have 0.4.1)\n"),
+          "launcher: update: downloading " + server.url("/package") + " (" + std::to_string(package.size()) +
+              " bytes) to " + download() + "\n",
+          "launcher: update: downloaded " + std::to_string(package.size()) + " bytes\n",
+          "launcher: update: " + download() + " matches the release's SHA-256\n",
+          "launcher: update: the AppImage " + image + " was replaced; the new launcher was started\n"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\nin:\n" << said;
+}
+
+TEST_F(UpdateSideTest, EscapeOnTheFirstPressIsLater) {
+    publish_package();
+    start_in(dir, options());
+    app->page = Play;
+    until_prompt_appears();
+    press_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(app->prompt_open);
+    EXPECT_FALSE(app->prompt_shown);
+    EXPECT_TRUE(app->settings->settings.launcher.updates.skipped.empty());
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(UpdateSideTest, CancelWithEscapeMidDownload) {
+    publish_package("/slow");
+    launch();
+    ASSERT_TRUE(app->prompt_shown);
+    app->answer_update_prompt(0);
+    ASSERT_EQ(app->update_progress, UpdateDownloading);
+    app->check_for_updates();
+    EXPECT_NE(app->update_check.state, UpdateChecking) << "no check during a download";
+    ASSERT_TRUE(test::wait_until([&] {
+        app->frame();
+        return app->update_download.progress() > 0.1f;
+    }));
+    app->answer_update_prompt(0);
+    EXPECT_EQ(app->update_progress, UpdateDownloading) << "Update now again does nothing";
+    const std::string text = frame_text();
+    EXPECT_NE(text.find(" of 1.0 MB"), std::string::npos) << text;
+    StderrCapture log;
+    press_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(app->update_progress, UpdateIdle);
+    EXPECT_FALSE(app->prompt_open);
+    EXPECT_FALSE(app->prompt_shown);
+    EXPECT_FALSE(app->quit);
+    EXPECT_FALSE(test::exists(download()));
+    expect_image(kOldImage);
+    EXPECT_NE(log.finish().find("launcher: update: the download was cancelled\n"), std::string::npos);
+}
+
+TEST_F(UpdateSideTest, EscapeClosesAMessageAndDoesNothingWhileInstalling) {
+    publish("0.5.0", "\"sha256:" + std::string(64, '0') + "\"", static_cast<int64_t>(package.size()));
+    launch();
+    app->answer_update_prompt(0);
+    ASSERT_TRUE(test::wait_until([&] {
+        app->frame();
+        return app->update_progress == UpdateInstalling;
+    }));
+    tap(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    frames(1);  // installs, and shows the failure
+    frames(1);
+    EXPECT_EQ(app->update_progress, UpdateFinished) << "an Escape while installing is no Close";
+    EXPECT_TRUE(app->prompt_shown);
+    press_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(app->update_progress, UpdateIdle);
+    EXPECT_FALSE(app->prompt_shown);
+}
+
+TEST_F(UpdateSideTest, GamepadAlone) {
+    publish_package();
+    start_in(dir, options());
+    attach_pad();
+    app->page = Play;
+    until_prompt_appears();
+    pump(1);  // a player's first press comes some frames after the prompt appears
+    // The cursor starts on Update now; down goes to the row of three.
+    press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    EXPECT_EQ(GImGui->NavId, prompt_item("Release page"));
+    press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+    press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+    ASSERT_EQ(GImGui->NavId, prompt_item("Skip this version"));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(app->settings->settings.launcher.updates.skipped, "v0.5.0");
+    EXPECT_FALSE(app->prompt_shown);
+
+    // A newer release than the skipped one is offered again.
+    publish("0.5.1", "\"sha256:" + test::sha256_of(package) + "\"", static_cast<int64_t>(package.size()), "/slow");
+    start_in(dir, options());
+    app->page = Play;
+    until_prompt_appears();
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(app->update_progress, UpdateDownloading) << "South is Update now";
+    pump(2);
+    EXPECT_EQ(GImGui->NavId, prompt_item("Cancel"));
+    press(SDL_GAMEPAD_BUTTON_EAST);
+    EXPECT_EQ(app->update_progress, UpdateIdle) << "East is Cancel";
+    EXPECT_FALSE(app->prompt_shown);
+}
+
+TEST_F(UpdateSideTest, FailuresLeaveTheLauncherAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string message;  // a prefix
+        std::string image_after;
+    };
+    const std::string digest = "\"sha256:" + test::sha256_of(package) + "\"";
+    const int64_t size = static_cast<int64_t>(package.size());
+    const std::string staging = files / "images/.Game.AppImage.update";
+    const Case cases[] = {
+        {"no digest", [&] { publish("0.5.0", "null", size); },
+         "GitHub gives no SHA-256 digest for wqx-0.5.0-x86_64.AppImage, so a download could not be verified: "
+         "nothing was downloaded or changed.",
+         kOldImage},
+        {"wrong digest", [&] { publish("0.5.0", "\"sha256:" + std::string(64, 'a') + "\"", size); },
+         "The download did not pass its check (", kOldImage},
+        {"wrong size", [&] { publish("0.5.0", digest, size + 1); },
+         "The download failed (the download has " + std::to_string(size) + " bytes, not " +
+             std::to_string(size + 1) + "); nothing was changed.",
+         kOldImage},
+        {"failed download", [&] { publish("0.5.0", digest, size, "/missing"); },
+         "The download failed (curl: (22) The requested URL returned error: 404); nothing was changed.", kOldImage},
+        {"image cannot be replaced",
+         [&] {
+             publish_package();
+             make_dirs(staging);
+             test::write_text(staging + "/in-the-way", "");
+         },
+         "The update did not happen: cannot write the new AppImage beside the old one (" + staging + "): ",
+         kOldImage},
+        {"installed, not relaunched",
+         [&] {
+             server.route("/not-a-program", {200, "no program"});
+             publish("0.5.0", "\"sha256:" + test::sha256_of("no program") + "\"", 10, "/not-a-program");
+         },
+         "The update is installed: the AppImage " + image + " was replaced, but the new launcher could not be started",
+         "no program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_text(image, kOldImage);
+        c.arrange();
+        launch();
+        ASSERT_TRUE(app->prompt_shown);
+        app->answer_update_prompt(0);
+        until_update_ends();
+        frames(2);
+        EXPECT_EQ(app->update_progress, UpdateFinished);
+        EXPECT_EQ(app->update_message.rfind(c.message, 0), 0u) << app->update_message;
+        EXPECT_TRUE(app->prompt_shown);
+        EXPECT_FALSE(app->quit);
+        EXPECT_TRUE(shows(app->update_message));
+        const ImRect popup = test::gui_window("Update available")->Rect();
+        EXPECT_TRUE(picture().has(popup, 0xE5534B)) << "the message is red";
+        expect_image(c.image_after);
+        EXPECT_FALSE(test::exists(download()));
+        // The launcher goes on: Close, then the pages turn again.
+        app->answer_update_prompt(2);
+        frames(2);
+        EXPECT_FALSE(app->prompt_shown);
+        press_ctrl_key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
+        EXPECT_EQ(app->page, Disc);
+        SDL_RemovePath((staging + "/in-the-way").c_str());
+        SDL_RemovePath(staging.c_str());
+    }
+}
+
+TEST_F(UpdateSideTest, WithoutASettingsDirectoryNothingIsDownloaded) {
+    publish_package();
+    start(SettingsDir{"", 0, "no home"}, options());
+    app->page = Play;
+    until_prompt_appears();
+    EXPECT_TRUE(shows("This build cannot update itself. There is no settings directory to download the release into."));
+    EXPECT_FALSE(app->can_update_itself());
+    app->answer_update_prompt(0);
+    EXPECT_EQ(app->update_progress, UpdateFinished);
+    EXPECT_EQ(app->update_message,
+              "This build cannot update itself. There is no settings directory to download the release into.");
+    expect_image(kOldImage);
+}
+
+TEST_F(UpdateSideTest, UpdatesSectionRows) {
+    test::write_text(dir / "settings.json", "{\"schema\": 1, \"launcher\": {\"updates\": {\"skipped\": \"v0.4.9\"}}}");
+    publish_package("/slow");
+    launch(options(), System);
+    EXPECT_TRUE(app->prompt_open);
+    EXPECT_FALSE(app->prompt_shown) << "not over the System page";
+    app->answer_update_prompt(2);
+    SDL_DateTime at;
+    ASSERT_TRUE(SDL_TimeToDateTime(app->update_check.checked_at, &at, true));
+    char time[32];
+    std::snprintf(time, sizeof time, " (at %02d:%02d)", at.hour, at.minute);
+    const std::string text = frame_text();
+    for (const std::string& row :
+         {std::string("Updates"), std::string("At start"), std::string("Check for updates when the launcher starts"),
+          std::string("Version"), std::string("0.4.1"), std::string("Last check"),
+          "0.5.0 is available (you have 0.4.1)" + std::string(time), std::string("Skipped"),
+          std::string("v0.4.9 (not offered again; a newer release is)"), std::string("Forget")})
+        EXPECT_NE(text.find(row), std::string::npos) << row << "\nin:\n" << text;
+    EXPECT_LT(text.find("Memory cards"), text.find("Updates"));
+    EXPECT_LT(text.find("Updates"), text.find("Settings file"));
+
+    ASSERT_TRUE(click("page", {"Forget"}));
+    EXPECT_EQ(app->settings->settings.launcher.updates.skipped, "");
+    EXPECT_EQ(test::read_text(dir / "settings.json").find("v0.4.9"), std::string::npos) << "saved";
+    ASSERT_TRUE(click("page", {"Check for updates when the launcher starts"}));
+    EXPECT_EQ(saved_at({"launcher", "updates", "check"}), "false");
+    ASSERT_TRUE(click("page", {"Release page"}));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/owner/game/releases/tag/v0.5.0"});
+    EXPECT_FALSE(app->prompt_open) << "the section's Release page leaves the prompt alone";
+
+    // Update now from the section opens the prompt on any page.
+    ASSERT_TRUE(click("page", {"Update now"}));
+    EXPECT_EQ(app->update_progress, UpdateDownloading);
+    frames(2);
+    EXPECT_TRUE(app->prompt_shown);
+    app->answer_update_prompt(2);
+}
+
+TEST_F(UpdateSideTest, UpdatesSectionWhileCheckingAndWithABlocker) {
+    publish_package();
+    SdlEnv no_image("APPIMAGE", std::nullopt);
+    launch(options(), System);
+    app->answer_update_prompt(2);
+    std::string text = frame_text();
+    EXPECT_NE(text.find("This build cannot update itself. This launcher does not run from an AppImage"),
+              std::string::npos)
+        << text;
+    ImRect rect;
+    EXPECT_FALSE(locate("page", {"Update now"}, rect)) << "no Update now with a blocker";
+
+    // A check that runs reads "checking...", even after an earlier one, and
+    // cannot be asked for twice.
+    const std::string runs = files / "runs";
+    SdlEnv slow("WQX_LAUNCHER_FAKE_CURL", test::write_script(files / "slow-curl", "echo run >> '" + runs +
+                                                                                      "'\nexec sleep 5\n"));
+    ASSERT_TRUE(click("page", {"Check now"}));
+    EXPECT_EQ(app->update_check.state, UpdateChecking);
+    text = frame_text();
+    EXPECT_NE(text.find("checking..."), std::string::npos) << text;
+    EXPECT_EQ(text.find("(at "), std::string::npos) << "no time while checking";
+    ASSERT_TRUE(test::wait_until([&] { return test::read_text(runs) == "run\n"; }));
+    ASSERT_TRUE(click("page", {"Check now"}));
+    SDL_Delay(200);
+    EXPECT_EQ(test::read_text(runs), "run\n") << "Check now is disabled while a check runs";
+}
+
+}  // namespace
+}  // namespace ferrolin
