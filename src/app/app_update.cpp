@@ -22,6 +22,17 @@ constexpr char kPromptTitle[] = "Update available";
 constexpr char kGameTitle[] = "Quillmoor";
 constexpr double kMegabyte = 1048576.0;
 
+// Puts the keyboard and gamepad cursor, shown, on the item just drawn, in
+// place of the first item the window would choose for itself: the GUI only
+// activates a visible cursor's item, so Enter and South then press this one.
+void focus_last_item() {
+    ImGuiContext& g = *GImGui;
+    ImGui::SetFocusID(g.LastItemData.ID, ImGui::GetCurrentWindow());
+    g.NavInitRequest = false;
+    g.NavInitResult.ID = 0;
+    ImGui::SetNavCursorVisible(true);
+}
+
 }  // namespace
 
 void App::refresh_update_plan() {
@@ -204,7 +215,9 @@ void App::draw_update_prompt() {
         return;
     }
     prompt_shown = true;
-    draw_update_prompt_body();
+    // Closed since the last frame (a relaunch, an answer given outside the
+    // prompt): no body of the wrong state once more.
+    if (prompt_open) draw_update_prompt_body();
     if (!prompt_open) {
         ImGui::CloseCurrentPopup();
         prompt_shown = false;
@@ -216,16 +229,11 @@ void App::draw_update_prompt() {
 void App::draw_update_prompt_body() {
     const Release& release = update_check.release;
     const std::string blocker = update_progress == UpdateIdle ? update_blocker() : "";
-    // Each new body puts the cursor on its first choice (Update now, Cancel,
-    // Close) and shows it, so that Enter and the gamepad's South press that
-    // choice at once: the GUI only activates a visible cursor's item.
+    // Each new body puts the cursor on its own choice: Update now, the
+    // release page when that cannot run, Cancel, or Close.
     const int32_t body = update_progress * 2 + (blocker.empty() ? 0 : 1);
     const bool new_body = body != prompt_body;
     prompt_body = body;
-    if (new_body) {
-        ImGui::NavInitWindow(ImGui::GetCurrentWindow(), true);
-        ImGui::SetNavCursorVisible(true);
-    }
     // The GUI does not close a modal by itself: Escape and the gamepad's East
     // are the offer's Later, the download's Cancel and the message's Close.
     // A key pressed as the body changed was meant for the one before: an
@@ -238,7 +246,7 @@ void App::draw_update_prompt_body() {
     const float width = 34 * ImGui::GetFontSize();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
     switch (update_progress) {
-    case UpdateIdle:
+    case UpdateIdle: {
         if (!blocker.empty()) {
             ImGui::Text("This build cannot update itself. %s", blocker.c_str());
             ImGui::TextDisabled("The release page has its packages and what changed.");
@@ -248,22 +256,27 @@ void App::draw_update_prompt_body() {
                                 release.asset_name.c_str());
             ImGui::Spacing();
             const bool update = ImGui::Button("Update now");
-            if (new_body) ImGui::SetItemDefaultFocus();
+            if (new_body) focus_last_item();
             if (update) answer_update_prompt(0);
         }
-        if (ImGui::Button("Release page")) answer_update_prompt(1);
+        const bool page = ImGui::Button("Release page");
+        if (new_body && !blocker.empty()) focus_last_item();
+        if (page) answer_update_prompt(1);
         ImGui::SameLine();
         if (ImGui::Button("Later") || escape) answer_update_prompt(2);
         ImGui::SameLine();
         if (ImGui::Button("Skip this version")) answer_update_prompt(3);
         break;
+    }
     case UpdateDownloading: {
         ImGui::TextDisabled("Downloading %s", release.asset_name.c_str());
         char overlay[64];
         std::snprintf(overlay, sizeof overlay, "%.1f of %.1f MB", update_download.bytes_done() / kMegabyte,
                       update_download.expected_size / kMegabyte);
         ImGui::ProgressBar(update_download.progress(), ImVec2(width, 0), overlay);
-        if (ImGui::Button("Cancel") || escape) cancel_update_download();
+        const bool cancel = ImGui::Button("Cancel");
+        if (new_body) focus_last_item();
+        if (cancel || escape) cancel_update_download();
         break;
     }
     case UpdateInstalling: ImGui::TextDisabled("Checking the download and installing it..."); break;
@@ -275,7 +288,7 @@ void App::draw_update_prompt_body() {
         if (ImGui::Button("Release page")) answer_update_prompt(1);
         ImGui::SameLine();
         const bool close = ImGui::Button("Close");
-        if (new_body) ImGui::SetItemDefaultFocus();
+        if (new_body) focus_last_item();
         if (close || escape) answer_update_prompt(2);
         break;
     }

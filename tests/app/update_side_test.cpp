@@ -163,9 +163,9 @@ TEST_F(UpdateSideTest, PromptWaitsForTheGameToEnd) {
     publish_package();
     const std::string go = files / "go";
     AppOptions o = options();
-    o.game = test::write_script(files / "wqx",
-                                "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n"
-                                "n=0; while [ ! -e '" + go + "' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n");
+    o.game = test::write_script(files / "wqx", "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n"
+                                               "n=0; while [ ! -e '" + go +
+                                                   "' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n");
     start_in(dir, o);
     app->page = Play;
     app->play();
@@ -443,7 +443,9 @@ TEST_F(UpdateSideTest, GamepadAlone) {
     attach_pad();
     app->page = Play;
     until_prompt_appears();
-    pump(1);  // a player's first press comes some frames after the prompt appears
+    // The window is sized in its first frame; a move wants it drawn once.
+    pump(1);
+    EXPECT_EQ(GImGui->NavId, prompt_item("Update now"));
     // The cursor starts on Update now; down goes to the row of three.
     press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
     EXPECT_EQ(GImGui->NavId, prompt_item("Release page"));
