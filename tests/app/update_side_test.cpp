@@ -177,6 +177,8 @@ TEST_F(UpdateSideTest, PromptWaitsForTheGameToEnd) {
     frames(3);
     EXPECT_TRUE(app->prompt_open);
     EXPECT_FALSE(app->prompt_shown) << "not while the game runs";
+    picture();  // a picture draws the hidden window
+    EXPECT_FALSE(app->prompt_shown) << "not even on a picture of the hidden window";
     app->answer_update_prompt(0);
     EXPECT_EQ(app->update_progress, UpdateIdle) << "no Update now while the game runs";
 
@@ -220,6 +222,8 @@ TEST_F(UpdateSideTest, LaterHoldsUntilTheNextStart) {
     publish_package();
     launch();
     ASSERT_TRUE(app->prompt_shown);
+    press_ctrl_key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
+    EXPECT_EQ(app->page, Play) << "no page turns behind the prompt";
     app->answer_update_prompt(2);
     frames(2);
     EXPECT_FALSE(app->prompt_open);
@@ -406,6 +410,7 @@ TEST_F(UpdateSideTest, CancelWithEscapeMidDownload) {
     }));
     app->answer_update_prompt(0);
     EXPECT_EQ(app->update_progress, UpdateDownloading) << "Update now again does nothing";
+    EXPECT_EQ(app->wait_ms(), 100u) << "the loop polls a download often";
     const std::string text = frame_text();
     EXPECT_NE(text.find(" of 1.0 MB"), std::string::npos) << text;
     StderrCapture log;
@@ -417,6 +422,7 @@ TEST_F(UpdateSideTest, CancelWithEscapeMidDownload) {
     EXPECT_FALSE(test::exists(download()));
     expect_image(kOldImage);
     EXPECT_NE(log.finish().find("launcher: update: the download was cancelled\n"), std::string::npos);
+    EXPECT_EQ(app->wait_ms(), 250u);
 }
 
 TEST_F(UpdateSideTest, EscapeClosesAMessageAndDoesNothingWhileInstalling) {
@@ -550,6 +556,11 @@ TEST_F(UpdateSideTest, WithoutASettingsDirectoryNothingIsDownloaded) {
     EXPECT_EQ(app->update_message,
               "This build cannot update itself. There is no settings directory to download the release into.");
     expect_image(kOldImage);
+    // After a failure the release page is still at hand.
+    ASSERT_TRUE(click("Update available", {"Release page"}));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/owner/game/releases/tag/v0.5.0"});
+    EXPECT_EQ(app->update_progress, UpdateIdle);
+    EXPECT_FALSE(app->prompt_shown);
 }
 
 TEST_F(UpdateSideTest, UpdatesSectionRows) {
@@ -616,6 +627,7 @@ TEST_F(UpdateSideTest, UpdatesSectionWhileCheckingAndWithABlocker) {
     ASSERT_TRUE(click("page", {"Check now"}));
     SDL_Delay(200);
     EXPECT_EQ(test::read_text(runs), "run\n") << "Check now is disabled while a check runs";
+    EXPECT_EQ(app->wait_ms(), 100u) << "the loop polls a check often";
 }
 
 }  // namespace
