@@ -557,6 +557,7 @@ TEST_F(UpdateSideTest, WithoutASettingsDirectoryNothingIsDownloaded) {
               "This build cannot update itself. There is no settings directory to download the release into.");
     expect_image(kOldImage);
     // After a failure the release page is still at hand.
+    frames(2);
     ASSERT_TRUE(click("Update available", {"Release page"}));
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/owner/game/releases/tag/v0.5.0"});
     EXPECT_EQ(app->update_progress, UpdateIdle);
