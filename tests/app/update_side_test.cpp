@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <stdlib.h>
 
 #include <optional>
 #include <string>
@@ -25,7 +24,6 @@
 namespace ferrolin {
 namespace {
 
-using test::HttpReply;
 using test::HttpServer;
 using test::SdlEnv;
 using test::StderrCapture;
@@ -66,37 +64,39 @@ protected:
         o.open_url = [this](const std::string& address) { opened.push_back(address); };
         return o;
     }
+    // Frames, one after another, until done says yes; false after limit_ms.
+    bool frames_until(const std::function<bool()>& done, Uint64 limit_ms = 10000) {
+        return test::wait_until(
+            [&] {
+                app->frame();
+                return done();
+            },
+            limit_ms);
+    }
+    bool until_check_judged() {
+        return frames_until([&] { return app->update_check.state != UpdateChecking; });
+    }
     // A new App shown on page once its release check has been judged.
     App& launch(const AppOptions& o, int32_t on_page = Play) {
         App& a = start_in(dir, o);
         a.page = on_page;
-        EXPECT_TRUE(test::wait_until([&] {
-            a.frame();
-            return a.update_check.state != UpdateChecking;
-        }));
+        EXPECT_TRUE(until_check_judged());
         frames(3);
         return a;
     }
     App& launch() { return launch(options()); }
     // Frames until Update now has ended, one way or the other.
     void until_update_ends() {
-        EXPECT_TRUE(test::wait_until(
-            [&] {
-                app->frame();
-                return app->update_progress != UpdateDownloading && app->update_progress != UpdateInstalling;
-            },
+        EXPECT_TRUE(frames_until(
+            [&] { return app->update_progress != UpdateDownloading && app->update_progress != UpdateInstalling; },
             20000));
     }
     // Frames until the prompt's window has just appeared.
     void until_prompt_appears() {
-        ASSERT_TRUE(test::wait_until([&] {
-            app->frame();
-            return app->prompt_shown;
-        }));
+        ASSERT_TRUE(frames_until([&] { return app->prompt_shown; }));
     }
     std::string download() const { return dir / "wqx-update.AppImage"; }
     ImGuiID prompt_item(const char* label) { return test::gui_item("Update available", {label}); }
-    ImGuiID section_item(const char* label) { return test::gui_item("page", {label}); }
     void expect_image(const std::string& content) { EXPECT_EQ(test::read_text(image), content); }
 
     TempDir files;
@@ -170,10 +170,7 @@ TEST_F(UpdateSideTest, PromptWaitsForTheGameToEnd) {
     app->page = Play;
     app->play();
     ASSERT_NE(app->game.process, nullptr) << app->run_message;
-    ASSERT_TRUE(test::wait_until([&] {
-        app->frame();
-        return app->update_check.state != UpdateChecking;
-    }));
+    ASSERT_TRUE(until_check_judged());
     frames(3);
     EXPECT_TRUE(app->prompt_open);
     EXPECT_FALSE(app->prompt_shown) << "not while the game runs";
@@ -183,10 +180,7 @@ TEST_F(UpdateSideTest, PromptWaitsForTheGameToEnd) {
     EXPECT_EQ(app->update_progress, UpdateIdle) << "no Update now while the game runs";
 
     test::write_text(go, "");
-    ASSERT_TRUE(test::wait_until([&] {
-        app->frame();
-        return !app->game.process;
-    }));
+    ASSERT_TRUE(frames_until([&] { return !app->game.process; }));
     frames(3);
     EXPECT_TRUE(app->prompt_shown) << "the prompt once the game has ended";
 }
@@ -201,10 +195,7 @@ TEST_F(UpdateSideTest, PromptWaitsForTheInputPrompt) {
     app->page = Controls;
     frames(2);
     begin_input_capture(app->screens, 0, "up");
-    ASSERT_TRUE(test::wait_until([&] {
-        app->frame();
-        return app->update_check.state != UpdateChecking;
-    }));
+    ASSERT_TRUE(until_check_judged());
     frames(3);
     EXPECT_EQ(app->update_progress, UpdateDownloading);
     EXPECT_TRUE(app->prompt_open);
@@ -264,10 +255,7 @@ TEST_F(UpdateSideTest, CheckNowNeverOpensThePrompt) {
     launch(options(), System);
     EXPECT_EQ(app->update_check.state, UpdateNotChecked) << "the setting is off";
     ASSERT_TRUE(click("page", {"Check now"}));
-    ASSERT_TRUE(test::wait_until([&] {
-        app->frame();
-        return app->update_check.state != UpdateChecking;
-    }));
+    ASSERT_TRUE(until_check_judged());
     app->page = Play;
     frames(3);
     EXPECT_EQ(app->update_check.state, UpdateNewer);
@@ -324,10 +312,7 @@ TEST_F(UpdateSideTest, UpdateNowFromTheStart) {
         StderrCapture log;
         start_in(dir, o);
         app->page = Play;
-        ASSERT_TRUE(test::wait_until([&] {
-            app->frame();
-            return app->update_check.state != UpdateChecking;
-        }));
+        ASSERT_TRUE(until_check_judged());
         EXPECT_EQ(app->update_progress, c.progress);
         EXPECT_TRUE(shows(c.shown));
         EXPECT_TRUE(app->prompt_shown);
@@ -404,10 +389,7 @@ TEST_F(UpdateSideTest, CancelWithEscapeMidDownload) {
     ASSERT_EQ(app->update_progress, UpdateDownloading);
     app->check_for_updates();
     EXPECT_NE(app->update_check.state, UpdateChecking) << "no check during a download";
-    ASSERT_TRUE(test::wait_until([&] {
-        app->frame();
-        return app->update_download.progress() > 0.1f;
-    }));
+    ASSERT_TRUE(frames_until([&] { return app->update_download.progress() > 0.1f; }));
     app->answer_update_prompt(0);
     EXPECT_EQ(app->update_progress, UpdateDownloading) << "Update now again does nothing";
     EXPECT_EQ(app->wait_ms(), 100u) << "the loop polls a download often";
@@ -429,10 +411,7 @@ TEST_F(UpdateSideTest, EscapeClosesAMessageAndDoesNothingWhileInstalling) {
     publish("0.5.0", "\"sha256:" + std::string(64, '0') + "\"", static_cast<int64_t>(package.size()));
     launch();
     app->answer_update_prompt(0);
-    ASSERT_TRUE(test::wait_until([&] {
-        app->frame();
-        return app->update_progress == UpdateInstalling;
-    }));
+    ASSERT_TRUE(frames_until([&] { return app->update_progress == UpdateInstalling; }));
     tap(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
     frames(1);  // installs, and shows the failure
     frames(1);
