@@ -18,13 +18,7 @@ std::string quoted(const std::string& text) {
 
 uint32_t steam_shortcut_appid(const std::string& exe, const std::string& name) {
     const std::string bytes = quoted(exe) + name;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes at most a uInt per call.
-    for (size_t done = 0; done < bytes.size();) {
-        const size_t piece = std::min<size_t>(bytes.size() - done, 1u << 30);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + done), uInt(piece));
-        done += piece;
-    }
+    const uLong crc = crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
     return uint32_t(crc) | 0x80000000u;
 }
 
