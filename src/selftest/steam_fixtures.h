@@ -9,8 +9,8 @@ namespace ferrolin {
 
 // 720 bytes: "shortcuts" with "0" (An Emulator) and "1" (Jeu à essayer).
 std::string shortcuts_fixture();
-// 1032 bytes: the same with a third entry "2", the launcher's entry for the
-// spec "A Game", "/home/player/Games/a-game.AppImage", appid 0xEEEDDD90.
+// 1032 bytes: the same with a third entry "2", the launcher's entry for
+// "A Game" at "/home/player/Games/a-game.AppImage", appid 0xEEEDDD90.
 std::string shortcuts_added_fixture();
 // 13 bytes.
 std::string steam_empty_shortcuts();

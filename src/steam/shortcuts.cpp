@@ -36,16 +36,16 @@ std::string start_dir(const std::string& exe) {
 
 }  // namespace
 
-VdfNode make_shortcut(const ShortcutSpec& spec) {
+VdfNode make_shortcut(const ShortcutSpec& shortcut) {
     VdfNode entry = make_vdf_map("");
     auto& fields = entry.children;
-    fields.push_back(make_vdf_int32("appid", steam_shortcut_appid(spec.exe, spec.name)));
-    fields.push_back(make_vdf_string("AppName", spec.name));
-    fields.push_back(make_vdf_string("Exe", quoted(spec.exe)));
-    fields.push_back(make_vdf_string("StartDir", quoted(start_dir(spec.exe))));
-    fields.push_back(make_vdf_string("icon", spec.icon));
+    fields.push_back(make_vdf_int32("appid", steam_shortcut_appid(shortcut.exe, shortcut.name)));
+    fields.push_back(make_vdf_string("AppName", shortcut.name));
+    fields.push_back(make_vdf_string("Exe", quoted(shortcut.exe)));
+    fields.push_back(make_vdf_string("StartDir", quoted(start_dir(shortcut.exe))));
+    fields.push_back(make_vdf_string("icon", shortcut.icon));
     fields.push_back(make_vdf_string("ShortcutPath", ""));
-    fields.push_back(make_vdf_string("LaunchOptions", spec.launch_options));
+    fields.push_back(make_vdf_string("LaunchOptions", shortcut.launch_options));
     fields.push_back(make_vdf_int32("IsHidden", 0));
     fields.push_back(make_vdf_int32("AllowDesktopConfig", 1));
     fields.push_back(make_vdf_int32("AllowOverlay", 1));
@@ -57,8 +57,8 @@ VdfNode make_shortcut(const ShortcutSpec& spec) {
     fields.push_back(make_vdf_string("FlatpakAppID", ""));
     fields.push_back(make_vdf_string("sortas", ""));
     VdfNode tags = make_vdf_map("tags");
-    for (size_t i = 0; i < spec.tags.size(); ++i) {
-        tags.children.push_back(make_vdf_string(std::to_string(i), spec.tags[i]));
+    for (size_t i = 0; i < shortcut.tags.size(); ++i) {
+        tags.children.push_back(make_vdf_string(std::to_string(i), shortcut.tags[i]));
     }
     fields.push_back(std::move(tags));
     return entry;
@@ -89,9 +89,9 @@ const VdfNode* find_shortcut(const VdfNode& root, uint32_t appid) {
     return nullptr;
 }
 
-uint32_t put_shortcut(VdfNode& root, const ShortcutSpec& spec) {
+uint32_t put_shortcut(VdfNode& root, const ShortcutSpec& shortcut) {
     VdfNode& list = shortcuts_list(root);
-    VdfNode entry = make_shortcut(spec);
+    VdfNode entry = make_shortcut(shortcut);
     const uint32_t appid = shortcut_appid(entry);
     auto same = std::find_if(list.children.begin(), list.children.end(),
                              [&](const VdfNode& old) { return shortcut_appid(old) == appid; });

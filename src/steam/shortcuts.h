@@ -28,7 +28,7 @@ std::string quoted(const std::string& text);
 // Steam gives a non-Steam game, which names its grid pictures too.
 uint32_t steam_shortcut_appid(const std::string& exe, const std::string& name);
 // An unnumbered entry with Steam's 18 fields in Steam's order and defaults.
-VdfNode make_shortcut(const ShortcutSpec& spec);
+VdfNode make_shortcut(const ShortcutSpec& shortcut);
 // The entry's int32 "appid", else 0.
 uint32_t shortcut_appid(const VdfNode& entry);
 
@@ -38,8 +38,8 @@ VdfNode& shortcuts_list(VdfNode& root);
 // Keys the entries "0", "1", ... in list order.
 void renumber_shortcuts(VdfNode& list);
 const VdfNode* find_shortcut(const VdfNode& root, uint32_t appid);
-// Replaces the first entry with the spec's appid, or appends; gives the appid.
-uint32_t put_shortcut(VdfNode& root, const ShortcutSpec& spec);
+// Replaces the first entry with the same appid, or appends; gives the appid.
+uint32_t put_shortcut(VdfNode& root, const ShortcutSpec& shortcut);
 // Removes every entry with the appid; gives how many went.
 int remove_shortcut(VdfNode& root, uint32_t appid);
 

@@ -86,7 +86,8 @@ void append_binary_vdf(const VdfNode& node, std::string& out) {
             out += child.text;
             out += '\0';
         } else {
-            const size_t width = child.type == 7 || child.type == 10 ? 8 : 4;
+            // Kinds the reader refuses are written as 4-byte values all the same.
+            const size_t width = number_width(child.type) == 8 ? 8 : 4;
             for (size_t i = 0; i < width; ++i) out += char((child.number >> (8 * i)) & 0xFF);
         }
     }

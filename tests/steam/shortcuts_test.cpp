@@ -67,9 +67,9 @@ TEST(Shortcuts, StartDirIsTheExesFolder) {
 }
 
 TEST(Shortcuts, TheEntryHasSteamsFieldsInSteamsOrder) {
-    const ShortcutSpec spec = {"Quillmoor", "/home/player/wqx-launcher", "/home/player/icon.png", "--fullscreen",
+    const ShortcutSpec shortcut = {"Quillmoor", "/home/player/wqx-launcher", "/home/player/icon.png", "--fullscreen",
                                {"Games", "Favorites"}};
-    const VdfNode entry = make_shortcut(spec);
+    const VdfNode entry = make_shortcut(shortcut);
     EXPECT_EQ(entry.type, 0);
     EXPECT_EQ(entry.key, "");
     const struct {
@@ -78,7 +78,7 @@ TEST(Shortcuts, TheEntryHasSteamsFieldsInSteamsOrder) {
         std::string text;
         uint64_t number;
     } fields[] = {
-        {"appid", 2, "", steam_shortcut_appid(spec.exe, spec.name)},
+        {"appid", 2, "", steam_shortcut_appid(shortcut.exe, shortcut.name)},
         {"AppName", 1, "Quillmoor", 0},
         {"Exe", 1, "\"/home/player/wqx-launcher\"", 0},
         {"StartDir", 1, "\"/home/player/\"", 0},
@@ -111,7 +111,7 @@ TEST(Shortcuts, TheEntryHasSteamsFieldsInSteamsOrder) {
     EXPECT_EQ(tags.children[0].text, "Games");
     EXPECT_EQ(tags.children[1].key, "1");
     EXPECT_EQ(tags.children[1].text, "Favorites");
-    EXPECT_EQ(shortcut_appid(entry), steam_shortcut_appid(spec.exe, spec.name));
+    EXPECT_EQ(shortcut_appid(entry), steam_shortcut_appid(shortcut.exe, shortcut.name));
 }
 
 // Other programs' entries come back byte for byte whatever the launcher does
