@@ -7,27 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "steam/steam_art.h"
+#include "steam/steam_folders.h"
+#include "steam/steam_process.h"
+
 namespace ferrolin {
-
-struct SteamCandidate {
-    std::string path;
-    std::string label;
-};
-
-struct SteamLookup {
-    std::vector<SteamCandidate> candidates;
-};
-
-struct ArtItem {
-    std::string suffix;
-    std::string bytes;
-};
-
-SteamLookup steam_lookup_from_system();
-bool process_running(const std::string& name);
-bool steam_running();
-std::string launcher_path();
-std::vector<ArtItem> steam_art();
 
 struct SteamHooks {
     std::function<SteamLookup()> lookup = steam_lookup_from_system;

@@ -1,4 +1,4 @@
-#include "steam/steam_hooks.h"
+#include "steam/steam_process.h"
 
 #include <SDL3/SDL.h>
 
@@ -8,9 +8,6 @@
 #include "data/paths.h"
 
 namespace ferrolin {
-
-// Steam folders are not searched in this build yet.
-SteamLookup steam_lookup_from_system() { return {}; }
 
 namespace {
 
@@ -50,7 +47,6 @@ std::string launcher_path() {
     return own_executable_path();
 }
 
-// The built-in Steam pictures are not part of this build yet.
-std::vector<ArtItem> steam_art() { return {}; }
+std::string read_registry_string(const std::string&, const std::string&) { return {}; }
 
 }  // namespace ferrolin

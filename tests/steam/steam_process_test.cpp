@@ -1,9 +1,9 @@
-#include "steam/steam_hooks.h"
+#include "steam/steam_process.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include "data/paths.h"
 #include "test_util.h"
@@ -18,7 +18,7 @@ std::string real(const std::string& path) {
     return s;
 }
 
-TEST(SteamHooks, LauncherPathPrefersTheAppImage) {
+TEST(SteamProcess, LauncherPathPrefersTheAppImage) {
     SDL_Environment* env = SDL_GetEnvironment();
     const std::string exe = real("/proc/self/exe");
     ASSERT_FALSE(exe.empty());
@@ -32,14 +32,13 @@ TEST(SteamHooks, LauncherPathPrefersTheAppImage) {
     EXPECT_EQ(launcher_path(), exe);
 }
 
-// A copy of sleep under another name, running until the object goes.
+// sleep started through a link of another name, which the kernel then
+// takes as the process's name; it runs until the object goes.
 class NamedChild {
 public:
     NamedChild(const test::TempDir& dir, const std::string& name) {
         const std::string exe = dir / name;
-        std::string bytes;
-        if (!read_file("/bin/sleep", bytes) || !write_file_atomic(exe, bytes) || chmod(exe.c_str(), 0755) != 0)
-            return;
+        if (symlink("/bin/sleep", exe.c_str()) != 0) return;
         const char* args[] = {exe.c_str(), "30", nullptr};
         process_ = SDL_CreateProcess(args, false);
     }
@@ -65,7 +64,7 @@ bool soon(Test test) {
     return false;
 }
 
-TEST(SteamHooks, SteamRunningSeesAProcessOfThatName) {
+TEST(SteamProcess, SteamRunningSeesAProcessOfThatName) {
     if (steam_running()) GTEST_SKIP() << "a real Steam runs here";
     test::TempDir dir;
     {
@@ -75,21 +74,31 @@ TEST(SteamHooks, SteamRunningSeesAProcessOfThatName) {
     }
     EXPECT_FALSE(steam_running());
     // Only the whole name counts.
-    NamedChild steamy(dir, "steamy");
-    ASSERT_TRUE(steamy.ok()) << SDL_GetError();
-    EXPECT_TRUE(soon([] { return process_running("steamy"); }));
+    NamedChild steamx(dir, "steamx");
+    ASSERT_TRUE(steamx.ok()) << SDL_GetError();
+    EXPECT_TRUE(soon([] { return process_running("steamx"); }));
     EXPECT_FALSE(steam_running());
 }
 
 // The kernel keeps only the first 15 bytes of a process's name.
-TEST(SteamHooks, LongNamesMatchWhatTheKernelKeeps) {
+TEST(SteamProcess, LongNamesMatchWhatTheKernelKeeps) {
     test::TempDir dir;
     const std::string name = "quillmoor-child-with-a-long-name";
     NamedChild child(dir, name);
     ASSERT_TRUE(child.ok()) << SDL_GetError();
     EXPECT_TRUE(soon([&] { return process_running(name); }));
-    EXPECT_FALSE(process_running("no-such-process"));
+    EXPECT_FALSE(process_running("ferrolin-no-such-process"));
 }
+
+TEST(SteamProcess, FindsItsOwnProcess) {
+    std::string comm;
+    comm = test::read_text("/proc/self/comm");
+    comm = comm.substr(0, comm.find('\n'));
+    ASSERT_FALSE(comm.empty());
+    EXPECT_TRUE(process_running(comm));
+}
+
+TEST(SteamProcess, NoRegistryHere) { EXPECT_EQ(read_registry_string("Software\\Valve\\Steam", "SteamPath"), ""); }
 
 }  // namespace
 }  // namespace ferrolin
