@@ -41,9 +41,17 @@ TEST(CommandLine, Defaults) {
     EXPECT_FALSE(p.options.update_now);
     EXPECT_TRUE(p.options.launcher_args.empty());
     EXPECT_EQ(p.options.steam.game_name, "Quillmoor");
-    EXPECT_TRUE(static_cast<bool>(p.options.steam.lookup));
-    EXPECT_TRUE(static_cast<bool>(p.options.steam.steam_running));
-    EXPECT_TRUE(static_cast<bool>(p.options.steam.launcher_path));
+    // The plain functions, until a caller (the self-test) replaces them.
+    using Lookup = SteamLookup (*)();
+    using Flag = bool (*)();
+    using Text = std::string (*)();
+    ASSERT_NE(p.options.steam.lookup.target<Lookup>(), nullptr);
+    EXPECT_EQ(*p.options.steam.lookup.target<Lookup>(), &steam_lookup_from_system);
+    ASSERT_NE(p.options.steam.steam_running.target<Flag>(), nullptr);
+    EXPECT_EQ(*p.options.steam.steam_running.target<Flag>(), &steam_running);
+    ASSERT_NE(p.options.steam.launcher_path.target<Text>(), nullptr);
+    EXPECT_EQ(*p.options.steam.launcher_path.target<Text>(), &launcher_path);
+    EXPECT_EQ(p.options.steam.art.size(), 5u);
     EXPECT_EQ(p.config_dir, "");
     EXPECT_EQ(p.self_test_dir, "");
 }

@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "data/paths.h"
@@ -218,6 +219,30 @@ TEST(SteamFolders, AccountFolderNames) {
 
     EXPECT_TRUE(steam_accounts(steam / "nowhere").empty());
     EXPECT_EQ(most_recent_account(SteamInstall{}), -1);
+}
+
+TEST(SteamFolders, WindowsFoldersThatAreOne) {
+    test::TempDir pf;
+    make_account(pf / "Steam", "5");
+    const std::vector<SteamInstall> installs = find_steam_installs(steam_lookup_windows(pf / "Steam", pf.path()));
+    ASSERT_EQ(installs.size(), 1u);
+    EXPECT_EQ(installs[0].label, "the registry");
+    EXPECT_EQ(installs[0].dir, pf / "Steam");
+    ASSERT_EQ(installs[0].accounts.size(), 1u);
+}
+
+TEST(SteamFolders, UnlistableUserdataGivesNoAccounts) {
+    test::TempDir steam;
+    make_account(steam.path(), "5");
+    ASSERT_EQ(chmod(steam.path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod((steam / "userdata").c_str(), 0111), 0);
+    const std::string report = test::unprivileged_child_report([&] {
+        const std::vector<SteamInstall> installs = find_steam_installs({{{steam.path(), "here"}}});
+        if (installs.size() != 1) return std::string("installs: ") + std::to_string(installs.size());
+        return "accounts: " + std::to_string(installs[0].accounts.size());
+    });
+    chmod((steam / "userdata").c_str(), 0755);
+    EXPECT_EQ(report, "accounts: 0");
 }
 
 TEST(SteamFolders, CandidatesThatAreNoInstall) {
