@@ -1,7 +1,6 @@
 #include "steam/steam_folders.h"
 
 #include <SDL3/SDL.h>
-#include <limits.h>
 #include <stdlib.h>
 
 #include <algorithm>
