@@ -17,19 +17,19 @@ namespace {
 // userdata holds the low 32-bit account number.
 constexpr unsigned long long kSteamIdBase = 76561197960265728ULL;
 
-bool is_account_folder_name(const char* name) {
-    size_t n = 0;
-    for (; name[n]; ++n)
-        if (name[n] < '0' || name[n] > '9' || n == 10) return false;
-    return n > 0 && !(n == 1 && name[0] == '0');
-}
-
 SDL_EnumerationResult SDLCALL account_dir_entry(void* userdata, const char*, const char* fname) {
-    if (is_account_folder_name(fname)) static_cast<std::vector<std::string>*>(userdata)->push_back(fname);
+    if (is_steam_account_id(fname)) static_cast<std::vector<std::string>*>(userdata)->push_back(fname);
     return SDL_ENUM_CONTINUE;
 }
 
 }  // namespace
+
+bool is_steam_account_id(const std::string& id) {
+    if (id.empty() || id.size() > 10 || id == "0") return false;
+    for (char c : id)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
 
 SteamLookup steam_lookup(const std::string& home, const std::string& xdg_data_home) {
     SteamLookup lookup;

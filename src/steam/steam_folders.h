@@ -36,6 +36,8 @@ SteamLookup steam_lookup_windows(const std::string& registry_path, const std::st
 // Candidates with a userdata folder, each real folder once (the first
 // candidate that leads to it names it).
 std::vector<SteamInstall> find_steam_installs(const SteamLookup& lookup);
+// 1 to 10 ASCII digits, not "0": the names of account folders under userdata.
+bool is_steam_account_id(const std::string& id);
 // Sorted by length, then bytes: numeric order for plain numbers.
 std::vector<SteamAccount> steam_accounts(const std::string& dir);
 // The account Steam marks as the last to log in, else 0; -1 without accounts.
