@@ -1,0 +1,304 @@
+// The System page's Steam section on the real window, driven with the mouse,
+// the keyboard alone and a gamepad alone, against a Steam folder in a made-up
+// home: real shortcuts.vdf files, real pictures, the real settings.json.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <string>
+
+#include "app/app.h"
+#include "data/paths.h"
+#include "gui_driver.h"
+#include "selftest/steam_fixtures.h"
+#include "steam/shortcuts.h"
+#include "test_util.h"
+
+namespace ferrolin {
+namespace {
+
+const char* const kAdded =
+    "Added to Steam for Second (39734494). Start Steam: the game is in the library (with the non-Steam games), and "
+    "starts this launcher.";
+
+class SteamSectionTest : public test::GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        steam = path_join(home.path(), ".local/share/Steam");
+        make_dirs(path_join(steam, "userdata/12345/config"));
+        make_dirs(path_join(steam, "userdata/39734494/config"));
+        make_dirs(path_join(steam, "config"));
+        test::write_text(shortcuts_vdf_path(steam, "12345"), shortcuts_fixture());
+        test::write_text(path_join(steam, "config/loginusers.vdf"), R"("users" {
+  "76561197960278073" { "AccountName" "first" }
+  "76561198000000222" { "PersonaName" "Second" "MostRecent" "1" }
+})");
+    }
+
+    AppOptions options() {
+        AppOptions o;
+        o.check_updates = false;
+        o.steam.lookup = [this] {
+            ++lookups;
+            return steam_lookup(home.path(), xdg);
+        };
+        o.steam.steam_running = [this] {
+            ++running_asked;
+            return running;
+        };
+        o.steam.launcher_path = [this] { return exe; };
+        return o;
+    }
+    App& open_system() { return open(System, options()); }
+
+    std::string vdf(const std::string& account) { return shortcuts_vdf_path(steam, account); }
+    const SteamShortcutRecord& record() { return app->settings->settings.launcher.steam; }
+    // The text of the Steam section in the next frame.
+    std::string section() {
+        const std::string text = frame_text();
+        const size_t at = text.find("Steam\n");
+        return at == std::string::npos ? "(no Steam section)" : text.substr(at, text.find("Settings file") - at);
+    }
+    bool drawn(const test::IdPath& path) {
+        ImRect rect;
+        return locate("page", path, rect);
+    }
+
+    test::TempDir home;
+    std::string steam, xdg;
+    std::string exe = "/games/quillmoor/wqx-launcher";
+    bool running = false;
+    int lookups = 0, running_asked = 0;
+};
+
+TEST_F(SteamSectionTest, DrawingLooksNothingUp) {
+    open_system();
+    frames(5);
+    const std::string text = section();
+    for (const char* line : {"Steam", "Library", "Not in Steam",
+                             "Adds the game to your Steam library as a non-Steam game, for Steam's Game Mode, "
+                             "controller settings and overlay. Steam must be closed.",
+                             "Add to Steam"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
+    EXPECT_LT(frame_text().find("Memory cards"), frame_text().find("Library"));
+    EXPECT_EQ(lookups, 0);
+    EXPECT_EQ(running_asked, 0);
+}
+
+TEST_F(SteamSectionTest, AddAndRemoveWithTheMouse) {
+    open_system();
+    ASSERT_TRUE(click("page", {"Add to Steam"}));
+    EXPECT_EQ(lookups, 1);
+    EXPECT_EQ(running_asked, 0);
+    std::string text = section();
+    for (const std::string& line : {std::string("Add to Steam"), steam, std::string("{ Second (39734494) }")})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
+    EXPECT_FALSE(drawn({"##steam_dir"})) << "one folder: its path, no combo box";
+    EXPECT_TRUE(drawn({"##steam_account"})) << "two accounts";
+    ImRect add, cancel;
+    ASSERT_TRUE(locate("page", {"Add"}, add));
+    ASSERT_TRUE(locate("page", {"Cancel"}, cancel));
+    EXPECT_EQ(add.Min.y, cancel.Min.y) << "side by side";
+
+    ASSERT_TRUE(click("page", {"Add"}));
+    EXPECT_EQ(running_asked, 1);
+    text = section();
+    for (const std::string& line : {std::string("In Steam, for Second (39734494)"), steam,
+                                    std::string("Remove from Steam"), std::string(kAdded)})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
+    EXPECT_EQ(text.find("Update shortcut"), std::string::npos);
+    EXPECT_EQ(saved_at({"launcher", "steam", "account"}), "\"39734494\"");
+    EXPECT_EQ(saved_at({"launcher", "steam", "exe"}), "\"" + exe + "\"");
+    EXPECT_EQ(record().art.size(), 5u) << "the built-in pictures";
+    for (const std::string& name : record().art)
+        EXPECT_TRUE(test::exists(path_join(steam_grid_dir(steam, "39734494"), name))) << name;
+
+    ASSERT_TRUE(click("page", {"Remove from Steam"}));
+    text = section();
+    EXPECT_NE(text.find("Not in Steam"), std::string::npos) << text;
+    EXPECT_NE(text.find("Removed from Steam."), std::string::npos) << text;
+    EXPECT_EQ(saved_at({"launcher", "steam"}), "(absent)");
+    EXPECT_EQ(test::read_text(vdf("39734494")), steam_empty_shortcuts());
+}
+
+TEST_F(SteamSectionTest, CancelAndCloseLeaveTheChooser) {
+    open_system();
+    ASSERT_TRUE(click("page", {"Add to Steam"}));
+    ASSERT_TRUE(click("page", {"Cancel"}));
+    EXPECT_NE(section().find("Not in Steam"), std::string::npos);
+
+    // Nothing found: the message in the accent colour, and only Close.
+    test::TempDir empty;
+    app->steam.lookup = [&] { return steam_lookup(empty.path(), ""); };
+    ASSERT_TRUE(click("page", {"Add to Steam"}));
+    const std::string text = section();
+    EXPECT_NE(text.find("Steam was not found (looked in " + empty / ".local/share/Steam"), std::string::npos) << text;
+    EXPECT_FALSE(drawn({"Add"}));
+    EXPECT_FALSE(drawn({"Cancel"}));
+    ImRect close;
+    ASSERT_TRUE(locate("page", {"Close"}, close));
+    EXPECT_TRUE(picture().has(ImRect(0, close.Max.y, 1280, close.Max.y + 80), 0xE8873A)) << "the failure is orange";
+    ASSERT_TRUE(click("page", {"Close"}));
+    EXPECT_NE(section().find("Not in Steam"), std::string::npos);
+    EXPECT_EQ(app->steam.message, "");
+}
+
+TEST_F(SteamSectionTest, KeyboardAlone) {
+    open_system();
+    key_enter_page();
+    ASSERT_TRUE(key_nav_to(test::gui_item("page", {"Add to Steam"}), SDLK_DOWN, SDL_SCANCODE_DOWN, 80));
+    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(lookups, 1);
+    ASSERT_TRUE(app->steam.choosing);
+    ASSERT_TRUE(key_nav_to(test::gui_item("page", {"Add"}), SDLK_DOWN, SDL_SCANCODE_DOWN));
+    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(record().account, "39734494");
+    EXPECT_EQ(saved_at({"launcher", "steam", "account"}), "\"39734494\"");
+    // The in-Steam block is shorter than the chooser: Remove is above where Add was.
+    ASSERT_TRUE(key_nav_to(test::gui_item("page", {"Remove from Steam"}), SDLK_UP, SDL_SCANCODE_UP));
+    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(record().appid, 0u);
+    EXPECT_EQ(app->steam.message, "Removed from Steam.");
+}
+
+TEST_F(SteamSectionTest, GamepadAlone) {
+    open_system();
+    attach_pad();
+    ASSERT_TRUE(nav_gamepad_on());
+    pad_enter_page();
+    ASSERT_TRUE(pad_nav_to(test::gui_item("page", {"Add to Steam"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN, 80));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_TRUE(app->steam.choosing);
+    ASSERT_TRUE(pad_nav_to(test::gui_item("page", {"Add"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(record().account, "39734494");
+    EXPECT_NE(section().find(kAdded), std::string::npos);
+}
+
+// Two Steam folders (and one without accounts): combo boxes for the folder
+// and the account, as wide as the section.
+TEST_F(SteamSectionTest, SeveralFoldersAndAccounts) {
+    test::TempDir data;
+    xdg = data.path();
+    make_dirs(data / "Steam/userdata");
+    const std::string flatpak = path_join(home.path(), ".var/app/com.valvesoftware.Steam/.local/share/Steam");
+    make_dirs(path_join(flatpak, "userdata/777"));
+    open_system();
+    ASSERT_TRUE(click("page", {"Add to Steam"}));
+    ASSERT_EQ(app->steam.installs.size(), 3u);
+    EXPECT_EQ(app->steam.install_index, 1);
+    EXPECT_EQ(app->steam.account_index, 1);
+    ImRect dirs, accounts;
+    ASSERT_TRUE(locate("page", {"##steam_dir"}, dirs));
+    ASSERT_TRUE(locate("page", {"##steam_account"}, accounts));
+    const ImGuiWindow* page = test::gui_window("page");
+    EXPECT_NEAR(dirs.Max.x, page->WorkRect.Max.x, 1.0f);
+    EXPECT_NEAR(accounts.Max.x, page->WorkRect.Max.x, 1.0f);
+    EXPECT_EQ(dirs.Min.x, accounts.Min.x);
+    std::string text = section();
+    EXPECT_NE(text.find("~/.local/share/Steam: " + steam), std::string::npos) << text;
+    EXPECT_NE(text.find("Second (39734494)"), std::string::npos) << text;
+
+    // The account combo: choose the first account.
+    ASSERT_TRUE(click("page", {"##steam_account"}));
+    ASSERT_TRUE(click("##Combo_00", {0, "first (12345)"}));
+    EXPECT_EQ(app->steam.account_index, 0);
+    // The folder without accounts is listed but cannot be chosen; the Flatpak one can.
+    ASSERT_TRUE(click("page", {"##steam_dir"}));
+    ASSERT_TRUE(click("##Combo_00", {0, "$XDG_DATA_HOME/Steam: " + data / "Steam"}));
+    EXPECT_EQ(app->steam.install_index, 1);
+    ASSERT_EQ(GImGui->OpenPopupStack.Size, 1) << "a disabled line takes no click";
+    press_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(GImGui->OpenPopupStack.Size, 0);
+    ASSERT_TRUE(click("page", {"##steam_dir"}));
+    ASSERT_TRUE(click("##Combo_00", {2, "Flatpak: " + flatpak}));
+    EXPECT_EQ(app->steam.install_index, 2);
+    EXPECT_EQ(app->steam.account_index, 0);
+    text = section();
+    EXPECT_NE(text.find("For account 777"), std::string::npos) << text;
+    EXPECT_FALSE(drawn({"##steam_account"}));
+    ASSERT_TRUE(click("page", {"Add"}));
+    EXPECT_EQ(record().dir, flatpak);
+    EXPECT_EQ(record().account, "777");
+    EXPECT_NE(section().find("In Steam, for account 777"), std::string::npos);
+}
+
+TEST_F(SteamSectionTest, TheLauncherMoved) {
+    open_system();
+    ASSERT_TRUE(click("page", {"Add to Steam"}));
+    ASSERT_TRUE(click("page", {"Add"}));
+    const std::string old_exe = exe;
+    exe = "/elsewhere/wqx-launcher";
+    std::string text = section();
+    EXPECT_NE(text.find("The launcher has moved since it was added (the shortcut starts " + old_exe + ")."),
+              std::string::npos)
+        << text;
+    ImRect update, remove;
+    ASSERT_TRUE(locate("page", {"Update shortcut"}, update));
+    ASSERT_TRUE(locate("page", {"Remove from Steam"}, remove));
+    EXPECT_EQ(update.Min.y, remove.Min.y);
+    EXPECT_TRUE(picture().has(ImRect(0, update.Min.y - 40, 1280, update.Min.y), 0xE8873A)) << "the warning";
+
+    ASSERT_TRUE(click("page", {"Update shortcut"}));
+    text = section();
+    EXPECT_NE(text.find("The shortcut now starts /elsewhere/wqx-launcher."), std::string::npos) << text;
+    EXPECT_EQ(text.find("has moved"), std::string::npos);
+    EXPECT_EQ(saved_at({"launcher", "steam", "exe"}), "\"/elsewhere/wqx-launcher\"");
+}
+
+TEST_F(SteamSectionTest, SteamRunningChangesNothing) {
+    open_system();
+    ASSERT_TRUE(click("page", {"Add to Steam"}));
+    running = true;
+    ASSERT_TRUE(click("page", {"Add"}));
+    const std::string text = section();
+    EXPECT_NE(text.find("Steam is running. Quit Steam first"), std::string::npos) << text;
+    EXPECT_NE(text.find("then press Add to Steam again"), std::string::npos) << text;
+    EXPECT_TRUE(app->steam.choosing);
+    EXPECT_FALSE(test::exists(vdf("39734494")));
+    EXPECT_FALSE(test::exists(dir / "settings.json"));
+}
+
+TEST_F(SteamSectionTest, UnparsableShortcutsAreLeftAsTheyAre) {
+    test::write_text(vdf("39734494"), "not binary VDF");
+    open_system();
+    ASSERT_TRUE(click("page", {"Add to Steam"}));
+    ASSERT_TRUE(click("page", {"Add"}));
+    EXPECT_NE(section().find("Not added: " + vdf("39734494") + ": not a shortcuts file Steam wrote ("),
+              std::string::npos);
+    EXPECT_EQ(test::read_text(vdf("39734494")), "not binary VDF");
+    EXPECT_EQ(record().appid, 0u);
+}
+
+// A newer launcher's settings file: the section shows, dimmed, and takes no click.
+TEST_F(SteamSectionTest, NewerSettingsFileDisablesTheSection) {
+    test::write_text(dir / "settings.json", R"({"schema": 9})");
+    open_system();
+    ASSERT_TRUE(app->screens.read_only());
+    EXPECT_NE(section().find("Not in Steam"), std::string::npos);
+    ASSERT_TRUE(click("page", {"Add to Steam"}));
+    EXPECT_EQ(lookups, 0);
+    EXPECT_FALSE(app->steam.choosing);
+}
+
+// A folder without accounts chosen by hand: no account line, no Add.
+TEST_F(SteamSectionTest, AFolderWithoutAccounts) {
+    test::TempDir bare;
+    make_dirs(bare / "userdata");
+    open_system();
+    app->steam.lookup = [&] { return SteamLookup{{{bare.path(), "bare"}}}; };
+    ASSERT_TRUE(click("page", {"Add to Steam"}));
+    ASSERT_TRUE(drawn({"Close"}));
+    app->steam.select(0, -1);
+    ASSERT_EQ(app->steam.install_index, 0);
+    ASSERT_EQ(app->steam.account_index, -1);
+    const std::string text = section();
+    EXPECT_EQ(text.find("For "), std::string::npos) << text;
+    EXPECT_FALSE(drawn({"Add"}));
+    EXPECT_TRUE(drawn({"Cancel"}));
+}
+
+}  // namespace
+}  // namespace ferrolin
