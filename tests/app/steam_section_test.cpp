@@ -109,6 +109,13 @@ TEST_F(SteamSectionTest, AddAndRemoveWithTheMouse) {
                                     std::string("Remove from Steam"), std::string(kAdded)})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
     EXPECT_EQ(text.find("Update shortcut"), std::string::npos);
+    ImRect remove;
+    ASSERT_TRUE(locate("page", {"Remove from Steam"}, remove));
+    const float line = ImGui::GetTextLineHeight();
+    const ImRect message(remove.Min.x, remove.Max.y + 2, 1280, remove.Max.y + 4 + line);
+    const test::Picture shot = picture();
+    EXPECT_TRUE(shot.has(message, 0xE8E6E3)) << "a success is in the text colour";
+    EXPECT_FALSE(shot.has(message, 0xE8873A));
     EXPECT_EQ(saved_at({"launcher", "steam", "account"}), "\"39734494\"");
     EXPECT_EQ(saved_at({"launcher", "steam", "exe"}), "\"" + exe + "\"");
     EXPECT_EQ(record().art.size(), 5u) << "the built-in pictures";
@@ -139,7 +146,10 @@ TEST_F(SteamSectionTest, CancelAndCloseLeaveTheChooser) {
     EXPECT_FALSE(drawn({"Cancel"}));
     ImRect close;
     ASSERT_TRUE(locate("page", {"Close"}, close));
-    EXPECT_TRUE(picture().has(ImRect(0, close.Max.y, 1280, close.Max.y + 80), 0xE8873A)) << "the failure is orange";
+    const ImRect message(close.Min.x, close.Max.y + 2, 1280, close.Max.y + 4 + ImGui::GetTextLineHeight());
+    const test::Picture shot = picture();
+    EXPECT_TRUE(shot.has(message, 0xE8873A)) << "a failure is in the accent colour";
+    EXPECT_FALSE(shot.has(message, 0xE8E6E3));
     ASSERT_TRUE(click("page", {"Close"}));
     EXPECT_NE(section().find("Not in Steam"), std::string::npos);
     EXPECT_EQ(app->steam.message, "");

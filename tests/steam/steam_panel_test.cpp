@@ -225,14 +225,13 @@ TEST_F(SteamPanelTest, AddForAnAccountWithoutShortcuts) {
 }
 
 TEST_F(SteamPanelTest, AddAndRemoveKeepOtherEntriesByteForByte) {
-    panel.art.clear();  // the fixture's entry has no icon
+    panel.art = {{"_hero.png", "hero"}};  // no icon picture: the entry gets no icon, as the fixture's
     add_for(0);
     EXPECT_EQ(panel.message, std::string("Added to Steam for first (12345)") + kAdded);
     const std::string vdf = shortcuts_vdf_path(steam, "12345");
     EXPECT_EQ(test::read_text(vdf), shortcuts_added_fixture());
     EXPECT_EQ(test::read_text(vdf + ".bak"), shortcuts_fixture());
-    EXPECT_TRUE(record().art.empty());
-    EXPECT_FALSE(test::exists(grid("12345"))) << "no pictures, no folder";
+    EXPECT_EQ(record().art, std::vector<std::string>{"4008566160_hero.png"});
 
     // Adding again after the record was lost replaces the entry, never doubles it.
     record() = {};
@@ -348,14 +347,16 @@ TEST_F(SteamPanelTest, PicturesThatCannotBeWrittenDoNotFailTheAdd) {
 }
 
 TEST_F(SteamPanelTest, RemoveAfterSteamLostTheEntry) {
-    add_for(0);
-    test::write_text(shortcuts_vdf_path(steam, "12345"), shortcuts_fixture());
+    add_for(1);
+    const std::string vdf = shortcuts_vdf_path(steam, "39734494");
+    test::write_text(vdf, shortcuts_fixture());
     ASSERT_TRUE(panel.remove_from_steam());
     EXPECT_EQ(panel.message, kGone);
     EXPECT_TRUE(panel.message_ok);
     EXPECT_EQ(record().appid, 0u);
     EXPECT_TRUE(saved_record().art.empty());
-    EXPECT_EQ(test::read_text(shortcuts_vdf_path(steam, "12345")), shortcuts_fixture());
+    EXPECT_EQ(test::read_text(vdf), shortcuts_fixture());
+    EXPECT_FALSE(test::exists(vdf + ".bak")) << "nothing to remove, nothing written";
 
     // A file that no longer parses is left alone, and so is the record.
     add_for(0);
@@ -371,11 +372,15 @@ TEST_F(SteamPanelTest, RemoveAfterSteamLostTheEntry) {
 
 // A record edited by hand never leads a path out of Steam's folders.
 TEST_F(SteamPanelTest, RecordWithABadAccountIsNeverUsedInAPath) {
-    // What "../12345" would reach from a made-up account folder.
+    // "../userdata/12345" leads to a real account: unchecked, Remove would
+    // take the emulator's entry (its appid) and a picture out of it.
     const std::string vdf = shortcuts_vdf_path(steam, "12345");
-    for (const std::string& account : {std::string("../12345"), std::string(""), std::string("12345678901")}) {
+    ASSERT_TRUE(make_dirs(grid("12345")));
+    test::write_text(path_join(grid("12345"), "keep.png"), "keep");
+    for (const std::string& account :
+         {std::string("../userdata/12345"), std::string(""), std::string("12345678901")}) {
         SCOPED_TRACE(account);
-        record() = {steam, account, "", 0xEEEDDD90u, "/old/path", "A Game", {"../../../config/loginusers.vdf"}};
+        record() = {steam, account, "", 0xF7626028u, "/old/path", "A Game", {"keep.png"}};
         const std::map<std::string, std::string> files = snapshot(home.path());
         EXPECT_FALSE(panel.update_shortcut());
         EXPECT_EQ(panel.message, "Not updated: Steam's folder for the account is gone (" +
