@@ -83,8 +83,9 @@ void SteamPanel::look_for_steam() {
                         " Install Steam and log in once, then try again.",
                     false);
     } else if (install_index < 0) {
-        set_message("No account has logged in to Steam here yet (" + installs[0].dir + "). Log in once, then try again.",
-                    false);
+        set_message(
+            "No account has logged in to Steam here yet (" + installs[0].dir + "). Log in once, then try again.",
+            false);
     }
 }
 
@@ -130,7 +131,8 @@ bool SteamPanel::write_shortcut(const std::string& dir, const std::string& accou
     const std::string grid = steam_grid_dir(dir, account);
     for (const ArtItem& item : art) {
         if (item.suffix != "_icon.png") continue;
-        shortcut.icon = path_join(grid, std::to_string(steam_shortcut_appid(shortcut.exe, shortcut.name)) + "_icon.png");
+        const uint32_t appid = steam_shortcut_appid(shortcut.exe, shortcut.name);
+        shortcut.icon = path_join(grid, std::to_string(appid) + "_icon.png");
         break;
     }
     if (old_record) remove_shortcut(root, old_record->appid);
@@ -241,7 +243,8 @@ void SteamPanel::draw(float column) {
         draw_path_line("", record.dir);
         if (launcher_moved()) {
             ImGui::TextColored(rgb_color(kColorAccent, 1.0f),
-                               "The launcher has moved since it was added (the shortcut starts %s).", record.exe.c_str());
+                               "The launcher has moved since it was added (the shortcut starts %s).",
+                               record.exe.c_str());
             if (ImGui::Button("Update shortcut")) update_shortcut();
             ImGui::SameLine();
         }
