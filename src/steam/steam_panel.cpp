@@ -276,6 +276,7 @@ void SteamPanel::draw(float column) {
         if (!chosen) {
             close = "Close";
         } else {
+            // A copy: Add empties the lists within this frame.
             const std::vector<SteamAccount> accounts = installs[install_index].accounts;
             const bool account_chosen = account_index >= 0 && static_cast<size_t>(account_index) < accounts.size();
             if (accounts.size() >= 2) {
