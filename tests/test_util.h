@@ -10,8 +10,10 @@
 #include "data/sha.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -87,6 +89,29 @@ inline std::string sha256_of(const std::string& data) {
     sha256(data.data(), data.size(), raw);
     sha256_hex(raw, hex);
     return hex;
+}
+
+// The whole tree as text, read without the code under test: each entry's
+// kind, bytes or link target, and its mode bits when asked.
+inline std::map<std::string, std::string> tree_snapshot(const std::string& root, bool modes = true) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> tree;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string path = it->path().string();
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0) continue;
+        std::string what = modes ? std::to_string(info.st_mode & 07777) + " " : "";
+        if (S_ISLNK(info.st_mode))
+            what += "link " + fs::read_symlink(path).string();
+        else if (S_ISDIR(info.st_mode))
+            what += "folder";
+        else
+            what += "file " + read_text(path);
+        tree[path.substr(root.size() + 1)] = what;
+    }
+    return tree;
 }
 
 // One variable of SDL's environment, set or removed, put back afterwards.

@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +94,12 @@ std::string own_executable_path() {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string real_path(const std::string& path) {
+    char buf[4096];
+    if (realpath(path.c_str(), buf)) return buf;
+    return path_strip_slash(path);
 }
 
 bool is_file(const std::string& path) {

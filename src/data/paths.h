@@ -17,6 +17,9 @@ std::string path_to_url(const std::string& path);
 // The running executable's path as the kernel knows it (/proc/self/exe, at
 // most 4095 bytes); empty when it cannot be read.
 std::string own_executable_path();
+// Links, "." and ".." resolved; the path without trailing separators when
+// that fails (a missing path, a link loop).
+std::string real_path(const std::string& path);
 
 bool is_file(const std::string& path);
 bool is_dir(const std::string& path);

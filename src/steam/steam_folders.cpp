@@ -56,12 +56,6 @@ SteamLookup steam_lookup_windows(const std::string& registry_path, const std::st
     return lookup;
 }
 
-std::string real_path(const std::string& path) {
-    char buf[4096];
-    if (realpath(path.c_str(), buf)) return buf;
-    return path_strip_slash(path);
-}
-
 std::vector<SteamInstall> find_steam_installs(const SteamLookup& lookup) {
     std::vector<SteamInstall> installs;
     std::vector<std::string> seen;

@@ -42,8 +42,5 @@ bool is_steam_account_id(const std::string& id);
 std::vector<SteamAccount> steam_accounts(const std::string& dir);
 // The account Steam marks as the last to log in, else 0; -1 without accounts.
 int most_recent_account(const SteamInstall& install);
-// Links, "." and ".." resolved; the path without trailing separators when
-// that fails.
-std::string real_path(const std::string& path);
 
 }  // namespace ferrolin

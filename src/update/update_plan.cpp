@@ -1,8 +1,6 @@
 #include "update/update_plan.h"
 
 #include <SDL3/SDL.h>
-#include <limits.h>
-#include <stdlib.h>
 
 #include "data/paths.h"
 
@@ -122,8 +120,7 @@ std::string path_search(const std::string& name, const std::string& folders) {
 
 bool lies_in_appdir(const std::string& exe, const std::string& appdir) {
     if (appdir.empty() || exe.empty()) return false;
-    char resolved[PATH_MAX];
-    std::string dir = realpath(appdir.c_str(), resolved) ? resolved : path_strip_slash(appdir);
+    const std::string dir = real_path(appdir);
     if (dir == "/") return true;
     return exe.size() > dir.size() && exe.compare(0, dir.size(), dir) == 0 && exe[dir.size()] == '/';
 }

@@ -358,5 +358,18 @@ TEST(Files, WriteAtomicKeepsLinksThatNameNothing) {
     EXPECT_FALSE(test::exists(dir / "gone"));
 }
 
+TEST(Paths, RealPath) {
+    test::TempDir dir;
+    ASSERT_TRUE(make_dirs(dir / "a/b"));
+    ASSERT_EQ(symlink("a/b", (dir / "link").c_str()), 0);
+    const std::string real_dir = real_path(dir.path());
+    EXPECT_EQ(real_path(dir / "link"), real_dir + "/a/b");
+    EXPECT_EQ(real_path(dir / "a/./b/../b/"), real_dir + "/a/b");
+    // What cannot be resolved is only stripped of its trailing separators.
+    ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+    EXPECT_EQ(real_path(dir / "loop//"), dir / "loop");
+    EXPECT_EQ(real_path("/no/such/folder/"), "/no/such/folder");
+}
+
 }  // namespace
 }  // namespace ferrolin

@@ -67,10 +67,11 @@ TEST(SteamArt, FiveBuiltInPictures) {
         // The logo stands on a transparent background; the grid pictures and
         // the hero fill their frames (the icon may round its corners).
         const std::string suffix = want[i].suffix;
-        if (suffix == "_logo.png")
+        if (suffix == "_logo.png") {
             EXPECT_GT(clear, 0.5);
-        else if (suffix != "_icon.png")
+        } else if (suffix != "_icon.png") {
             EXPECT_EQ(clear, 0.0);
+        }
     }
 }
 

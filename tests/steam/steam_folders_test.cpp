@@ -1,6 +1,5 @@
 #include "steam/steam_folders.h"
 
-#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,36 +30,15 @@ TEST(SteamFolders, LinuxCandidatesInOrder) {
     EXPECT_TRUE(steam_lookup("", "/data").candidates.empty());
 }
 
-class SystemEnv {
-public:
-    explicit SystemEnv(const char* name) : name_(name) {
-        const char* v = SDL_getenv(name);
-        had_ = v != nullptr;
-        if (had_) old_ = v;
-    }
-    ~SystemEnv() {
-        SDL_Environment* env = SDL_GetEnvironment();
-        if (had_)
-            SDL_SetEnvironmentVariable(env, name_, old_.c_str(), true);
-        else
-            SDL_UnsetEnvironmentVariable(env, name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
 TEST(SteamFolders, SystemLookupReadsHomeAndXdgDataHome) {
-    SystemEnv home("HOME"), xdg("XDG_DATA_HOME");
-    SDL_Environment* env = SDL_GetEnvironment();
-    SDL_SetEnvironmentVariable(env, "HOME", "/home/tester", true);
-    SDL_SetEnvironmentVariable(env, "XDG_DATA_HOME", "/xdg", true);
-    EXPECT_EQ(paths_of(steam_lookup_from_system()), paths_of(steam_lookup("/home/tester", "/xdg")));
-    SDL_UnsetEnvironmentVariable(env, "XDG_DATA_HOME");
+    test::SdlEnv home("HOME", "/home/tester");
+    {
+        test::SdlEnv xdg("XDG_DATA_HOME", "/xdg");
+        EXPECT_EQ(paths_of(steam_lookup_from_system()), paths_of(steam_lookup("/home/tester", "/xdg")));
+    }
+    test::SdlEnv no_xdg("XDG_DATA_HOME", std::nullopt);
     EXPECT_EQ(paths_of(steam_lookup_from_system()), paths_of(steam_lookup("/home/tester", "")));
-    SDL_UnsetEnvironmentVariable(env, "HOME");
+    test::SdlEnv no_home("HOME", std::nullopt);
     EXPECT_TRUE(steam_lookup_from_system().candidates.empty());
 }
 
@@ -254,19 +232,6 @@ TEST(SteamFolders, CandidatesThatAreNoInstall) {
     ASSERT_EQ(symlink("loop-a", (dir / "loop-b").c_str()), 0);
     SteamLookup lookup{{{dir / "file-steam", "file"}, {dir / "loop-a", "loop"}, {dir / "missing", "missing"}}};
     EXPECT_TRUE(find_steam_installs(lookup).empty());
-}
-
-TEST(SteamFolders, RealPath) {
-    test::TempDir dir;
-    ASSERT_TRUE(make_dirs(dir / "a/b"));
-    ASSERT_EQ(symlink("a/b", (dir / "link").c_str()), 0);
-    const std::string real_dir = real_path(dir.path());
-    EXPECT_EQ(real_path(dir / "link"), real_dir + "/a/b");
-    EXPECT_EQ(real_path(dir / "a/./b/../b/"), real_dir + "/a/b");
-    // What cannot be resolved is only stripped of its trailing separators.
-    ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
-    EXPECT_EQ(real_path(dir / "loop//"), dir / "loop");
-    EXPECT_EQ(real_path("/no/such/folder/"), "/no/such/folder");
 }
 
 }  // namespace

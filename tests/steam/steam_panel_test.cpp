@@ -29,21 +29,6 @@ const char* const kAdded =
 const char* const kGone =
     "It was no longer in Steam's shortcuts (removed in Steam, or the account is gone); forgotten here.";
 
-// Every file, folder and link under a folder, with the files' bytes.
-std::map<std::string, std::string> snapshot(const std::string& root) {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string rel = entry.path().string().substr(root.size());
-        if (entry.is_symlink())
-            out[rel] = "link " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_directory())
-            out[rel] = "folder";
-        else
-            out[rel] = test::read_text(entry.path().string());
-    }
-    return out;
-}
-
 // A home with one Steam folder: account 12345 ("first") holds two foreign
 // shortcuts, account 39734494 ("Second", the last to log in) has none yet.
 class SteamPanelTest : public ::testing::Test {
@@ -284,7 +269,7 @@ TEST_F(SteamPanelTest, UpdateWithTheSameAppidKeepsItsPictures) {
 TEST_F(SteamPanelTest, SteamRunningRefusesEveryAction) {
     add_for(0);
     exe = "/elsewhere/wqx-launcher";
-    const std::map<std::string, std::string> files = snapshot(home.path());
+    const std::map<std::string, std::string> files = test::tree_snapshot(home.path());
     const SteamShortcutRecord kept = record();
     running = true;
     EXPECT_FALSE(panel.update_shortcut());
@@ -297,7 +282,7 @@ TEST_F(SteamPanelTest, SteamRunningRefusesEveryAction) {
     EXPECT_FALSE(panel.add_to_steam());
     EXPECT_EQ(panel.message, running_message("Add to Steam"));
     EXPECT_TRUE(panel.choosing) << "the chooser stays open";
-    EXPECT_EQ(snapshot(home.path()), files);
+    EXPECT_EQ(test::tree_snapshot(home.path()), files);
     EXPECT_EQ(saved_record().appid, kept.appid);
     EXPECT_EQ(changes, 1);
 }
@@ -305,7 +290,7 @@ TEST_F(SteamPanelTest, SteamRunningRefusesEveryAction) {
 TEST_F(SteamPanelTest, FailuresChangeNothing) {
     const std::string vdf = shortcuts_vdf_path(steam, "12345");
     test::write_text(vdf, shortcuts_fixture() + "x");
-    const std::map<std::string, std::string> files = snapshot(home.path());
+    const std::map<std::string, std::string> files = test::tree_snapshot(home.path());
     panel.look_for_steam();
     panel.select(0, 0);
     EXPECT_FALSE(panel.add_to_steam());
@@ -326,7 +311,7 @@ TEST_F(SteamPanelTest, FailuresChangeNothing) {
     EXPECT_EQ(panel.message, "Not added: Steam's folder for the account is gone (" +
                                  path_join(steam, "userdata/39734494") + ").");
     ASSERT_TRUE(make_dirs(path_join(steam, "userdata/39734494/config")));
-    EXPECT_EQ(snapshot(home.path()), files);
+    EXPECT_EQ(test::tree_snapshot(home.path()), files);
     EXPECT_EQ(record().appid, 0u);
     EXPECT_EQ(changes, 0);
     EXPECT_FALSE(test::exists(cfg / "settings.json"));
@@ -381,16 +366,16 @@ TEST_F(SteamPanelTest, RecordWithABadAccountIsNeverUsedInAPath) {
          {std::string("../userdata/12345"), std::string(""), std::string("12345678901")}) {
         SCOPED_TRACE(account);
         record() = {steam, account, "", 0xF7626028u, "/old/path", "A Game", {"keep.png"}};
-        const std::map<std::string, std::string> files = snapshot(home.path());
+        const std::map<std::string, std::string> files = test::tree_snapshot(home.path());
         EXPECT_FALSE(panel.update_shortcut());
         EXPECT_EQ(panel.message, "Not updated: Steam's folder for the account is gone (" +
                                      path_join(path_join(steam, "userdata"), account) + ").");
-        EXPECT_EQ(snapshot(home.path()), files);
+        EXPECT_EQ(test::tree_snapshot(home.path()), files);
         EXPECT_EQ(record().account, account);
 
         ASSERT_TRUE(panel.remove_from_steam());
         EXPECT_EQ(panel.message, kGone);
-        EXPECT_EQ(snapshot(home.path()), files);
+        EXPECT_EQ(test::tree_snapshot(home.path()), files);
         EXPECT_EQ(record().appid, 0u);
     }
     // And an empty folder.

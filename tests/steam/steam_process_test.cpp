@@ -19,16 +19,18 @@ std::string real(const std::string& path) {
 }
 
 TEST(SteamProcess, LauncherPathPrefersTheAppImage) {
-    SDL_Environment* env = SDL_GetEnvironment();
     const std::string exe = real("/proc/self/exe");
     ASSERT_FALSE(exe.empty());
-
-    SDL_SetEnvironmentVariable(env, "APPIMAGE", "/apps/Quillmoor.AppImage", true);
-    EXPECT_EQ(launcher_path(), "/apps/Quillmoor.AppImage");
-    // An empty value counts as none.
-    SDL_SetEnvironmentVariable(env, "APPIMAGE", "", true);
-    EXPECT_EQ(launcher_path(), exe);
-    SDL_UnsetEnvironmentVariable(env, "APPIMAGE");
+    {
+        test::SdlEnv appimage("APPIMAGE", "/apps/Quillmoor.AppImage");
+        EXPECT_EQ(launcher_path(), "/apps/Quillmoor.AppImage");
+    }
+    {
+        // An empty value counts as none.
+        test::SdlEnv appimage("APPIMAGE", "");
+        EXPECT_EQ(launcher_path(), exe);
+    }
+    test::SdlEnv appimage("APPIMAGE", std::nullopt);
     EXPECT_EQ(launcher_path(), exe);
 }
 

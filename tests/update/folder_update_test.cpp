@@ -30,28 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-// The whole tree as text, read without the code under test: each entry's
-// kind, bytes or link target, and its mode bits when asked.
-std::map<std::string, std::string> snapshot(const std::string& root, bool modes = true) {
-    std::map<std::string, std::string> tree;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        const std::string path = it->path().string();
-        struct stat info;
-        if (lstat(path.c_str(), &info) != 0) continue;
-        std::string what = modes ? std::to_string(info.st_mode & 07777) + " " : "";
-        if (S_ISLNK(info.st_mode))
-            what += "link " + fs::read_symlink(path).string();
-        else if (S_ISDIR(info.st_mode))
-            what += "folder";
-        else
-            what += "file " + test::read_text(path);
-        tree[path.substr(root.size() + 1)] = what;
-    }
-    return tree;
-}
-
 std::string bsdtar() { return path_search("bsdtar", SDL_getenv("PATH") ? SDL_getenv("PATH") : ""); }
 
 using Files = std::map<std::string, std::string>;  // a path ending in "/" is a folder
@@ -133,7 +111,7 @@ TEST(FolderUpdateTest, ReleaseLandsBesideTheUsersFiles) {
         Install install;
         install.zip(kRelease, top);
         test::write_text(install.old_launcher, "an earlier update's launcher");
-        std::map<std::string, std::string> expected = snapshot(install.target, false);
+        std::map<std::string, std::string> expected = test::tree_snapshot(install.target, false);
         for (const auto& [path, bytes] : kRelease) expected[path] = "file " + bytes;
         for (const char* folder : {"docs", "mods/base"}) expected[folder] = "folder";
         expected["wqx-launcher.old"] = "file old launcher";
@@ -142,7 +120,7 @@ TEST(FolderUpdateTest, ReleaseLandsBesideTheUsersFiles) {
         EXPECT_TRUE(r.installed) << top;
         EXPECT_FALSE(r.relaunched);
         EXPECT_EQ(r.message, "the install folder " + install.target + " was updated");
-        EXPECT_EQ(snapshot(install.target, false), expected) << "in a folder: " << top;
+        EXPECT_EQ(test::tree_snapshot(install.target, false), expected) << "in a folder: " << top;
         EXPECT_FALSE(test::exists(install.download));
     }
 }
@@ -230,7 +208,7 @@ TEST(FolderUpdateTest, RefusalsLeaveTheInstallAsItWas) {
         c.prepare(install);
         const std::string zip = test::read_text(install.download);
         const bool leftovers = test::exists(install.staging);
-        const auto before = snapshot(install.target);
+        const auto before = test::tree_snapshot(install.target);
         const ApplyResult r = install.apply();
         const std::string expected = fill(c.expected, install);
         if (!c.says.empty()) {
@@ -241,7 +219,7 @@ TEST(FolderUpdateTest, RefusalsLeaveTheInstallAsItWas) {
             EXPECT_EQ(r.message, expected) << c.what;
         }
         EXPECT_FALSE(r.installed) << c.what;
-        EXPECT_EQ(snapshot(install.target), before) << c.what;
+        EXPECT_EQ(test::tree_snapshot(install.target), before) << c.what;
         EXPECT_EQ(test::exists(install.staging), leftovers) << c.what;
         EXPECT_EQ(test::read_text(install.download), zip) << c.what;
     }
@@ -268,11 +246,11 @@ TEST(FolderUpdateTest, TarRunsInTheStagingFolderAndItsWordsAreCut) {
     };
     for (const Case& c : cases) {
         install.tar = test::write_script(install.dir / "fake tar", head + c.body);
-        const auto before = snapshot(install.target);
+        const auto before = test::tree_snapshot(install.target);
         const ApplyResult r = install.apply();
         EXPECT_EQ(r.message, fill(c.expected, install));
         EXPECT_EQ(test::read_text(seen), install.staging + "|-xf package.zip -C new|/dev/null\nsame\n");
-        EXPECT_EQ(snapshot(install.target), before);
+        EXPECT_EQ(test::tree_snapshot(install.target), before);
         EXPECT_FALSE(test::exists(install.staging));
     }
 }
@@ -285,7 +263,7 @@ TEST(FolderUpdateTest, ReadOnlyFolderMetHalfWayIsRolledBack) {
     install.zip(kRelease);
     ASSERT_TRUE(test::give_to_nobody(install.dir.path()));
     ASSERT_EQ(chmod((install.target + "/mods").c_str(), 0555), 0);
-    const auto before = snapshot(install.target);
+    const auto before = test::tree_snapshot(install.target);
     const std::string report = test::unprivileged_child_report([&] {
         const ApplyResult r = install.apply();
         const std::string head = "cannot create " + install.target + "/mods/base: ";
@@ -295,7 +273,7 @@ TEST(FolderUpdateTest, ReadOnlyFolderMetHalfWayIsRolledBack) {
         return std::string();
     });
     EXPECT_EQ(report, "");
-    EXPECT_EQ(snapshot(install.target), before);
+    EXPECT_EQ(test::tree_snapshot(install.target), before);
     EXPECT_TRUE(test::exists(install.download));
 }
 
@@ -327,7 +305,7 @@ TEST(FolderUpdateTest, StagingFolderThatCannotBeUsed) {
         ASSERT_TRUE(test::give_to_nobody(install.dir.path()));
         c.prepare(install);
         const bool left = test::exists(install.staging);
-        const auto before = snapshot(install.target);
+        const auto before = test::tree_snapshot(install.target);
         const std::string report = test::unprivileged_child_report([&] {
             const ApplyResult r = apply_folder_update(install.plan(), install.download, {}, false);
             const std::string head = fill(c.expected, install);
@@ -337,7 +315,7 @@ TEST(FolderUpdateTest, StagingFolderThatCannotBeUsed) {
             return std::string();
         });
         EXPECT_EQ(report, "") << c.what;
-        EXPECT_EQ(snapshot(install.target), before) << c.what;
+        EXPECT_EQ(test::tree_snapshot(install.target), before) << c.what;
         EXPECT_EQ(test::exists(install.staging), left) << c.what;
     }
 }
@@ -407,14 +385,14 @@ TEST(FolderUpdateTest, DiskThatFillsUpHalfWay) {
             const std::string options = c.limit(vfs, test::read_text(install.download).size());
             if (mount("tmpfs", disk.c_str(), "tmpfs", MS_REMOUNT, options.c_str()) != 0)
                 return "remount " + options + ": " + std::strerror(errno);
-            const auto before = snapshot(install.target);
+            const auto before = test::tree_snapshot(install.target);
             const ApplyResult r = install.apply();
             const std::string head = fill(c.head, install);
             if (r.installed || r.message.substr(0, head.size()) != head ||
                 r.message.find("No space left on device") == std::string::npos ||
                 ends(r.message, 21) != "; nothing was changed")
                 return r.message;
-            if (snapshot(install.target) != before) return std::string("the install changed");
+            if (test::tree_snapshot(install.target) != before) return std::string("the install changed");
             if (test::exists(install.staging)) return std::string("the staging folder was left");
             return std::string();
         });
@@ -429,7 +407,7 @@ TEST(FolderUpdateTest, LinksAreNeverFollowed) {
     Install install;
     TempDir precious;
     write_files(precious.path(), {{"save.dat", "save"}, {"inner/more.dat", "more"}});
-    const auto precious_before = snapshot(precious.path());
+    const auto precious_before = test::tree_snapshot(precious.path());
     ASSERT_TRUE(SDL_CreateDirectory(install.staging.c_str()));
     for (const char* name : {"old", "new", "junk"})
         ASSERT_EQ(symlink(precious.path().c_str(), (install.staging + "/" + name).c_str()), 0) << name;
@@ -440,7 +418,7 @@ TEST(FolderUpdateTest, LinksAreNeverFollowed) {
 
     const ApplyResult r = install.apply();
     EXPECT_TRUE(r.installed) << r.message;
-    EXPECT_EQ(snapshot(precious.path()), precious_before);
+    EXPECT_EQ(test::tree_snapshot(precious.path()), precious_before);
     EXPECT_EQ(fs::read_symlink(install.target + "/pics").string(), precious.path());
     EXPECT_FALSE(test::exists(install.staging));
 }
@@ -452,11 +430,11 @@ TEST(FolderUpdateTest, NameThatWouldLeaveTheInstallIsRefused) {
         // bsdtar cleans such names itself; a tar of another system may not.
         install.tar = test::write_script(install.dir / "tar", "mkdir -p new && echo l > new/wqx-launcher && "
                                                               "echo g > new/wqx && echo x > \"new/" + name + "\"\n");
-        const auto before = snapshot(install.target);
+        const auto before = test::tree_snapshot(install.target);
         const ApplyResult r = install.apply();
         EXPECT_EQ(r.message, "the release's zip has an entry outside its folder: " + name + "; nothing was changed");
         EXPECT_FALSE(r.installed);
-        EXPECT_EQ(snapshot(install.target), before) << name;
+        EXPECT_EQ(test::tree_snapshot(install.target), before) << name;
         EXPECT_FALSE(test::exists(install.staging));
     }
 }
