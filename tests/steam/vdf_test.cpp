@@ -116,7 +116,8 @@ TEST(BinaryVdf, WritesTheFormatsBytes) {
     wide.key = "c";
     wide.number = 0x1122334455667788;  // a 4-byte kind writes its low half only
     root.children.push_back(wide);
-    EXPECT_EQ(write_binary_vdf(root), "\x00m\x00\x02n\x00\xFF\xFF\xFF\xFF\x01s\x00t\x00\x08\x06" "c\x00\x88\x77\x66\x55\x08"s);
+    EXPECT_EQ(write_binary_vdf(root),
+              "\x00m\x00\x02n\x00\xFF\xFF\xFF\xFF\x01s\x00t\x00\x08\x06" "c\x00\x88\x77\x66\x55\x08"s);
     std::string appended = "head";
     append_binary_vdf(make_vdf_map(""), appended);
     EXPECT_EQ(appended, "head\x08");
