@@ -11,6 +11,8 @@
 #include "app/event_loop.h"
 #include "app/window.h"
 #include "data/settings_dir.h"
+#include "selftest/fake_curl.h"
+#include "selftest/fake_game.h"
 #include "selftest/self_test.h"
 #include "update/cleanup.h"
 #include "update/update_plan.h"

@@ -1,5 +1,7 @@
 #include "update/tree.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "data/paths.h"
@@ -27,8 +29,8 @@ SDL_EnumerationResult SDLCALL tree_entry_callback(void* userdata, const char* di
     return SDL_ENUM_CONTINUE;
 }
 
-SDL_EnumerationResult SDLCALL delete_tree_entry(void*, const char* dirname, const char* fname) {
-    remove_tree(std::string(dirname) + fname);
+SDL_EnumerationResult SDLCALL delete_tree_entry(void* userdata, const char* dirname, const char* fname) {
+    remove_tree(std::string(dirname) + fname, *static_cast<const bool*>(userdata));
     return SDL_ENUM_CONTINUE;
 }
 
@@ -57,8 +59,12 @@ bool has_rollback_leftovers(const std::string& staging) {
     return std::any_of(entries.begin(), entries.end(), [](const TreeEntry& e) { return !e.is_dir; });
 }
 
-bool remove_tree(const std::string& path) {
-    if (is_dir_no_follow(path)) SDL_EnumerateDirectory(path.c_str(), delete_tree_entry, nullptr);
+bool remove_tree(const std::string& path, bool unlock) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (unlock && (info.st_mode & 0700) != 0700) chmod(path.c_str(), (info.st_mode & 07777) | 0700);
+        SDL_EnumerateDirectory(path.c_str(), delete_tree_entry, &unlock);
+    }
     SDL_RemovePath(path.c_str());
     return !name_taken(path);
 }

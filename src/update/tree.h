@@ -28,6 +28,8 @@ SDL_EnumerationResult SDLCALL list_entry_callback(void* userdata, const char* di
 bool has_rollback_leftovers(const std::string& staging);
 
 // Deletes path and everything below it; true when nothing is left there.
-bool remove_tree(const std::string& path);
+// With unlock, folders the owner may not change are made writable first (for
+// trees of our own, such as the self-test's, never for an install).
+bool remove_tree(const std::string& path, bool unlock = false);
 
 }  // namespace ferrolin

@@ -162,36 +162,39 @@ TEST(Executable, UsageAndExitStatuses) {
 TEST(Executable, RolesComeBeforeOptions) {
     // The fake game role is taken even with options that would be bad.
     LauncherRun game = run_launcher({"--bogus"}, {"WQX_LAUNCHER_FAKE_GAME="});
-    EXPECT_NE(game.status, 64);
+    EXPECT_EQ(game.status, 0);
+    EXPECT_EQ(game.out, "port: start\n");
     EXPECT_EQ(game.err.find("usage:"), std::string::npos);
     // A reply variable without "-fsSL" first is not the fake curl: plain options apply.
     LauncherRun help = run_launcher({"--help"}, {"WQX_SELFTEST_CURL_REPLY=x"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, expected_usage());
 
-    // Which role: "-fsSL" first makes the fake curl (an empty reply counts),
-    // anything else with both variables set the fake game.
+    // Which role: "-fsSL" first makes the fake curl (an empty reply counts: a
+    // file it cannot read), anything else with both variables set the fake game.
     struct Case {
         std::vector<std::string> args, env;
-        const char* role;
+        int status;
+        const char* err;
+        const char* out;
     } cases[] = {
-        {{"-fsSL", "--bogus"}, {"WQX_SELFTEST_CURL_REPLY="}, "fake curl"},
-        {{"-fsSL"}, {"WQX_SELFTEST_CURL_REPLY=x", "WQX_LAUNCHER_FAKE_GAME=x"}, "fake curl"},
-        {{"--bogus", "-fsSL"}, {"WQX_SELFTEST_CURL_REPLY=x", "WQX_LAUNCHER_FAKE_GAME=x"}, "fake game"},
-        {{}, {"WQX_SELFTEST_CURL_REPLY=x", "WQX_LAUNCHER_FAKE_GAME=x"}, "fake game"},
+        {{"-fsSL", "--bogus"}, {"WQX_SELFTEST_CURL_REPLY="}, 37, "curl: (37) Couldn't read \n", ""},
+        {{"-fsSL"}, {"WQX_SELFTEST_CURL_REPLY=x", "WQX_LAUNCHER_FAKE_GAME=x"}, 37, "curl: (37) Couldn't read x\n", ""},
+        {{"--bogus", "-fsSL"}, {"WQX_SELFTEST_CURL_REPLY=x", "WQX_LAUNCHER_FAKE_GAME=x"}, 0, "", "port: start\n"},
+        {{}, {"WQX_SELFTEST_CURL_REPLY=x", "WQX_LAUNCHER_FAKE_GAME=x"}, 0, "", "port: start\n"},
     };
     for (const Case& c : cases) {
         LauncherRun r = run_launcher(c.args, c.env);
-        EXPECT_NE(r.err.find(c.role), std::string::npos) << c.role << ": " << r.err;
-        EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
-        EXPECT_NE(r.status, 0) << c.role;
+        EXPECT_EQ(r.status, c.status) << c.args.size();
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, c.out);
     }
 }
 
 TEST(Executable, StartsAndReportsTheSettingsDirectory) {
     test::TempDir dir;
-    // The offscreen window opens; the self-test is not built yet, so the
-    // normal start is checked through a missing video driver's exit instead.
+    // A normal start runs until the window is closed, so it is checked
+    // through a missing video driver's exit instead.
     LauncherRun r = run_launcher({"--config-dir", dir.path()}, {"SDL_VIDEO_DRIVER=no-such-driver"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("launcher: settings in " + dir.path() + " (--config-dir)\n", 0), 0u) << r.err;
@@ -216,11 +219,15 @@ TEST(Executable, NoSettingsDirectoryIsReportedAndNotFatal) {
 
 TEST(Executable, SelfTestRunsInsteadOfTheStart) {
     test::TempDir dir;
-    LauncherRun r = run_launcher({"--self-test", dir.path()}, {"SDL_VIDEO_DRIVER=no-such-driver"});
-    EXPECT_EQ(r.status, 1);  // not passed: this build has no self-test yet
-    EXPECT_NE(r.err.find("not available in this build"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("launcher: settings in"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("SDL_Init"), std::string::npos) << r.err;
+    // Without a window the self-test fails that one check and still sums up.
+    LauncherRun r = run_launcher({"--self-test", dir.path()},
+                                 {"-u", "WQX_SELFTEST_VIDEO_DRIVER", "SDL_VIDEO_DRIVER=no-such-driver"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("self-test: FAILED: SDL_Init: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" checks passed; pictures in " + dir.path() + "/launcher-self-test/screens\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("launcher: "), std::string::npos) << r.err;
 
     // An empty folder counts as no self-test: the normal start runs.
     LauncherRun normal =

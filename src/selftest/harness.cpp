@@ -1,0 +1,109 @@
+#include "selftest/harness.h"
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "data/paths.h"
+#include "update/tree.h"
+
+namespace ferrolin {
+
+SelfTestCounters& self_test_counters() {
+    static SelfTestCounters counters;
+    return counters;
+}
+
+void check_failed(const std::string& text) {
+    ++self_test_counters().failures;
+    std::fprintf(stderr, "self-test: FAILED: %s\n", text.c_str());
+}
+
+bool check(bool holds, const std::string& text) {
+    ++self_test_counters().checks;
+    if (!holds) check_failed(text);
+    return holds;
+}
+
+void drain_events(App& app) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) app.handle_event(event);
+}
+
+void pump_one_frame(App& app) {
+    drain_events(app);
+    app.frame();
+}
+
+void pump_two_frames(App& app) {
+    for (int i = 0; i < 2; ++i) pump_one_frame(app);
+}
+
+void pump_three_frames(App& app) {
+    for (int i = 0; i < 3; ++i) pump_one_frame(app);
+}
+
+void pump_until(App& app, int rounds, uint32_t delay_ms, const std::function<bool()>& done) {
+    for (int i = 0; i < rounds; ++i) {
+        if (done()) return;
+        pump_one_frame(app);
+        SDL_Delay(delay_ms);
+    }
+}
+
+namespace {
+
+void push_key(SDL_Window* window, SDL_Scancode scancode, SDL_Keymod mod, bool down) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.key.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+    event.key.windowID = SDL_GetWindowID(window);
+    event.key.scancode = scancode;
+    event.key.key = SDL_GetKeyFromScancode(scancode, SDL_KMOD_NONE, false);
+    event.key.mod = mod;
+    event.key.down = down;
+    ++self_test_counters().checks;
+    if (!SDL_PushEvent(&event)) check_failed(std::string("SDL_PushEvent: ") + SDL_GetError());
+}
+
+}  // namespace
+
+void push_key_down(SDL_Window* window, SDL_Scancode scancode, SDL_Keymod mod) {
+    push_key(window, scancode, mod, true);
+}
+
+void push_key_up(SDL_Window* window, SDL_Scancode scancode, SDL_Keymod mod) {
+    push_key(window, scancode, mod, false);
+}
+
+std::string launcher_exe_path() {
+    const char* base = SDL_GetBasePath();
+    return path_join(base ? base : "", "wqx-launcher");
+}
+
+SDL_EnumerationResult SDLCALL remove_tree_entry(void*, const char* dirname, const char* fname) {
+    delete_tree(path_join(dirname, fname));
+    return SDL_ENUM_CONTINUE;
+}
+
+// A link in the tree goes as the link: what it names is not ours to delete.
+void delete_tree(const std::string& root) { remove_tree(root, true); }
+
+bool write_fixture_file(const std::string& path, const std::string& text) {
+    ++self_test_counters().checks;
+    if (SDL_SaveFile(path.c_str(), text.data(), text.size())) return true;
+    check_failed("write " + path + ": " + SDL_GetError());
+    return false;
+}
+
+bool write_mod_manifest(const std::string& dir, const std::string& id, const std::string& text) {
+    make_dirs(path_join(dir, id));
+    return write_fixture_file(path_join(path_join(dir, id), "mod.json"), text);
+}
+
+std::string read_text_file(const std::string& path) {
+    std::string text;
+    read_file(path, text);
+    return text;
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,63 @@
+// What every self-test area shares: the run's counters and the way a check is
+// counted and reported, frame pumps and key pushes for the real window, waits,
+// and the small file helpers that make fixtures and read results back.
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ferrolin {
+
+class App;
+
+struct SelfTestCounters {
+    int32_t checks = 0;    // checks made so far
+    int32_t failures = 0;  // of those, the ones that failed
+};
+
+// The one pair of counters of the run: the driver's summary and every check,
+// also those made by helpers that are handed no counters, count here.
+SelfTestCounters& self_test_counters();
+
+// Counts a failure and prints "self-test: FAILED: TEXT"; the check itself
+// was counted where it was made.
+void check_failed(const std::string& text);
+// One check: counted, and reported with its text when it does not hold.
+bool check(bool holds, const std::string& text);
+
+// Every queued event to the App, then frames without a picture.
+void drain_events(App& app);
+void pump_one_frame(App& app);
+void pump_two_frames(App& app);
+void pump_three_frames(App& app);
+// At most rounds tries: stop once done holds, else one pumped frame and a
+// pause of delay_ms. Never fails by itself: the check after it does.
+void pump_until(App& app, int rounds, uint32_t delay_ms, const std::function<bool()>& done);
+
+// A synthetic key press or release for the window, pushed on SDL's queue; the
+// push is a counted check.
+void push_key_down(SDL_Window* window, SDL_Scancode scancode, SDL_Keymod mod);
+void push_key_up(SDL_Window* window, SDL_Scancode scancode, SDL_Keymod mod);
+
+// The executable every fake child runs: "wqx-launcher" in the running
+// executable's folder.
+std::string launcher_exe_path();
+
+// SDL_EnumerateDirectory's callback that deletes each entry with everything
+// below it; links are removed as links, read-only folders made writable
+// first. Failures are ignored, so one stuck entry does not stop the others.
+SDL_EnumerationResult SDLCALL remove_tree_entry(void* userdata, const char* dirname, const char* fname);
+// The root with everything below it, as remove_tree_entry does it.
+void delete_tree(const std::string& root);
+
+// Exactly the text's bytes at the path (no folder made); a counted check.
+bool write_fixture_file(const std::string& path, const std::string& text);
+// dir/id/mod.json, its folder made first.
+bool write_mod_manifest(const std::string& dir, const std::string& id, const std::string& text);
+// The whole file, or the empty text when it cannot be read.
+std::string read_text_file(const std::string& path);
+
+}  // namespace ferrolin

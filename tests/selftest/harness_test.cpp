@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/stderr_capture.h"
+#include "app/window_fixture.h"
+#include "data/paths.h"
+#include "selftest/harness.h"
+#include "test_util.h"
+
+using namespace ferrolin;
+using test::TempDir;
+
+namespace {
+
+// The run's counters from zero, put back afterwards.
+class HarnessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = self_test_counters();
+        self_test_counters() = {};
+    }
+    void TearDown() override { self_test_counters() = saved_; }
+
+private:
+    SelfTestCounters saved_;
+};
+
+}  // namespace
+
+// A check counts once whichever of its conditions fails, and only failures
+// are reported; helpers that are handed no counters count in the same pair.
+TEST_F(HarnessTest, EveryCheckCountsOnceInTheRunsCounters) {
+    TempDir dir;
+    test::StderrCapture err;
+    const auto conditions = [](bool first, bool last) { return first && last; };
+    EXPECT_TRUE(check(conditions(true, true), "passes"));
+    EXPECT_FALSE(check(conditions(false, true), "first fails"));
+    EXPECT_FALSE(check(conditions(true, false), "last fails: value"));
+    EXPECT_TRUE(write_fixture_file(dir / "a.txt", "x"));
+    EXPECT_FALSE(write_fixture_file(dir / "missing/a.txt", "x"));
+    const std::string said = err.finish();
+    EXPECT_EQ(self_test_counters().checks, 5);
+    EXPECT_EQ(self_test_counters().failures, 3);
+    EXPECT_EQ(said.find("self-test: FAILED: passes"), std::string::npos);
+    EXPECT_NE(said.find("self-test: FAILED: first fails\n"), std::string::npos);
+    EXPECT_NE(said.find("self-test: FAILED: last fails: value\n"), std::string::npos);
+    EXPECT_NE(said.find("self-test: FAILED: write " + (dir / "missing/a.txt") + ": "), std::string::npos) << said;
+}
+
+TEST_F(HarnessTest, FixtureFilesAndManifests) {
+    TempDir dir;
+    // Exactly the bytes, an existing file replaced; the empty text makes an empty file.
+    const std::string bytes("a\0b\r\n", 5);
+    test::write_text(dir / "f", "an older and longer text");
+    EXPECT_TRUE(write_fixture_file(dir / "f", bytes));
+    EXPECT_EQ(test::read_text(dir / "f"), bytes);
+    EXPECT_TRUE(write_fixture_file(dir / "empty", ""));
+    EXPECT_TRUE(is_file(dir / "empty"));
+    EXPECT_EQ(test::read_text(dir / "empty"), "");
+    // A manifest's folder is made first, and only the write counts.
+    EXPECT_TRUE(write_mod_manifest(dir / "mods", "one", "{}"));
+    EXPECT_EQ(test::read_text(dir / "mods/one/mod.json"), "{}");
+    EXPECT_EQ(self_test_counters().checks, 3);
+    EXPECT_EQ(self_test_counters().failures, 0);
+
+    EXPECT_EQ(read_text_file(dir / "f"), bytes);
+    EXPECT_EQ(read_text_file(dir / "nothing"), "");
+}
+
+TEST_F(HarnessTest, TheChildrensProgramIsNamedWqxLauncherBesideTheRunningOne) {
+    const char* base = SDL_GetBasePath();
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(launcher_exe_path(), path_join(base, "wqx-launcher"));
+    EXPECT_NE(launcher_exe_path().find("/wqx-launcher"), std::string::npos);
+}
+
+// Every level goes, links as links: what a link names outside stays whole.
+TEST_F(HarnessTest, DeletingATreeNeverFollowsALink) {
+    TempDir dir;
+    const std::string root = dir / "w";
+    ASSERT_TRUE(make_dirs(root + "/a/b/c"));
+    ASSERT_TRUE(make_dirs(dir / "outside/inner"));
+    test::write_text(dir / "outside/precious", "keep");
+    test::write_text(dir / "outside/inner/also", "keep");
+    for (const char* file : {"top", "a/one", "a/b/two", "a/b/c/three"}) test::write_text(root + "/" + file, file);
+    ASSERT_EQ(symlink((dir / "outside").c_str(), (root + "/a/link").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "outside/precious").c_str(), (root + "/a/b/file-link").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "nowhere").c_str(), (root + "/dangling").c_str()), 0);
+
+    delete_tree(root);
+    EXPECT_FALSE(name_taken(root));
+    EXPECT_EQ(test::read_text(dir / "outside/precious"), "keep");
+    EXPECT_EQ(test::read_text(dir / "outside/inner/also"), "keep");
+
+    // A root that is a file, or a link to a folder, goes as itself.
+    test::write_text(dir / "file-root", "x");
+    delete_tree(dir / "file-root");
+    EXPECT_FALSE(name_taken(dir / "file-root"));
+    ASSERT_EQ(symlink((dir / "outside").c_str(), (dir / "link-root").c_str()), 0);
+    delete_tree(dir / "link-root");
+    EXPECT_FALSE(name_taken(dir / "link-root"));
+    EXPECT_EQ(test::read_text(dir / "outside/inner/also"), "keep");
+}
+
+// An earlier run may leave read-only folders (as the update checks make
+// them); the owner empties them all the same. Root would not notice.
+TEST_F(HarnessTest, DeletingATreeEmptiesReadOnlyFoldersOfItsOwner) {
+    TempDir dir;
+    const std::string root = dir / "w";
+    ASSERT_TRUE(make_dirs(root + "/locked/deeper"));
+    test::write_text(root + "/locked/f", "x");
+    test::write_text(root + "/locked/deeper/g", "x");
+    ASSERT_EQ(chmod((root + "/locked/deeper").c_str(), 0555), 0);
+    ASSERT_EQ(chmod((root + "/locked").c_str(), 0500), 0);
+    ASSERT_EQ(chmod(root.c_str(), 0555), 0);
+    ASSERT_TRUE(test::give_to_nobody(dir.path()));
+    const std::string report = test::unprivileged_child_report([&] {
+        delete_tree(root);
+        return name_taken(root) ? std::string("the tree is still there") : std::string();
+    });
+    EXPECT_EQ(report, "");
+}
+
+namespace {
+
+class HarnessWindowTest : public test::WindowTest {
+protected:
+    void SetUp() override {
+        test::WindowTest::SetUp();
+        saved_ = self_test_counters();
+        self_test_counters() = {};
+    }
+    void TearDown() override {
+        self_test_counters() = saved_;
+        test::WindowTest::TearDown();
+    }
+
+private:
+    SelfTestCounters saved_;
+};
+
+}  // namespace
+
+TEST_F(HarnessWindowTest, KeyPushesAreWhatAKeyboardSends) {
+    TempDir dir;
+    start_in(dir);
+    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+    push_key_down(window, SDL_SCANCODE_PAGEDOWN, SDL_KMOD_LCTRL);
+    push_key_up(window, SDL_SCANCODE_A, SDL_KMOD_NONE);
+    EXPECT_EQ(self_test_counters().checks, 2);
+    EXPECT_EQ(self_test_counters().failures, 0);
+    SDL_Event events[2];
+    ASSERT_EQ(SDL_PeepEvents(events, 2, SDL_GETEVENT, SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_UP), 2);
+    const SDL_KeyboardEvent& down = events[0].key;
+    EXPECT_EQ(down.type, SDL_EVENT_KEY_DOWN);
+    EXPECT_EQ(down.windowID, SDL_GetWindowID(window));
+    EXPECT_EQ(down.scancode, SDL_SCANCODE_PAGEDOWN);
+    EXPECT_EQ(down.key, SDLK_PAGEDOWN);
+    EXPECT_EQ(down.mod, SDL_KMOD_LCTRL);
+    EXPECT_TRUE(down.down);
+    EXPECT_FALSE(down.repeat);
+    const SDL_KeyboardEvent& up = events[1].key;
+    EXPECT_EQ(up.type, SDL_EVENT_KEY_UP);
+    EXPECT_EQ(up.key, SDLK_A);
+    EXPECT_EQ(up.mod, SDL_KMOD_NONE);
+    EXPECT_FALSE(up.down);
+}
+
+// The pumps hand the queue to the App and draw the frames they promise.
+TEST_F(HarnessWindowTest, PumpsDrawTheirFramesAndWaitsStopWhenDone) {
+    TempDir dir;
+    App& app = start_in(dir);
+    const auto frames_after = [&](const std::function<void()>& pump) {
+        const uint64_t before = app.frames_presented;
+        pump();
+        return app.frames_presented - before;
+    };
+    EXPECT_EQ(frames_after([&] { pump_one_frame(app); }), 1u);
+    EXPECT_EQ(frames_after([&] { pump_two_frames(app); }), 2u);
+    EXPECT_EQ(frames_after([&] { pump_three_frames(app); }), 3u);
+    EXPECT_EQ(frames_after([&] { pump_until(app, 5, 1, [] { return true; }); }), 0u);
+    EXPECT_EQ(frames_after([&] { pump_until(app, 5, 1, [] { return false; }); }), 5u);
+    int asked = 0;
+    EXPECT_EQ(frames_after([&] { pump_until(app, 5, 1, [&] { return ++asked == 3; }); }), 2u);
+
+    // A pushed close request reaches the App through a pump.
+    SDL_Event close{};
+    close.window.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
+    close.window.windowID = SDL_GetWindowID(window);
+    ASSERT_TRUE(SDL_PushEvent(&close));
+    pump_one_frame(app);
+    EXPECT_TRUE(app.quit);
+}
