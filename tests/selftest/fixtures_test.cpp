@@ -22,7 +22,7 @@ namespace {
 using test::TempDir;
 
 // Figures printed by tests/selftest/make_fixture_digests.py, which builds the
-// texts line by line from their description, for the default hosts.
+// texts line by line on its own, for the default hosts.
 constexpr size_t kSampleSettingsBytes = 808;
 constexpr const char kSampleSettingsSha1[] = "1156b3f484189a72e74710b28b89569565f36bf4";
 constexpr size_t kReleaseBytes = 2523;

@@ -3,7 +3,7 @@
 sample settings.json and of the release answer for 0.5.0 and 0.6.0 (hosts
 api.github.com and github.com, the build's defaults).
 
-The texts are built here from their description, line by line, and not by
+The texts are built here line by line, as the self-test expects them, not by
 the launcher's code, so the test compares that code against an independent
 truth. Run: python3 make_fixture_digests.py
 """
