@@ -80,11 +80,6 @@ std::string launcher_exe_path() {
     return path_join(base ? base : "", "wqx-launcher");
 }
 
-SDL_EnumerationResult SDLCALL remove_tree_entry(void*, const char* dirname, const char* fname) {
-    delete_tree(path_join(dirname, fname));
-    return SDL_ENUM_CONTINUE;
-}
-
 // A link in the tree goes as the link: what it names is not ours to delete.
 void delete_tree(const std::string& root) { remove_tree(root, true); }
 

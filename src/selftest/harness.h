@@ -46,11 +46,9 @@ void push_key_up(SDL_Window* window, SDL_Scancode scancode, SDL_Keymod mod);
 // executable's folder.
 std::string launcher_exe_path();
 
-// SDL_EnumerateDirectory's callback that deletes each entry with everything
-// below it; links are removed as links, read-only folders made writable
-// first. Failures are ignored, so one stuck entry does not stop the others.
-SDL_EnumerationResult SDLCALL remove_tree_entry(void* userdata, const char* dirname, const char* fname);
-// The root with everything below it, as remove_tree_entry does it.
+// The root with everything below it: links are removed as links, read-only
+// folders made writable first. Failures are ignored, so one stuck entry does
+// not stop the others.
 void delete_tree(const std::string& root);
 
 // Exactly the text's bytes at the path (no folder made); a counted check.

@@ -37,8 +37,8 @@ struct ChildRun {
     double ms = 0;
 };
 
-struct ChildSpec {
-    ChildSpec(std::vector<std::string> a, std::vector<std::string> e) : args(std::move(a)), env(std::move(e)) {}
+struct ChildCommand {
+    ChildCommand(std::vector<std::string> a, std::vector<std::string> e) : args(std::move(a)), env(std::move(e)) {}
     std::vector<std::string> args;  // after the program name
     std::vector<std::string> env;   // NAME=VALUE, added to a clean copy of ours
     std::string argv0 = WQX_LAUNCHER_EXE;
@@ -57,14 +57,14 @@ bool is_role_variable(const char* entry) {
 // is made before the fork, so the child only calls what is safe there.
 class Child {
 public:
-    explicit Child(const ChildSpec& spec) : spec_(spec) {
-        argv_store_.push_back(spec.argv0);
-        for (const std::string& a : spec.args) argv_store_.push_back(a);
+    explicit Child(const ChildCommand& command) : command_(command) {
+        argv_store_.push_back(command.argv0);
+        for (const std::string& a : command.args) argv_store_.push_back(a);
         for (std::string& a : argv_store_) argv_.push_back(a.data());
         argv_.push_back(nullptr);
         for (char** e = environ; *e; ++e)
             if (!is_role_variable(*e)) env_store_.push_back(*e);
-        for (const std::string& e : spec.env) env_store_.push_back(e);
+        for (const std::string& e : command.env) env_store_.push_back(e);
         for (std::string& e : env_store_) env_.push_back(e.data());
         env_.push_back(nullptr);
         out_path_ = dir_ / "out";
@@ -81,8 +81,8 @@ public:
         started_ = std::chrono::steady_clock::now();
         pid_ = fork();
         if (pid_ == 0) {
-            if (!spec_.cwd.empty() && chdir(spec_.cwd.c_str()) != 0) _exit(120);
-            if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(spec_.merge ? out : err, 2) < 0) _exit(121);
+            if (!command_.cwd.empty() && chdir(command_.cwd.c_str()) != 0) _exit(120);
+            if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(command_.merge ? out : err, 2) < 0) _exit(121);
             if (trace) {
                 struct rlimit core;
                 if (getrlimit(RLIMIT_CORE, &core) != 0) _exit(122);
@@ -150,7 +150,7 @@ private:
         return r;
     }
 
-    ChildSpec spec_;
+    ChildCommand command_;
     TempDir dir_;
     std::vector<std::string> argv_store_, env_store_;
     std::vector<char*> argv_, env_;
@@ -161,8 +161,8 @@ private:
     bool done_ = false;
 };
 
-ChildRun run_child(const ChildSpec& spec) {
-    Child child(spec);
+ChildRun run_child(const ChildCommand& command) {
+    Child child(command);
     if (!child.start()) return {};
     return child.finish();
 }
@@ -535,9 +535,9 @@ TEST(FakeGameModes, EachModeAnswersProbesAndRunsAsItsKindOfBuild) {
     };
     for (const GameCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " [" + c.mode + "]");
-        ChildSpec spec{c.args, {"WQX_LAUNCHER_FAKE_GAME=" + c.mode}};
-        spec.argv0 = kProgram;
-        const ChildRun r = run_child(spec);
+        ChildCommand command{c.args, {"WQX_LAUNCHER_FAKE_GAME=" + c.mode}};
+        command.argv0 = kProgram;
+        const ChildRun r = run_child(command);
         EXPECT_EQ(r.exit_code, c.exit_code);
         EXPECT_EQ(r.signal, c.signal);
         EXPECT_EQ(r.out, c.out);
@@ -549,10 +549,10 @@ TEST(FakeGameCrash, TheReportGoesIntoTheLastCrashFolderBeforeTheAbort) {
     TempDir dir;
     const std::string first = dir / "first";
     const std::string last = (dir / "deep") + "/last";
-    ChildSpec spec{{"--crash-dir", first, "--config", "f", "--crash-dir", last, "--crash-dir"},
+    ChildCommand command{{"--crash-dir", first, "--config", "f", "--crash-dir", last, "--crash-dir"},
                    {"WQX_LAUNCHER_FAKE_GAME=crash"}};
-    spec.argv0 = kProgram;
-    const ChildRun r = run_child(spec);
+    command.argv0 = kProgram;
+    const ChildRun r = run_child(command);
     EXPECT_EQ(r.exit_code, -1);
     EXPECT_EQ(r.signal, SIGABRT);
     // Standard output goes to a file here, so only a flush gets these out.
@@ -570,9 +570,9 @@ TEST(FakeGameCrash, AReportThatCannotBeWrittenIsReportedAndTheCrashGoesOn) {
     TempDir dir;
     write_text(dir / "file", "in the way");
     const std::string folder = (dir / "file") + "/sub";
-    ChildSpec spec{{"--crash-dir", folder}, {"WQX_LAUNCHER_FAKE_GAME=crash"}};
-    spec.argv0 = kProgram;
-    const ChildRun r = run_child(spec);
+    ChildCommand command{{"--crash-dir", folder}, {"WQX_LAUNCHER_FAKE_GAME=crash"}};
+    command.argv0 = kProgram;
+    const ChildRun r = run_child(command);
     EXPECT_EQ(r.signal, SIGABRT);
     EXPECT_EQ(r.out, "port: version 0.0-selftest (none)\nport: start: the stand-in\nport: crash report: " + folder +
                          "/crash-selftest.txt\n");
@@ -586,15 +586,15 @@ TEST(FakeGameFail, TwoHundredFiftyLinesThenTheUnterminatedErrorInThatOrder) {
     for (int i = 0; i < 250; ++i) lines += "line " + std::to_string(i) + "\n";
     const std::string error = "port: fatal: the stand-in's error";
 
-    ChildSpec spec{{"--config", "f"}, {"WQX_LAUNCHER_FAKE_GAME=fail"}};
-    const ChildRun apart = run_child(spec);
+    ChildCommand command{{"--config", "f"}, {"WQX_LAUNCHER_FAKE_GAME=fail"}};
+    const ChildRun apart = run_child(command);
     EXPECT_EQ(apart.exit_code, 1);
     EXPECT_EQ(apart.out, lines);
     EXPECT_EQ(apart.err, error);
 
     // Merged as the launcher merges them, the error text must come last.
-    spec.merge = true;
-    const ChildRun merged = run_child(spec);
+    command.merge = true;
+    const ChildRun merged = run_child(command);
     EXPECT_EQ(merged.exit_code, 1);
     EXPECT_EQ(merged.out, lines + error);
 }
@@ -622,9 +622,9 @@ TEST(FakeGameCoreFile, AbortAndCrashLowerTheCoreLimitToZeroFirst) {
     for (const std::string mode : {"abort", "crash"}) {
         SCOPED_TRACE(mode);
         TempDir dir;
-        ChildSpec spec{{"--crash-dir", dir / "reports"}, {"WQX_LAUNCHER_FAKE_GAME=" + mode}};
-        spec.cwd = dir.path();
-        Child child(spec);
+        ChildCommand command{{"--crash-dir", dir / "reports"}, {"WQX_LAUNCHER_FAKE_GAME=" + mode}};
+        command.cwd = dir.path();
+        Child child(command);
         ASSERT_TRUE(child.start(true));
         std::string limit = "never stopped at SIGABRT";
         const ChildRun r = child.finish_traced(limit);

@@ -13,17 +13,19 @@ using test::TempDir;
 
 namespace {
 
-// The run's counters from zero, put back afterwards.
-class HarnessTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = self_test_counters();
-        self_test_counters() = {};
-    }
-    void TearDown() override { self_test_counters() = saved_; }
+// The run's counters from zero while it lives, put back afterwards.
+class CountersFromZero {
+public:
+    CountersFromZero() : saved_(self_test_counters()) { self_test_counters() = {}; }
+    ~CountersFromZero() { self_test_counters() = saved_; }
 
 private:
     SelfTestCounters saved_;
+};
+
+class HarnessTest : public ::testing::Test {
+private:
+    CountersFromZero counters_;
 };
 
 }  // namespace
@@ -125,19 +127,8 @@ TEST_F(HarnessTest, DeletingATreeEmptiesReadOnlyFoldersOfItsOwner) {
 namespace {
 
 class HarnessWindowTest : public test::WindowTest {
-protected:
-    void SetUp() override {
-        test::WindowTest::SetUp();
-        saved_ = self_test_counters();
-        self_test_counters() = {};
-    }
-    void TearDown() override {
-        self_test_counters() = saved_;
-        test::WindowTest::TearDown();
-    }
-
 private:
-    SelfTestCounters saved_;
+    CountersFromZero counters_;
 };
 
 }  // namespace
