@@ -219,6 +219,19 @@ int GameProcess::poll() {
     if (got >= kBurst) burst_ticks = SDL_GetTicks();
     int status = -255;
     if (wait_child(process, false, &status) == ChildWait::running) return 1;
+    finish(status);
+    return 0;
+}
+
+void GameProcess::kill() {
+    if (!process) return;
+    SDL_KillProcess(process, true);
+    int status = -255;
+    wait_child(process, true, &status);
+    finish(status);
+}
+
+void GameProcess::finish(int status) {
     output_came = false;
     drain();
     if (!pending.empty()) feed("\n", 1);
@@ -226,7 +239,6 @@ int GameProcess::poll() {
     SDL_DestroyProcess(process);
     process = nullptr;
     close_log();
-    return 0;
 }
 
 size_t GameProcess::drain() {

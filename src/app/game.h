@@ -98,8 +98,12 @@ public:
     void feed(const char* data, size_t size);
     // Lets go of the handle without stopping the game and closes the log.
     void release();
+    // Stops a running game at once (SIGKILL) and reaps it; the run ends as
+    // in poll, its last output kept. Nothing happens without a game.
+    void kill();
 
 private:
+    void finish(int status);
     void end_line();
     void close_log();
     void drop_log();

@@ -568,6 +568,29 @@ TEST(GameProcess, ReleasingLeavesTheGameRunning) {
     EXPECT_TRUE(test::exists(dir / "still ran"));
 }
 
+// A game that would not end is stopped and reaped: no child is left, the
+// status says SIGKILL, and what it printed before is kept and logged.
+TEST(GameProcess, KillStopsAndReapsTheGame) {
+    TempDir dir;
+    const std::string game = script(dir / "wqx", "echo $$ > '" + dir / "pid" + "'\necho started\nexec sleep 30\n");
+    GameProcess g;
+    std::string error;
+    ASSERT_TRUE(g.start({game}, "", &error, false, dir / "run.log")) << error;
+    ASSERT_TRUE(poll_until(g, [&] { return !g.lines.empty(); }));
+    const pid_t pid = std::stoi(test::read_text(dir / "pid"));
+    g.kill();
+    EXPECT_EQ(g.process, nullptr);
+    EXPECT_EQ(g.exit_code, -9);
+    EXPECT_EQ(as_vector(g.lines), std::vector<std::string>{"started"});
+    EXPECT_EQ(test::read_text(dir / "run.log"), "started\n");
+    // Reaped, not a zombie: the pid is gone altogether.
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(g.poll(), 0);
+    g.kill();
+    EXPECT_EQ(g.exit_code, -9);
+}
+
 // --- the run log, the crash report and a whole run ---
 
 TEST(RunLog, MovesTheLastRunAsideAndMakesTheFolders) {
