@@ -5,13 +5,29 @@
 #include <SDL3/SDL.h>
 
 #include <string>
+#include <vector>
+
+#include "data/mods.h"
 
 namespace ferrolin {
 
 void test_paths();
 void test_json();
 void test_lookup(const std::string& dir);
+void test_settings_file(const std::string& dir);
+void test_controls(const std::string& dir);
+void test_mods(const std::string& dir);
+// The first mod of the list with exactly this id, or null.
+const ModInfo* find_mod_by_id(const std::vector<ModInfo>& mods, const std::string& id);
+void test_disc(const std::string& dir);
+void test_game(const std::string& dir);
+// The real game's part of the game area: the game is a path or "beside" (the
+// one the launcher's own lookup finds in its folder); WQX_SELFTEST_DISC, when
+// not empty, adds a run of 300 frames.
+void test_real_game(const std::string& dir, const std::string& game);
+void test_release();
 void test_update_settings(const std::string& dir);
+void test_http(const std::string& dir);
 // The first-run window on an existing window: every page by keyboard and
 // gamepad, a picture of each in screens.
 void test_first_run_window(SDL_Window* window, SDL_Renderer* renderer, const std::string& ui_dir,

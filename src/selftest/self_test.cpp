@@ -48,7 +48,14 @@ bool run_self_test(const std::string& dir) {
     test_paths();
     test_json();
     test_lookup(folder("lookup"));
+    test_settings_file(folder("files"));
+    test_controls(folder("controls"));
+    test_mods(folder("mods"));
+    test_disc(folder("disc"));
+    test_game(folder("game"));
+    test_release();
     test_update_settings(folder("update-settings"));
+    test_http(folder("http"));
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;

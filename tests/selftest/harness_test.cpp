@@ -5,23 +5,15 @@
 #include "app/stderr_capture.h"
 #include "app/window_fixture.h"
 #include "data/paths.h"
+#include "selftest/counters_guard.h"
 #include "selftest/harness.h"
 #include "test_util.h"
 
 using namespace ferrolin;
+using test::CountersFromZero;
 using test::TempDir;
 
 namespace {
-
-// The run's counters from zero while it lives, put back afterwards.
-class CountersFromZero {
-public:
-    CountersFromZero() : saved_(self_test_counters()) { self_test_counters() = {}; }
-    ~CountersFromZero() { self_test_counters() = saved_; }
-
-private:
-    SelfTestCounters saved_;
-};
 
 class HarnessTest : public ::testing::Test {
 private:
