@@ -66,8 +66,6 @@ void wait_for_game(GameProcess& game, int rounds, uint32_t delay_ms) {
     for (int i = 0; i < rounds && game.poll() == 1; ++i) SDL_Delay(delay_ms);
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // A value for every option type that differs from the option's default
 // where the type allows, so the real game has to accept each kind.
 Json changed_option_value(const ModOption& option) {
@@ -165,7 +163,9 @@ void test_real_game(const std::string& dir, const std::string& game_value) {
     audio.set("dummy");
     GameProcess run;
     error.clear();
-    check(run.start(command, real_dir, &error, false, ""), "the real game starts: " + error);
+    // The text is made after the start, which fills the error.
+    const bool started = run.start(command, real_dir, &error, false, "");
+    check(started, "the real game starts: " + error);
     wait_for_game(run, 12000, 10);
 
     bool mod_seen = false, disc_seen = false;
@@ -230,7 +230,8 @@ void test_game(const std::string& dir) {
     set_fake_game_mode("fail");
     GameProcess failing;
     std::string error;
-    check(failing.start({exe, "--config", settings}, dir, &error, false, ""), "the stand-in starts: " + error);
+    const bool failing_started = failing.start({exe, "--config", settings}, dir, &error, false, "");
+    check(failing_started, "the stand-in starts: " + error);
     wait_for_game(failing, 2000, 5);
     check(!failing.process && failing.exit_code == 1, "the run's exit status");
     failing.kill();
@@ -243,8 +244,9 @@ void test_game(const std::string& dir) {
     const std::string log = path_join(dir, "run.log");
     GameProcess crashing;
     error.clear();
-    check(crashing.start({exe, "--config", settings, "--crash-dir", crashes}, dir, &error, false, log),
-          "the crashing stand-in starts: " + error);
+    const bool crashing_started =
+        crashing.start({exe, "--config", settings, "--crash-dir", crashes}, dir, &error, false, log);
+    check(crashing_started, "the crashing stand-in starts: " + error);
     wait_for_game(crashing, 2000, 5);
     check(!crashing.process && crashing.exit_code == -6, "the crashing run's exit status is abort()'s");
     crashing.kill();

@@ -18,6 +18,8 @@ void check_failed(const std::string& text) {
     std::fprintf(stderr, "self-test: FAILED: %s\n", text.c_str());
 }
 
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 bool check(bool holds, const std::string& text) {
     ++self_test_counters().checks;
     if (!holds) check_failed(text);

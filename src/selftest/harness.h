@@ -37,6 +37,9 @@ void pump_three_frames(App& app);
 // pause of delay_ms. Never fails by itself: the check after it does.
 void pump_until(App& app, int rounds, uint32_t delay_ms, const std::function<bool()>& done);
 
+// Whether the text holds the part anywhere.
+bool contains(const std::string& text, const std::string& part);
+
 // A synthetic key press or release for the window, pushed on SDL's queue; the
 // push is a counted check.
 void push_key_down(SDL_Window* window, SDL_Scancode scancode, SDL_Keymod mod);

@@ -14,9 +14,7 @@ namespace ferrolin {
 
 namespace {
 
-bool has(const std::string& text, const std::string& phrase) { return text.find(phrase) != std::string::npos; }
-
-bool error_has(const ModInfo* mod, const std::string& phrase) { return mod && has(mod->error, phrase); }
+bool error_has(const ModInfo* mod, const std::string& phrase) { return mod && contains(mod->error, phrase); }
 
 const ModPreset* find_preset(const ModInfo& mod, const std::string& id) {
     for (const ModPreset& preset : mod.presets)
@@ -146,7 +144,7 @@ void check_choices(const std::string& dir, const std::vector<ModInfo>& builtins,
 
     doc = json_parse(R"({"mods": {"fast_forward": {"enabled": true, "speed": "9x", "future": 1},)"
                      R"( "other": {"enabled": true}}})");
-    check(ff && speed && !choices.stored_option_value(*ff, *speed, &reason) && has(reason, "speed") &&
+    check(ff && speed && !choices.stored_option_value(*ff, *speed, &reason) && contains(reason, "speed") &&
               choices.option_value(*ff, *speed) == Json("4x"),
           "an invalid stored value: the default, and why");
 
@@ -225,7 +223,7 @@ void check_manifest_rules(const std::string& dir) {
         if (*row.preset)
             text += std::string(R"("presets": [{"id": "p", "name": "P", "values": )") + row.preset + "}], ";
         text += R"("options": [)" + row.options + "]}";
-        check(has(bad_manifest_error(dir, "x", text), row.phrase), row.text);
+        check(contains(bad_manifest_error(dir, "x", text), row.phrase), row.text);
     }
 }
 

@@ -17,8 +17,6 @@ constexpr const char kSlug[] = "owner/game";
 
 std::string web_url(const std::string& rest) { return std::string("https://") + kReleaseWebHost + rest; }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 bool is_version(const Version& version, int32_t major, int32_t minor, int32_t patch) {
     return version.major == major && version.minor == minor && version.patch == patch;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/disc.h"
+#include "app/stderr_capture.h"
 #include "data/json.h"
 #include "data/paths.h"
 #include "selftest/areas.h"
@@ -18,6 +19,7 @@ namespace {
 
 using test::CountersFromZero;
 using test::SdlEnv;
+using test::StderrCapture;
 using test::TempDir;
 
 const std::string kStandinGame = std::string(WQX_TESTS_DIR) + "/selftest/standin-game/wqx";
@@ -92,6 +94,21 @@ TEST(RealGamePart, AGameThatShowsNeitherDiscNorModFailsAndStillPutsTheDriversBac
     EXPECT_EQ(self_test_counters().failures, 3);
     EXPECT_EQ(sdl_variable("SDL_VIDEO_DRIVER"), std::nullopt);
     EXPECT_EQ(sdl_variable("SDL_AUDIO_DRIVER"), "alsa");
+}
+
+// The game accepts the file and is gone when it should start: the failed
+// start says why, in the text made after it.
+TEST(RealGamePart, AStartThatFailsSaysWhy) {
+    CountersFromZero counters;
+    StandinDisc disc;
+    TempDir dir;
+    const std::string game = test::write_script(dir / "wqx", "rm -f \"$0\"\nexit 0\n");
+    SdlEnv chosen_disc("WQX_SELFTEST_DISC", kStandinDisc);
+    StderrCapture said;
+    test_real_game(dir / "area", game);
+    const std::string text = said.finish();
+    EXPECT_NE(text.find("self-test: FAILED: the real game starts: cannot start " + game + ": "), std::string::npos)
+        << text;
 }
 
 TEST(RealGamePart, WithoutADiscItEndsAfterTheProbe) {
