@@ -38,6 +38,25 @@ ChildWait wait_child(SDL_Process* process, bool block, int* status) {
     return *SDL_GetError() ? ChildWait::failed : ChildWait::running;
 }
 
+bool run_capture(const std::vector<std::string>& args, const std::string& cwd, std::string& output, int& status) {
+    ChildSetup setup;
+    setup.args = args;
+    setup.working_dir = cwd;
+    setup.stdout_io = SDL_PROCESS_STDIO_APP;
+    setup.stderr_to_stdout = true;
+    SDL_Process* process = start_child(setup);
+    if (!process) {
+        output = "cannot run " + (args.empty() ? std::string() : args.front()) + ": " + SDL_GetError();
+        return false;
+    }
+    size_t size = 0;
+    void* data = SDL_ReadProcess(process, &size, &status);
+    if (data) output.append(static_cast<const char*>(data), size);
+    SDL_free(data);
+    SDL_DestroyProcess(process);
+    return true;
+}
+
 int child_pipe_fd(SDL_IOStream* stream) {
     if (!stream) return -1;
     return static_cast<int>(

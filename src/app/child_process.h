@@ -30,6 +30,11 @@ enum class ChildWait { running, ended, failed };
 // latter leaves an error behind. status is set only when the child ended.
 ChildWait wait_child(SDL_Process* process, bool block, int* status);
 
+// Runs args in cwd (empty: ours) with no input and waits for it to end,
+// appending what it printed on either stream to output. Not started: false,
+// output replaced by "cannot run PROGRAM: " and SDL's reason, status untouched.
+bool run_capture(const std::vector<std::string>& args, const std::string& cwd, std::string& output, int& status);
+
 // The file descriptor under one of a child's pipes, or -1.
 int child_pipe_fd(SDL_IOStream* stream);
 

@@ -15,23 +15,12 @@ constexpr size_t kTarOutputShown = 600;
 
 // Unpacks S's "package.zip" into S's "new"; on failure message says why.
 bool unpack_release(const std::string& tar, const std::string& staging, std::string& message) {
-    ChildSetup setup;
-    setup.args = {tar, "-xf", "package.zip", "-C", "new"};
-    setup.working_dir = staging;
-    setup.stdin_io = SDL_PROCESS_STDIO_NULL;
-    setup.stdout_io = SDL_PROCESS_STDIO_APP;
-    setup.stderr_to_stdout = true;
-    SDL_Process* process = start_child(setup);
-    if (!process) {
-        message = "cannot unpack the release: cannot run " + tar + ": " + SDL_GetError();
+    std::string output;
+    int status = -1;
+    if (!run_capture({tar, "-xf", "package.zip", "-C", "new"}, staging, output, status)) {
+        message = "cannot unpack the release: " + output;
         return false;
     }
-    size_t size = 0;
-    int status = -1;
-    void* data = SDL_ReadProcess(process, &size, &status);
-    std::string output = data ? std::string(static_cast<const char*>(data), size) : std::string();
-    SDL_free(data);
-    SDL_DestroyProcess(process);
     if (status == 0) return true;
     if (output.size() > kTarOutputShown) output = "..." + output.substr(output.size() - kTarOutputShown);
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();

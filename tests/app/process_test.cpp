@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include "app/child_process.h"
 #include "data/paths.h"
 #include "test_util.h"
 
@@ -56,6 +57,25 @@ TEST(ChildProcess, MissingFolderMeansTheChildDoesNotRun) {
     std::string out = run_pwd((dir / "missing").c_str(), &code);
     // Either the start fails or the child never ran its program.
     EXPECT_TRUE(out.rfind("failed: ", 0) == 0 || (out.empty() && code != 0)) << out << " " << code;
+}
+
+TEST(RunCapture, BothStreamsAreAppendedInTheFolderGivenAndTheStatusKept) {
+    test::TempDir dir;
+    std::string output = "before|";
+    int status = -1;
+    ASSERT_TRUE(run_capture({"/bin/sh", "-c", "pwd -P; echo oops >&2; exit 3"}, dir.path(), output, status));
+    EXPECT_EQ(output, "before|" + real(dir.path()) + "\noops\n");
+    EXPECT_EQ(status, 3);
+}
+
+TEST(RunCapture, AProgramThatIsNotThereReplacesTheOutputAndLeavesTheStatus) {
+    test::TempDir dir;
+    std::string output = "before";
+    int status = -1;
+    EXPECT_FALSE(run_capture({dir / "no-such-program"}, "", output, status));
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(output.rfind("cannot run " + (dir / "no-such-program") + ": ", 0), 0u) << output;
+    EXPECT_GT(output.size(), ("cannot run " + (dir / "no-such-program") + ": ").size()) << "SDL's reason";
 }
 
 }  // namespace
