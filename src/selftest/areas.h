@@ -4,10 +4,13 @@
 
 #include <SDL3/SDL.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "data/mods.h"
+#include "selftest/update_tools.h"
+#include "update/apply.h"
 
 namespace ferrolin {
 
@@ -28,6 +31,17 @@ void test_real_game(const std::string& dir, const std::string& game);
 void test_release();
 void test_update_settings(const std::string& dir);
 void test_http(const std::string& dir);
+// The self-update, counted into checks and failures; its sections follow, each
+// in its own folder, with the tar the area chose.
+void test_update(const std::string& dir, int32_t* checks, int32_t* failures);
+void test_sha256(const std::string& dir);
+void test_update_plan(const std::string& dir, const std::string& tar);
+void test_update_appimage(const std::string& dir);
+void test_update_folder(const std::string& dir, const std::string& tar);
+// One check of a failed apply: nothing installed, the message holds expected,
+// the install as before and no staging folder left.
+void check_apply_changes_nothing(const std::string& install, const TreeSnapshot& before, const UpdatePlan& plan,
+                                 const ApplyResult& result, const std::string& what, const std::string& expected);
 // The first-run window on an existing window: every page by keyboard and
 // gamepad, a picture of each in screens.
 void test_first_run_window(SDL_Window* window, SDL_Renderer* renderer, const std::string& ui_dir,

@@ -227,7 +227,8 @@ TEST(Executable, SelfTestRunsInsteadOfTheStart) {
     EXPECT_NE(r.err.find(" checks passed; pictures in " + dir.path() + "/launcher-self-test/screens\n"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(r.err.find("launcher: "), std::string::npos) << r.err;
+    // The update checks' clean-up speaks as the launcher; the start itself must not.
+    EXPECT_EQ(r.err.find("launcher: settings"), std::string::npos) << r.err;
 
     // An empty folder counts as no self-test: the normal start runs.
     LauncherRun normal =
