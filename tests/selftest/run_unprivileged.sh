@@ -9,9 +9,10 @@ build=$2
 
 as_user() {
     if [ "$(id -u)" = 0 ]; then
-        setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+        # Through env, so the program is looked up as that user.
+        setpriv --reuid=65534 --regid=65534 --clear-groups env "$@"
     else
-        "$@"
+        env "$@"
     fi
 }
 
@@ -40,7 +41,7 @@ if [ -z "$run_dir" ]; then
     exit 1
 fi
 
-as_user env HOME="$run_dir" WQX_SELFTEST_TAR= "$run_dir/wqx-launcher" --self-test "$run_dir/run"
+as_user HOME="$run_dir" WQX_SELFTEST_TAR= "$run_dir/wqx-launcher" --self-test "$run_dir/run"
 status=$?
 [ "$run_dir" = "$build/self-test-unprivileged" ] || rm -rf "$run_dir"
 exit $status
