@@ -42,9 +42,19 @@ void test_update_folder(const std::string& dir, const std::string& tar);
 // the install as before and no staging folder left.
 void check_apply_changes_nothing(const std::string& install, const TreeSnapshot& before, const UpdatePlan& plan,
                                  const ApplyResult& result, const std::string& what, const std::string& expected);
+// Steam's files without a window, counted into checks and failures: the
+// shortcuts file in memory and on disk, accounts, Steam's folders in a made-up
+// home, the record in settings.json, the pictures, the process list.
+void self_test_steam(const std::string& dir, int32_t* checks, int32_t* failures);
+void test_shortcuts_vdf();
+void test_shortcuts_file(const std::string& dir);
+void test_steam_find(const std::string& dir);
 // The first-run window on an existing window: every page by keyboard and
 // gamepad, a picture of each in screens.
 void test_first_run_window(SDL_Window* window, SDL_Renderer* renderer, const std::string& ui_dir,
                            const std::string& screens);
+// The System page's Steam section driven on the window against a made-up home,
+// counted into checks and failures; its pictures go to work/screens.
+void self_test_steam_window(SDL_Window* window, const std::string& work, int32_t* checks, int32_t* failures);
 
 }  // namespace ferrolin

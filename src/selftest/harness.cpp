@@ -52,6 +52,35 @@ void pump_until(App& app, int rounds, uint32_t delay_ms, const std::function<boo
     }
 }
 
+void scroll_down_and_shoot(SDL_Window* window, App& app, const std::string& folder, const char* name) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    const float x = static_cast<float>(width) * 0.6f;
+    const float y = static_cast<float>(height) * 0.5f;
+    // The wheel scrolls whatever lies under the pointer, and the walkthrough
+    // before may have left it anywhere (or nowhere).
+    SDL_Event motion;
+    SDL_zero(motion);
+    motion.motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.windowID = SDL_GetWindowID(window);
+    motion.motion.x = x;
+    motion.motion.y = y;
+    SDL_PushEvent(&motion);
+    for (int i = 0; i < 8; ++i) {
+        SDL_Event wheel;
+        SDL_zero(wheel);
+        wheel.wheel.type = SDL_EVENT_MOUSE_WHEEL;
+        wheel.wheel.windowID = SDL_GetWindowID(window);
+        wheel.wheel.y = -10.0f;
+        wheel.wheel.mouse_x = x;
+        wheel.wheel.mouse_y = y;
+        SDL_PushEvent(&wheel);
+        pump_two_frames(app);
+    }
+    app.frame(path_join(folder, name));
+}
+
 namespace {
 
 void push_key(SDL_Window* window, SDL_Scancode scancode, SDL_Keymod mod, bool down) {

@@ -22,6 +22,16 @@ struct SelfTestCounters {
 // also those made by helpers that are handed no counters, count here.
 SelfTestCounters& self_test_counters();
 
+// The pair of counters an area was handed for the whole run; a null pointer
+// stands for the run's own counter.
+struct CounterPointers {
+    int32_t* checks = nullptr;
+    int32_t* failures = nullptr;
+
+    int32_t& checks_made() const { return checks ? *checks : self_test_counters().checks; }
+    int32_t& checks_failed() const { return failures ? *failures : self_test_counters().failures; }
+};
+
 // Counts a failure and prints "self-test: FAILED: TEXT"; the check itself
 // was counted where it was made.
 void check_failed(const std::string& text);
@@ -36,6 +46,10 @@ void pump_three_frames(App& app);
 // At most rounds tries: stop once done holds, else one pumped frame and a
 // pause of delay_ms. Never fails by itself: the check after it does.
 void pump_until(App& app, int rounds, uint32_t delay_ms, const std::function<bool()>& done);
+
+// The pointer moved over the page, then eight wheel steps down, two frames
+// each, then a frame saved as folder/name.
+void scroll_down_and_shoot(SDL_Window* window, App& app, const std::string& folder, const char* name);
 
 // Whether the text holds the part anywhere.
 bool contains(const std::string& text, const std::string& part);

@@ -14,26 +14,21 @@ namespace ferrolin {
 
 namespace {
 
-int32_t* g_checks = nullptr;
-int32_t* g_failures = nullptr;
-
-int32_t& checks_counter() { return g_checks ? *g_checks : self_test_counters().checks; }
-int32_t& failures_counter() { return g_failures ? *g_failures : self_test_counters().failures; }
+CounterPointers g_counters;
 
 }  // namespace
 
 void use_update_counters(int32_t* checks, int32_t* failures) {
-    g_checks = checks;
-    g_failures = failures;
+    g_counters = {checks, failures};
 }
 
 void update_check_failed(const std::string& text) {
-    ++failures_counter();
+    ++g_counters.checks_failed();
     std::fprintf(stderr, "self-test: FAILED: update: %s\n", text.c_str());
 }
 
 bool update_check(bool holds, const std::string& text) {
-    ++checks_counter();
+    ++g_counters.checks_made();
     if (!holds) update_check_failed(text);
     return holds;
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "app/stderr_capture.h"
+#include "app/gui_driver.h"
 #include "app/window_fixture.h"
 #include "data/paths.h"
 #include "selftest/counters_guard.h"
@@ -174,4 +175,35 @@ TEST_F(HarnessWindowTest, PumpsDrawTheirFramesAndWaitsStopWhenDone) {
     ASSERT_TRUE(SDL_PushEvent(&close));
     pump_one_frame(app);
     EXPECT_TRUE(app.quit);
+}
+
+// The wheel scrolls what lies under the pointer: the picture shows the page
+// scrolled down even when the pointer was last over the list of screens.
+TEST_F(HarnessWindowTest, ScrollingDownMovesThePointerOverThePageFirst) {
+    TempDir dir;
+    App& app = start_in(dir);
+    // Low enough for the System page to scroll.
+    SDL_SetWindowSize(window, 800, 360);
+    app.page = System;
+    pump_three_frames(app);
+    SDL_Event motion{};
+    motion.motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.windowID = SDL_GetWindowID(window);
+    motion.motion.x = 20;
+    motion.motion.y = 200;
+    ASSERT_TRUE(SDL_PushEvent(&motion));
+    pump_two_frames(app);
+    const ImGuiWindow* page = test::gui_window("page");
+    ASSERT_NE(page, nullptr);
+    ASSERT_GT(page->ScrollMax.y, 0.0f) << "the page fits the window: nothing to scroll";
+    ASSERT_EQ(page->Scroll.y, 0.0f);
+
+    const uint64_t before = app.frames_presented;
+    scroll_down_and_shoot(window, app, dir.path(), "system.png");
+    EXPECT_EQ(app.frames_presented - before, 17u);
+    page = test::gui_window("page");
+    EXPECT_EQ(page->Scroll.y, page->ScrollMax.y) << "eight wheel steps reach the end of the page";
+    const std::string png = read_text_file(dir / "system.png");
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(self_test_counters().checks, 0) << "scrolling is no check";
 }
