@@ -62,6 +62,7 @@ bool run_self_test(const std::string& dir) {
     SDL_Renderer* renderer = nullptr;
     if (check(create_window(window, renderer, error), error)) {
         test_first_run_window(window, renderer, folder("ui"), folder("screens"));
+        self_test_steam_window(window, work, &counters.checks, &counters.failures);
         destroy_window(window, renderer);
     }
 
