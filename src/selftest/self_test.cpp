@@ -57,6 +57,7 @@ bool run_self_test(const std::string& dir) {
     test_update_settings(folder("update-settings"));
     test_http(folder("http"));
     test_update(folder("update"), &counters.checks, &counters.failures);
+    self_test_steam(folder("steam"), &counters.checks, &counters.failures);
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
