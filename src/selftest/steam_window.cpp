@@ -5,6 +5,7 @@
 // byte for byte, and the cases where there is nothing to do or it must not.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "data/paths.h"
