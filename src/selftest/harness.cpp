@@ -18,6 +18,17 @@ void check_failed(const std::string& text) {
     std::fprintf(stderr, "self-test: FAILED: %s\n", text.c_str());
 }
 
+void CounterPointers::failed(const char* area, const std::string& text) const {
+    ++checks_failed();
+    std::fprintf(stderr, "self-test: FAILED: %s: %s\n", area, text.c_str());
+}
+
+bool CounterPointers::check(bool holds, const char* area, const std::string& text) const {
+    ++checks_made();
+    if (!holds) failed(area, text);
+    return holds;
+}
+
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 bool check(bool holds, const std::string& text) {

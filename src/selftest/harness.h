@@ -30,6 +30,12 @@ struct CounterPointers {
 
     int32_t& checks_made() const { return checks ? *checks : self_test_counters().checks; }
     int32_t& checks_failed() const { return failures ? *failures : self_test_counters().failures; }
+
+    // Counts a failure and prints "self-test: FAILED: AREA: TEXT"; the check
+    // itself was counted where it was made.
+    void failed(const char* area, const std::string& text) const;
+    // One check: counted, and reported with its area and text when it does not hold.
+    bool check(bool holds, const char* area, const std::string& text) const;
 };
 
 // Counts a failure and prints "self-test: FAILED: TEXT"; the check itself

@@ -2,8 +2,6 @@
 
 #include <SDL3/SDL.h>
 
-#include <cstdio>
-
 #include "data/json.h"
 #include "data/paths.h"
 #include "selftest/harness.h"
@@ -25,16 +23,9 @@ std::string member_text(const Json& object, const char* key) {
 
 void use_steam_counters(int32_t* checks, int32_t* failures) { g_counters = {checks, failures}; }
 
-void steam_check_failed(const std::string& text) {
-    ++g_counters.checks_failed();
-    std::fprintf(stderr, "self-test: FAILED: steam: %s\n", text.c_str());
-}
+void steam_check_failed(const std::string& text) { g_counters.failed("steam", text); }
 
-bool steam_check(bool holds, const std::string& text) {
-    ++g_counters.checks_made();
-    if (!holds) steam_check_failed(text);
-    return holds;
-}
+bool steam_check(bool holds, const std::string& text) { return g_counters.check(holds, "steam", text); }
 
 bool write_text_file(const std::string& path, const std::string& text) {
     return make_dirs(path_dir(path)) && SDL_SaveFile(path.c_str(), text.data(), text.size());

@@ -22,16 +22,9 @@ void use_update_counters(int32_t* checks, int32_t* failures) {
     g_counters = {checks, failures};
 }
 
-void update_check_failed(const std::string& text) {
-    ++g_counters.checks_failed();
-    std::fprintf(stderr, "self-test: FAILED: update: %s\n", text.c_str());
-}
+void update_check_failed(const std::string& text) { g_counters.failed("update", text); }
 
-bool update_check(bool holds, const std::string& text) {
-    ++g_counters.checks_made();
-    if (!holds) update_check_failed(text);
-    return holds;
-}
+bool update_check(bool holds, const std::string& text) { return g_counters.check(holds, "update", text); }
 
 std::string file_digest_text(const std::string& path) {
     std::string error;
