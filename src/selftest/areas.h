@@ -53,6 +53,12 @@ void test_steam_find(const std::string& dir);
 // gamepad, a picture of each in screens.
 void test_first_run_window(SDL_Window* window, SDL_Renderer* renderer, const std::string& ui_dir,
                            const std::string& screens);
+// The Play, Controls, Graphics and Disc pages with a checked disc and the
+// stand-in game, in work/play; pictures in work/screens.
+void test_play(SDL_Window* window, const std::string& work);
+// The Mods page with the mods beside a game folder and two data mods, in
+// work/modsui and work/modsui-game; pictures in work/screens.
+void test_mods_screen(SDL_Window* window, const std::string& work);
 // The System page's Steam section driven on the window against a made-up home,
 // counted into checks and failures; its pictures go to work/screens.
 void self_test_steam_window(SDL_Window* window, const std::string& work, int32_t* checks, int32_t* failures);

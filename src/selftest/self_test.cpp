@@ -63,6 +63,8 @@ bool run_self_test(const std::string& dir) {
     SDL_Renderer* renderer = nullptr;
     if (check(create_window(window, renderer, error), error)) {
         test_first_run_window(window, renderer, folder("ui"), folder("screens"));
+        test_play(window, work);
+        test_mods_screen(window, work);
         self_test_steam_window(window, work, &counters.checks, &counters.failures);
         destroy_window(window, renderer);
     }
