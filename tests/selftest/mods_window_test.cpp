@@ -1,0 +1,57 @@
+// The Mods walkthrough on a real offscreen window: every check holds against
+// this build, and the only choice it leaves saved is the mod's key.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/stderr_capture.h"
+#include "app/window.h"
+#include "data/json.h"
+#include "data/paths.h"
+#include "selftest/areas.h"
+#include "selftest/counters_guard.h"
+#include "selftest/harness.h"
+#include "test_util.h"
+
+namespace ferrolin {
+namespace {
+
+using test::TempDir;
+
+TEST(ModsWalkthrough, EveryCheckHoldsAndOnlyTheModsKeyIsSaved) {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::string error;
+    ASSERT_TRUE(create_window(window, renderer, error)) << error;
+    TempDir work;
+    test::CountersFromZero run;
+    test::StderrCapture err;
+    test_mods_screen(window, work.path());
+    const std::string said = err.finish();
+    destroy_window(window, renderer);
+
+    // The game file and seven manifests beside it, two data mods, the list,
+    // two key pushes, the saved key and the status bar.
+    EXPECT_EQ(self_test_counters().checks, 15);
+    EXPECT_EQ(self_test_counters().failures, 0) << said;
+    for (const char* name : {"10-Mods-fast_forward.png", "11-Mods-binding-conflict.png", "12-Mods-every-type.png",
+                             "13-Mods-broken.png", "14-Mods-presets.png", "15-Mods-presets-typed.png",
+                             "16-Mods-data.png"})
+        EXPECT_EQ(read_text_file(path_join(work / "screens", name)).substr(0, 4), "\x89PNG") << name;
+
+    const std::string text = read_text_file(work / "modsui/settings.json");
+    const Json saved = json_parse(text);
+    const Json* mods = saved.find("mods");
+    ASSERT_NE(mods, nullptr) << text;
+    EXPECT_EQ(*mods, json_parse(R"({"fast_forward": {"toggle": "X"}})")) << text;
+    // The data mods' bytes, digests taken apart from this code.
+    const std::string first = read_text_file(work / "modsui/mods/hd_pack/mod.json");
+    const std::string second = read_text_file(work / "modsui/mods/hd_pack_2/mod.json");
+    EXPECT_EQ(first.size(), 177u);
+    EXPECT_EQ(test::sha1_of(first), "c05128c16bf47bcdb6e898e75a76223e34ae24a4");
+    EXPECT_EQ(second.size(), 87u);
+    EXPECT_EQ(test::sha1_of(second), "597b3eb8314663929d9590a209eb9a54f6fdc9d0");
+}
+
+}  // namespace
+}  // namespace ferrolin
