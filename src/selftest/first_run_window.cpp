@@ -28,13 +28,7 @@ void press_pad_button(App& app, SDL_Joystick* pad, SDL_GamepadButton button) {
 }
 
 void test_gamepad_pages(App& app) {
-    SDL_VirtualJoystickDesc desc;
-    SDL_INIT_INTERFACE(&desc);
-    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-    desc.naxes = 6;
-    desc.nbuttons = 15;
-    desc.name = "ferrolin launcher self-test";
-    const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
+    const SDL_JoystickID id = attach_virtual_gamepad("ferrolin launcher self-test");
     SDL_Joystick* pad = id ? SDL_OpenJoystick(id) : nullptr;
     if (!check(pad != nullptr, std::string("a virtual gamepad: ") + SDL_GetError())) {
         if (id) SDL_DetachVirtualJoystick(id);

@@ -117,6 +117,16 @@ void push_key_up(SDL_Window* window, SDL_Scancode scancode, SDL_Keymod mod) {
     push_key(window, scancode, mod, false);
 }
 
+SDL_JoystickID attach_virtual_gamepad(const char* name) {
+    SDL_VirtualJoystickDesc desc;
+    SDL_INIT_INTERFACE(&desc);
+    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+    desc.naxes = 6;
+    desc.nbuttons = 15;
+    desc.name = name;
+    return SDL_AttachVirtualJoystick(&desc);
+}
+
 std::string launcher_exe_path() {
     const char* base = SDL_GetBasePath();
     return path_join(base ? base : "", "wqx-launcher");

@@ -65,6 +65,10 @@ bool contains(const std::string& text, const std::string& part);
 void push_key_down(SDL_Window* window, SDL_Scancode scancode, SDL_Keymod mod);
 void push_key_up(SDL_Window* window, SDL_Scancode scancode, SDL_Keymod mod);
 
+// A virtual pad of 6 axes and 15 buttons seen as a gamepad; 0 with SDL's
+// error when it cannot be attached. Not a check: the caller makes one.
+SDL_JoystickID attach_virtual_gamepad(const char* name);
+
 // The executable every fake child runs: "wqx-launcher" in the running
 // executable's folder.
 std::string launcher_exe_path();

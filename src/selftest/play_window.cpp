@@ -119,13 +119,7 @@ void walk_play_page(SDL_Window* window, App& app, const std::string& dir, const 
 }
 
 SDL_JoystickID attach_pad(const char* name) {
-    SDL_VirtualJoystickDesc desc;
-    SDL_INIT_INTERFACE(&desc);
-    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-    desc.naxes = 6;
-    desc.nbuttons = 15;
-    desc.name = name;
-    const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
+    const SDL_JoystickID id = attach_virtual_gamepad(name);
     check(id != 0, std::string("a virtual gamepad: ") + SDL_GetError());
     return id;
 }

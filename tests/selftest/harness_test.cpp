@@ -152,6 +152,32 @@ TEST_F(HarnessWindowTest, KeyPushesAreWhatAKeyboardSends) {
 }
 
 // The pumps hand the queue to the App and draw the frames they promise.
+// The launcher's pages treat it as any other gamepad: named, with a
+// gamepad's buttons and sticks, and gone once detached.
+TEST_F(HarnessWindowTest, AVirtualGamepadIsAGamepadUntilDetached) {
+    TempDir dir;
+    start_in(dir);
+    const auto gamepads = [] {
+        int count = -1;
+        SDL_free(SDL_GetGamepads(&count));
+        return count;
+    };
+    const int before = gamepads();
+    const SDL_JoystickID id = attach_virtual_gamepad("harness pad");
+    ASSERT_NE(id, 0u) << SDL_GetError();
+    EXPECT_EQ(gamepads(), before + 1);
+    EXPECT_TRUE(SDL_IsGamepad(id));
+    EXPECT_STREQ(SDL_GetGamepadNameForID(id), "harness pad");
+    SDL_Gamepad* pad = SDL_OpenGamepad(id);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    EXPECT_TRUE(SDL_GamepadHasButton(pad, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER));
+    EXPECT_TRUE(SDL_GamepadHasAxis(pad, SDL_GAMEPAD_AXIS_RIGHT_TRIGGER));
+    SDL_CloseGamepad(pad);
+    EXPECT_TRUE(SDL_DetachVirtualJoystick(id));
+    EXPECT_EQ(gamepads(), before);
+    EXPECT_EQ(self_test_counters().checks, 0);
+}
+
 TEST_F(HarnessWindowTest, PumpsDrawTheirFramesAndWaitsStopWhenDone) {
     TempDir dir;
     App& app = start_in(dir);
