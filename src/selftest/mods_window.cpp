@@ -71,7 +71,7 @@ void test_mods_screen(SDL_Window* window, const std::string& work) {
     show_mod(app, screens, "broken", "13-Mods-broken.png");
     show_mod(app, screens, "presets", "14-Mods-presets.png");
 
-    ModSettings settings{&model.file.doc};
+    ModSettings settings{&app.settings->doc};
     for (const ModInfo& info : model.mods)
         if (info.id == "presets" && info.presets.size() == 2) settings.apply_preset(info, info.presets[1]);
     pump_three_frames(app);

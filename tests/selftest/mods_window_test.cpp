@@ -25,6 +25,9 @@ TEST(ModsWalkthrough, EveryCheckHoldsAndOnlyTheModsKeyIsSaved) {
     ASSERT_TRUE(create_window(window, renderer, error)) << error;
     TempDir work;
     test::CountersFromZero run;
+    // As in the self-test: the launcher's release check meets no network.
+    test::SdlEnv curl("WQX_LAUNCHER_FAKE_CURL", launcher_exe_path());
+    test::SdlEnv reply("WQX_SELFTEST_CURL_REPLY", "offline");
     test::StderrCapture err;
     test_mods_screen(window, work.path());
     const std::string said = err.finish();

@@ -34,6 +34,9 @@ protected:
     // The walkthrough with the run's counters from zero; what it said.
     std::string walk() {
         test::CountersFromZero run;
+        // As in the self-test: the launcher's release check meets no network.
+        test::SdlEnv curl("WQX_LAUNCHER_FAKE_CURL", launcher_exe_path());
+        test::SdlEnv reply("WQX_SELFTEST_CURL_REPLY", "offline");
         test::StderrCapture err;
         test_play(window, work.path());
         const std::string said = err.finish();
