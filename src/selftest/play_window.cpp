@@ -5,7 +5,6 @@
 // wrong file dropped on the window, a failed new check and a typed missing path.
 #include <SDL3/SDL.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,8 +200,9 @@ void walk_graphics_page(App& app, const std::string& screens) {
     pump_two_frames(app);
 }
 
-void walk_disc_page(SDL_Window* window, App& app, const std::string& dir, const std::string& screens) {
-    const std::string wrong = path_join(dir, "wrong.bin");
+// The event only points at the dropped path, so the caller keeps it alive.
+void walk_disc_page(SDL_Window* window, App& app, const std::string& dir, const std::string& wrong,
+                    const std::string& screens) {
     write_fixture_file(wrong, "abc");
     SDL_Event drop;
     SDL_zero(drop);
@@ -249,6 +249,7 @@ void test_play(SDL_Window* window, const std::string& work) {
     write_fixture_file(path_join(dir, "settings.json"),
                        R"({"schema": 1, "disc": {"path": "disc/game.cue", "sha1": ")" + supported.sha1 + "\"}}\n");
 
+    const std::string wrong = path_join(dir, "wrong.bin");
     AppOptions options;
     options.game = launcher_exe_path();
     options.echo_game_output = false;
@@ -257,7 +258,7 @@ void test_play(SDL_Window* window, const std::string& work) {
         walk_play_page(window, app, dir, screens);
         walk_controls_page(window, app, screens);
         walk_graphics_page(app, screens);
-        walk_disc_page(window, app, dir, screens);
+        walk_disc_page(window, app, dir, wrong, screens);
     }
     replace_known_discs(kept);
 }
