@@ -233,13 +233,16 @@ void App::draw_update_prompt_body() {
     // release page when that cannot run, Cancel, or Close.
     const int32_t body = update_progress * 2 + (blocker.empty() ? 0 : 1);
     const bool new_body = body != prompt_body;
-    prompt_body = body;
     // The GUI does not close a modal by itself: Escape and the gamepad's East
     // are the offer's Later, the download's Cancel and the message's Close.
-    // A key pressed as the body changed was meant for the one before: an
-    // Escape while installing must not dismiss the outcome unseen.
-    const bool escape = !new_body && (ImGui::IsKeyPressed(ImGuiKey_Escape, false) ||
-                                      ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false));
+    // A key that came with the prompt's first frame was meant for the page
+    // below, and one pressed while the install held the frame must not
+    // dismiss its outcome unseen; any other new body (a refusal shown at
+    // once) takes it.
+    const bool stale_key = new_body && (prompt_body < 0 || prompt_body == UpdateInstalling * 2);
+    prompt_body = body;
+    const bool escape = !stale_key && (ImGui::IsKeyPressed(ImGuiKey_Escape, false) ||
+                                       ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false));
 
     ImGui::Text("%s %s is available (you have %s).", kGameTitle, version_text(release.version).c_str(),
                 update_check.current_version.c_str());

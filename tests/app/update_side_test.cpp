@@ -422,6 +422,20 @@ TEST_F(UpdateSideTest, EscapeClosesAMessageAndDoesNothingWhileInstalling) {
     EXPECT_FALSE(app->prompt_shown);
 }
 
+// A refusal appears in the frame after the answer; an Escape in that frame
+// was pressed with the offer gone, so it closes the refusal.
+TEST_F(UpdateSideTest, EscapeClosesARefusalInItsFirstFrame) {
+    publish("0.5.0", "null", static_cast<int64_t>(package.size()));
+    launch();
+    ASSERT_TRUE(app->prompt_shown);
+    app->answer_update_prompt(0);
+    ASSERT_EQ(app->update_progress, UpdateFinished);
+    press_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(app->update_progress, UpdateIdle);
+    EXPECT_FALSE(app->prompt_open);
+    EXPECT_FALSE(app->prompt_shown);
+}
+
 TEST_F(UpdateSideTest, GamepadAlone) {
     publish_package();
     start_in(dir, options());
