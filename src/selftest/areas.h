@@ -14,6 +14,8 @@
 
 namespace ferrolin {
 
+class App;
+
 void test_paths();
 void test_json();
 void test_lookup(const std::string& dir);
@@ -59,6 +61,17 @@ void test_play(SDL_Window* window, const std::string& work);
 // The Mods page with the mods beside a game folder and two data mods, in
 // work/modsui and work/modsui-game; pictures in work/screens.
 void test_mods_screen(SDL_Window* window, const std::string& work);
+// The update prompt and the System page's Updates section against the
+// stand-in curl's release answers, in work/updates-ui and work/updates-files;
+// pictures in work/screens.
+void test_update_window(SDL_Window* window, const std::string& work);
+// A whole self-update through the prompt to the relaunch, AppImage and
+// release folder, in work/update-flow; pictures in work/screens.
+void test_update_flow(SDL_Window* window, const std::string& work);
+// Frames until the App's release check has ended, then three more.
+void wait_for_update_check(App& app);
+// The same on the Play page, where the prompt may open.
+void wait_for_update_check_on_play(App& app);
 // The System page's Steam section driven on the window against a made-up home,
 // counted into checks and failures; its pictures go to work/screens.
 void self_test_steam_window(SDL_Window* window, const std::string& work, int32_t* checks, int32_t* failures);

@@ -63,14 +63,17 @@ void pump_until(App& app, int rounds, uint32_t delay_ms, const std::function<boo
     }
 }
 
-void scroll_down_and_shoot(SDL_Window* window, App& app, const std::string& folder, const char* name) {
+namespace {
+
+// The wheel scrolls whatever lies under the pointer, and the walkthrough
+// before may have left it anywhere (or nowhere): the pointer goes over the
+// page first, then each step of amount is one wheel event and two frames.
+void scroll_page(SDL_Window* window, App& app, int steps, bool frames_after_motion) {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
     const float x = static_cast<float>(width) * 0.6f;
     const float y = static_cast<float>(height) * 0.5f;
-    // The wheel scrolls whatever lies under the pointer, and the walkthrough
-    // before may have left it anywhere (or nowhere).
     SDL_Event motion;
     SDL_zero(motion);
     motion.motion.type = SDL_EVENT_MOUSE_MOTION;
@@ -78,7 +81,8 @@ void scroll_down_and_shoot(SDL_Window* window, App& app, const std::string& fold
     motion.motion.x = x;
     motion.motion.y = y;
     SDL_PushEvent(&motion);
-    for (int i = 0; i < 8; ++i) {
+    if (frames_after_motion) pump_two_frames(app);
+    for (int i = 0; i < steps; ++i) {
         SDL_Event wheel;
         SDL_zero(wheel);
         wheel.wheel.type = SDL_EVENT_MOUSE_WHEEL;
@@ -89,8 +93,16 @@ void scroll_down_and_shoot(SDL_Window* window, App& app, const std::string& fold
         SDL_PushEvent(&wheel);
         pump_two_frames(app);
     }
+}
+
+}  // namespace
+
+void scroll_down_and_shoot(SDL_Window* window, App& app, const std::string& folder, const char* name) {
+    scroll_page(window, app, 8, false);
     app.frame(path_join(folder, name));
 }
+
+void scroll_down(SDL_Window* window, App& app) { scroll_page(window, app, 4, true); }
 
 namespace {
 

@@ -56,6 +56,9 @@ void pump_until(App& app, int rounds, uint32_t delay_ms, const std::function<boo
 // The pointer moved over the page, then eight wheel steps down, two frames
 // each, then a frame saved as folder/name.
 void scroll_down_and_shoot(SDL_Window* window, App& app, const std::string& folder, const char* name);
+// The pointer moved over the page and two frames, then four wheel steps down,
+// two frames each: the lower part of a long page in view, no picture.
+void scroll_down(SDL_Window* window, App& app);
 
 // Whether the text holds the part anywhere.
 bool contains(const std::string& text, const std::string& part);

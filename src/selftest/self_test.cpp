@@ -65,6 +65,8 @@ bool run_self_test(const std::string& dir) {
         test_first_run_window(window, renderer, folder("ui"), folder("screens"));
         test_play(window, work);
         test_mods_screen(window, work);
+        test_update_window(window, work);
+        test_update_flow(window, work);
         self_test_steam_window(window, work, &counters.checks, &counters.failures);
         destroy_window(window, renderer);
     }
