@@ -203,11 +203,9 @@ TEST_F(HarnessWindowTest, PumpsDrawTheirFramesAndWaitsStopWhenDone) {
     EXPECT_TRUE(app.quit);
 }
 
-// The wheel scrolls what lies under the pointer: the picture shows the page
-// scrolled down even when the pointer was last over the list of screens.
-TEST_F(HarnessWindowTest, ScrollingDownMovesThePointerOverThePageFirst) {
-    TempDir dir;
-    App& app = start_in(dir);
+// The System page of a low window, not scrolled, with the pointer last over
+// the list of screens, where the wheel would scroll nothing.
+void system_page_pointer_away(SDL_Window* window, App& app) {
     // Low enough for the System page to scroll.
     SDL_SetWindowSize(window, 800, 360);
     app.page = System;
@@ -223,13 +221,31 @@ TEST_F(HarnessWindowTest, ScrollingDownMovesThePointerOverThePageFirst) {
     ASSERT_NE(page, nullptr);
     ASSERT_GT(page->ScrollMax.y, 0.0f) << "the page fits the window: nothing to scroll";
     ASSERT_EQ(page->Scroll.y, 0.0f);
+}
 
+// The wheel scrolls what lies under the pointer: both scrolls bring the page
+// to its end even when the pointer was elsewhere; only one takes a picture.
+TEST_F(HarnessWindowTest, ScrollingDownAndShootingMovesThePointerOverThePageFirst) {
+    TempDir dir;
+    App& app = start_in(dir);
+    ASSERT_NO_FATAL_FAILURE(system_page_pointer_away(window, app));
     const uint64_t before = app.frames_presented;
     scroll_down_and_shoot(window, app, dir.path(), "system.png");
     EXPECT_EQ(app.frames_presented - before, 17u);
-    page = test::gui_window("page");
+    const ImGuiWindow* page = test::gui_window("page");
     EXPECT_EQ(page->Scroll.y, page->ScrollMax.y) << "eight wheel steps reach the end of the page";
-    const std::string png = read_text_file(dir / "system.png");
-    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(read_text_file(dir / "system.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(self_test_counters().checks, 0) << "scrolling is no check";
+}
+
+TEST_F(HarnessWindowTest, ScrollingDownMovesThePointerOverThePageFirst) {
+    TempDir dir;
+    App& app = start_in(dir);
+    ASSERT_NO_FATAL_FAILURE(system_page_pointer_away(window, app));
+    const uint64_t before = app.frames_presented;
+    scroll_down(window, app);
+    EXPECT_EQ(app.frames_presented - before, 10u);
+    const ImGuiWindow* page = test::gui_window("page");
+    EXPECT_EQ(page->Scroll.y, page->ScrollMax.y) << "four wheel steps reach the end of this page";
     EXPECT_EQ(self_test_counters().checks, 0) << "scrolling is no check";
 }
