@@ -115,6 +115,12 @@ inline std::map<std::string, std::string> tree_snapshot(const std::string& root,
 }
 
 // One variable of SDL's environment, set or removed, put back afterwards.
+// A variable of SDL's environment, as the children started through SDL get it.
+inline std::optional<std::string> sdl_variable(const char* name) {
+    const char* value = SDL_GetEnvironmentVariable(SDL_GetEnvironment(), name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
 class SdlEnv {
 public:
     SdlEnv(const char* name, std::optional<std::string> value) : name_(name) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_options.h"
 #include "data/mods.h"
 #include "selftest/update_tools.h"
 #include "update/apply.h"
@@ -68,6 +69,11 @@ void test_update_window(SDL_Window* window, const std::string& work);
 // A whole self-update through the prompt to the relaunch, AppImage and
 // release folder, in work/update-flow; pictures in work/screens.
 void test_update_flow(SDL_Window* window, const std::string& work);
+// The options of every App of the two update walkthroughs: release
+// owner/game, version 0.4.1, no echo of the game's output, and the pages it
+// would open in a browser added to opened instead. The stand-in curl answers
+// the release check with the file reply from now on.
+AppOptions start_update_walk(std::vector<std::string>* opened, const std::string& reply);
 // Frames until the App's release check has ended, then three more.
 void wait_for_update_check(App& app);
 // The same on the Play page, where the prompt may open.

@@ -253,14 +253,8 @@ void test_update_flow(SDL_Window* window, const std::string& work) {
     check(install_launcher_copy(walk.image, "") && install_launcher_copy(walk.new_image, kNewBuildMarker),
           "the fake AppImage install and the release's image (copies of this executable)");
     walk.image_before = read_text_file(walk.image);
-    walk.options.release_repo = "owner/game";
-    walk.options.version = "0.4.1";
-    walk.options.echo_game_output = false;
-    walk.options.open_url = [&walk](const std::string& address) { walk.opened.push_back(address); };
-
+    walk.options = start_update_walk(&walk.opened, walk.reply);
     SDL_Environment* env = SDL_GetEnvironment();
-    SDL_SetEnvironmentVariable(env, "WQX_LAUNCHER_FAKE_CURL", launcher_exe_path().c_str(), true);
-    SDL_SetEnvironmentVariable(env, "WQX_SELFTEST_CURL_REPLY", walk.reply.c_str(), true);
     walk.cannot_update();
     walk.download_and_cancel();
     walk.wrong_and_missing_digest();

@@ -19,6 +19,18 @@
 
 namespace ferrolin {
 
+AppOptions start_update_walk(std::vector<std::string>* opened, const std::string& reply) {
+    AppOptions options;
+    options.release_repo = "owner/game";
+    options.version = "0.4.1";
+    options.echo_game_output = false;
+    options.open_url = [opened](const std::string& address) { opened->push_back(address); };
+    SDL_Environment* env = SDL_GetEnvironment();
+    SDL_SetEnvironmentVariable(env, "WQX_LAUNCHER_FAKE_CURL", launcher_exe_path().c_str(), true);
+    SDL_SetEnvironmentVariable(env, "WQX_SELFTEST_CURL_REPLY", reply.c_str(), true);
+    return options;
+}
+
 void wait_for_update_check(App& app) {
     pump_until(app, 4000, 5, [&app] { return app.update_check.state != UpdateChecking; });
     pump_three_frames(app);
@@ -223,19 +235,12 @@ void test_update_window(SDL_Window* window, const std::string& work) {
     make_dirs(files);
     make_dirs(walk.screens);
     walk.reply = path_join(files, "release.json");
-    walk.options.release_repo = "owner/game";
-    walk.options.version = "0.4.1";
-    walk.options.echo_game_output = false;
-    walk.options.open_url = [&walk](const std::string& address) { walk.opened.push_back(address); };
-
-    SDL_Environment* env = SDL_GetEnvironment();
-    SDL_SetEnvironmentVariable(env, "WQX_LAUNCHER_FAKE_CURL", launcher_exe_path().c_str(), true);
-    SDL_SetEnvironmentVariable(env, "WQX_SELFTEST_CURL_REPLY", walk.reply.c_str(), true);
+    walk.options = start_update_walk(&walk.opened, walk.reply);
     walk.prompt_and_answers();
     walk.setting_and_option();
     walk.game_holds_prompt();
     walk.check_failures();
-    SDL_SetEnvironmentVariable(env, "WQX_SELFTEST_CURL_REPLY", "offline", true);
+    SDL_SetEnvironmentVariable(SDL_GetEnvironment(), "WQX_SELFTEST_CURL_REPLY", "offline", true);
 }
 
 }  // namespace ferrolin

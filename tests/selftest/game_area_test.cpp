@@ -19,6 +19,7 @@ namespace {
 
 using test::CountersFromZero;
 using test::SdlEnv;
+using test::sdl_variable;
 using test::StderrCapture;
 using test::TempDir;
 
@@ -37,11 +38,6 @@ public:
 private:
     std::vector<KnownDisc> saved_;
 };
-
-std::optional<std::string> sdl_variable(const char* name) {
-    const char* value = SDL_GetEnvironmentVariable(SDL_GetEnvironment(), name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-}
 
 // The game's drivers are for the game alone: the self-test's own window is
 // made later from the same environment.

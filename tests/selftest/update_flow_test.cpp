@@ -3,6 +3,7 @@
 // the environment is as the driver left it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "app/stderr_capture.h"
@@ -18,11 +19,6 @@ namespace {
 
 using test::TempDir;
 
-std::string sdl_env(const char* name) {
-    const char* value = SDL_GetEnvironmentVariable(SDL_GetEnvironment(), name);
-    return value ? value : "(unset)";
-}
-
 TEST(UpdateFlowWalkthrough, EveryCheckHoldsAndBothInstallsAreUpdated) {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -36,10 +32,10 @@ TEST(UpdateFlowWalkthrough, EveryCheckHoldsAndBothInstallsAreUpdated) {
     test::StderrCapture err;
     test_update_flow(window, work.path());
     const std::string said = err.finish();
-    const std::string left_reply = sdl_env("WQX_SELFTEST_CURL_REPLY");
-    const std::string left_image = sdl_env("APPIMAGE");
-    const std::string left_game = sdl_env("WQX_LAUNCHER_FAKE_GAME");
-    const std::string left_download = sdl_env("WQX_SELFTEST_CURL_DOWNLOAD");
+    const std::optional<std::string> left_reply = test::sdl_variable("WQX_SELFTEST_CURL_REPLY");
+    const std::optional<std::string> left_image = test::sdl_variable("APPIMAGE");
+    const std::optional<std::string> left_game = test::sdl_variable("WQX_LAUNCHER_FAKE_GAME");
+    const std::optional<std::string> left_download = test::sdl_variable("WQX_SELFTEST_CURL_DOWNLOAD");
     destroy_window(window, renderer);
 
     // 19 named checks, ten files written and six key pushes.
@@ -64,9 +60,9 @@ TEST(UpdateFlowWalkthrough, EveryCheckHoldsAndBothInstallsAreUpdated) {
     EXPECT_EQ(read_text_file(flow + "/folder-relaunched.txt"), "relaunched\nold gone\n");
 
     EXPECT_EQ(left_reply, "offline");
-    EXPECT_EQ(left_image, "(unset)");
-    EXPECT_EQ(left_game, "(unset)");
-    EXPECT_EQ(left_download, "(unset)");
+    EXPECT_EQ(left_image, std::nullopt);
+    EXPECT_EQ(left_game, std::nullopt);
+    EXPECT_EQ(left_download, std::nullopt);
     EXPECT_NE(said.find("launcher: update: the download was cancelled\n"), std::string::npos) << said;
 }
 

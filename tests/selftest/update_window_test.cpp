@@ -3,6 +3,7 @@
 // environment as the walkthroughs after it expect.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "app/stderr_capture.h"
@@ -19,16 +20,11 @@ namespace {
 
 using test::TempDir;
 
-std::string sdl_env(const char* name) {
-    const char* value = SDL_GetEnvironmentVariable(SDL_GetEnvironment(), name);
-    return value ? value : "(unset)";
-}
-
 struct WalkResult {
     SelfTestCounters counters;
     std::string said;
     // The environment as the walk left it.
-    std::string reply, curl, game;
+    std::optional<std::string> reply, curl, game;
 };
 
 WalkResult walk(const std::string& work) {
@@ -41,8 +37,8 @@ WalkResult walk(const std::string& work) {
     test::SdlEnv reply("WQX_SELFTEST_CURL_REPLY", "offline");
     test::StderrCapture err;
     if (window) test_update_window(window, work);
-    WalkResult result{self_test_counters(), err.finish(), sdl_env("WQX_SELFTEST_CURL_REPLY"),
-                      sdl_env("WQX_LAUNCHER_FAKE_CURL"), sdl_env("WQX_LAUNCHER_FAKE_GAME")};
+    WalkResult result{self_test_counters(), err.finish(), test::sdl_variable("WQX_SELFTEST_CURL_REPLY"),
+                      test::sdl_variable("WQX_LAUNCHER_FAKE_CURL"), test::sdl_variable("WQX_LAUNCHER_FAKE_GAME")};
     if (window) destroy_window(window, renderer);
     return result;
 }
@@ -72,7 +68,7 @@ TEST(UpdateWindowWalkthrough, EveryCheckHoldsAndTheCheckIsLeftOn) {
 
     EXPECT_EQ(result.reply, "offline");
     EXPECT_EQ(result.curl, launcher_exe_path());
-    EXPECT_EQ(result.game, "(unset)");
+    EXPECT_EQ(result.game, std::nullopt);
     // The prompt was shown for 0.5.0 and, after the skip, for 0.6.0.
     EXPECT_NE(result.said.find("launcher: update prompt: Quillmoor 0.5.0 is available (you have 0.4.1)"),
               std::string::npos);
@@ -94,7 +90,7 @@ TEST(UpdateWindowWalkthrough, AMissingAnswerFailsItsChecksAndTheWalkEnds) {
     EXPECT_EQ(result.said.find("self-test: FAILED: no repository: no update check"), std::string::npos);
     EXPECT_EQ(result.reply, "offline");
     EXPECT_EQ(result.curl, launcher_exe_path());
-    EXPECT_EQ(result.game, "(unset)");
+    EXPECT_EQ(result.game, std::nullopt);
 }
 
 }  // namespace
