@@ -4,13 +4,11 @@
 
 #include <string>
 
-#include "app/stderr_capture.h"
-#include "app/window.h"
 #include "data/json.h"
 #include "data/paths.h"
 #include "selftest/areas.h"
-#include "selftest/counters_guard.h"
 #include "selftest/harness.h"
+#include "selftest/walkthrough_run.h"
 #include "test_util.h"
 
 namespace ferrolin {
@@ -19,24 +17,14 @@ namespace {
 using test::TempDir;
 
 TEST(ModsWalkthrough, EveryCheckHoldsAndOnlyTheModsKeyIsSaved) {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    std::string error;
-    ASSERT_TRUE(create_window(window, renderer, error)) << error;
     TempDir work;
-    test::CountersFromZero run;
-    // As in the self-test: the launcher's release check meets no network.
-    test::SdlEnv curl("WQX_LAUNCHER_FAKE_CURL", launcher_exe_path());
-    test::SdlEnv reply("WQX_SELFTEST_CURL_REPLY", "offline");
-    test::StderrCapture err;
-    test_mods_screen(window, work.path());
-    const std::string said = err.finish();
-    destroy_window(window, renderer);
+    const test::WalkthroughRun run =
+        test::run_walkthrough([&work](SDL_Window* window) { test_mods_screen(window, work.path()); });
 
     // The game file and seven manifests beside it, two data mods, the list,
     // two key pushes, the saved key and the status bar.
-    EXPECT_EQ(self_test_counters().checks, 15);
-    EXPECT_EQ(self_test_counters().failures, 0) << said;
+    EXPECT_EQ(run.counters.checks, 15);
+    EXPECT_EQ(run.counters.failures, 0) << run.said;
     for (const char* name : {"10-Mods-fast_forward.png", "11-Mods-binding-conflict.png", "12-Mods-every-type.png",
                              "13-Mods-broken.png", "14-Mods-presets.png", "15-Mods-presets-typed.png",
                              "16-Mods-data.png"})

@@ -3,16 +3,13 @@
 // environment as the walkthroughs after it expect.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
-#include "app/stderr_capture.h"
-#include "app/window.h"
 #include "data/json.h"
 #include "data/paths.h"
 #include "selftest/areas.h"
-#include "selftest/counters_guard.h"
 #include "selftest/harness.h"
+#include "selftest/walkthrough_run.h"
 #include "test_util.h"
 
 namespace ferrolin {
@@ -20,35 +17,23 @@ namespace {
 
 using test::TempDir;
 
-struct WalkResult {
-    SelfTestCounters counters;
-    std::string said;
-    // The environment as the walk left it.
-    std::optional<std::string> reply, curl, game;
-};
+test::WalkthroughRun walk(const std::string& work) {
+    return test::run_walkthrough([&work](SDL_Window* window) { test_update_window(window, work); },
+                                 {"WQX_SELFTEST_CURL_REPLY", "WQX_LAUNCHER_FAKE_CURL", "WQX_LAUNCHER_FAKE_GAME"});
+}
 
-WalkResult walk(const std::string& work) {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    std::string error;
-    EXPECT_TRUE(create_window(window, renderer, error)) << error;
-    test::CountersFromZero run;
-    test::SdlEnv curl("WQX_LAUNCHER_FAKE_CURL", launcher_exe_path());
-    test::SdlEnv reply("WQX_SELFTEST_CURL_REPLY", "offline");
-    test::StderrCapture err;
-    if (window) test_update_window(window, work);
-    WalkResult result{self_test_counters(), err.finish(), test::sdl_variable("WQX_SELFTEST_CURL_REPLY"),
-                      test::sdl_variable("WQX_LAUNCHER_FAKE_CURL"), test::sdl_variable("WQX_LAUNCHER_FAKE_GAME")};
-    if (window) destroy_window(window, renderer);
-    return result;
+void expect_environment_given_back(const test::WalkthroughRun& run) {
+    EXPECT_EQ(run.left.at("WQX_SELFTEST_CURL_REPLY"), "offline");
+    EXPECT_EQ(run.left.at("WQX_LAUNCHER_FAKE_CURL"), launcher_exe_path());
+    EXPECT_EQ(run.left.at("WQX_LAUNCHER_FAKE_GAME"), std::nullopt);
 }
 
 TEST(UpdateWindowWalkthrough, EveryCheckHoldsAndTheCheckIsLeftOn) {
     TempDir work;
-    const WalkResult result = walk(work.path());
+    const test::WalkthroughRun run = walk(work.path());
     // Four answer files, two key pushes and 23 named checks.
-    EXPECT_EQ(result.counters.checks, 29);
-    EXPECT_EQ(result.counters.failures, 0) << result.said;
+    EXPECT_EQ(run.counters.checks, 29);
+    EXPECT_EQ(run.counters.failures, 0) << run.said;
     for (const char* name : {"17-Play-update.png", "18-System-update.png", "18b-System-update-off.png",
                              "18c-System-update-no-curl.png", "18d-System-no-repo.png"})
         EXPECT_EQ(read_text_file(path_join(work / "screens", name)).substr(0, 4), "\x89PNG") << name;
@@ -65,15 +50,10 @@ TEST(UpdateWindowWalkthrough, EveryCheckHoldsAndTheCheckIsLeftOn) {
     const Json answer = json_parse(read_text_file(work / "updates-files/release.json"));
     ASSERT_NE(answer.find("tag_name"), nullptr) << "the last answer is whole";
     EXPECT_EQ(*answer.find("tag_name"), Json("v0.6.0"));
-
-    EXPECT_EQ(result.reply, "offline");
-    EXPECT_EQ(result.curl, launcher_exe_path());
-    EXPECT_EQ(result.game, std::nullopt);
+    expect_environment_given_back(run);
     // The prompt was shown for 0.5.0 and, after the skip, for 0.6.0.
-    EXPECT_NE(result.said.find("launcher: update prompt: Quillmoor 0.5.0 is available (you have 0.4.1)"),
-              std::string::npos);
-    EXPECT_NE(result.said.find("launcher: update prompt: Quillmoor 0.6.0 is available (you have 0.4.1)"),
-              std::string::npos);
+    EXPECT_TRUE(contains(run.said, "launcher: update prompt: Quillmoor 0.5.0 is available (you have 0.4.1)"));
+    EXPECT_TRUE(contains(run.said, "launcher: update prompt: Quillmoor 0.6.0 is available (you have 0.4.1)"));
 }
 
 // Without its answer file every check of a release fails, yet the walk goes
@@ -81,16 +61,13 @@ TEST(UpdateWindowWalkthrough, EveryCheckHoldsAndTheCheckIsLeftOn) {
 TEST(UpdateWindowWalkthrough, AMissingAnswerFailsItsChecksAndTheWalkEnds) {
     TempDir work;
     test::write_text(work / "updates-files", "in the way");
-    const WalkResult result = walk(work.path());
-    EXPECT_EQ(result.counters.checks, 29);
-    EXPECT_GE(result.counters.failures, 10) << result.said;
-    EXPECT_NE(result.said.find("self-test: FAILED: a newer release: the prompt over the Play screen: "),
-              std::string::npos)
-        << result.said;
-    EXPECT_EQ(result.said.find("self-test: FAILED: no repository: no update check"), std::string::npos);
-    EXPECT_EQ(result.reply, "offline");
-    EXPECT_EQ(result.curl, launcher_exe_path());
-    EXPECT_EQ(result.game, std::nullopt);
+    const test::WalkthroughRun run = walk(work.path());
+    EXPECT_EQ(run.counters.checks, 29);
+    EXPECT_GE(run.counters.failures, 10) << run.said;
+    EXPECT_TRUE(contains(run.said, "self-test: FAILED: a newer release: the prompt over the Play screen: "))
+        << run.said;
+    EXPECT_FALSE(contains(run.said, "self-test: FAILED: no repository: no update check"));
+    expect_environment_given_back(run);
 }
 
 }  // namespace
