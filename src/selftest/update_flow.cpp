@@ -41,7 +41,7 @@ struct UpdateFlowWalk {
     std::unique_ptr<App> app;
 
     std::string in_dir(const char* name) const { return path_join(dir, name); }
-    void new_app(const AppOptions& chosen) {
+    void new_app_on_play(const AppOptions& chosen) {
         app.reset();
         app = std::make_unique<App>(window, SDL_GetRenderer(window), SettingsDir{settings, 0, ""}, chosen);
         wait_for_update_check_on_play(*app);
@@ -80,7 +80,7 @@ void UpdateFlowWalk::cannot_update() {
         system.kind = 1;
         return system;
     };
-    new_app(unknown_image);
+    new_app_on_play(unknown_image);
     const std::string blocker = app->update_blocker();
     check(app->prompt_shown && !app->can_update_itself() && contains(blocker, "AppImage"),
           "a build that cannot update itself: no Update now, the plan's reason: " + blocker);
@@ -94,7 +94,7 @@ void UpdateFlowWalk::download_and_cancel() {
     SDL_SetEnvironmentVariable(env, "APPIMAGE", image.c_str(), true);
     release(new_image, sha256_digest_json(new_image));
     SDL_SetEnvironmentVariable(env, "WQX_SELFTEST_CURL_DOWNLOAD", ("slow:" + new_image).c_str(), true);
-    new_app(options);
+    new_app_on_play(options);
     const std::string blocker = app->update_blocker();
     check(app->prompt_shown && app->can_update_itself() && app->update_plan.download == download,
           "an AppImage install: Update now offered, the download into the settings directory: " + blocker);
@@ -125,7 +125,7 @@ void UpdateFlowWalk::download_and_cancel() {
 void UpdateFlowWalk::wrong_and_missing_digest() {
     SDL_SetEnvironmentVariable(SDL_GetEnvironment(), "WQX_SELFTEST_CURL_DOWNLOAD", new_image.c_str(), true);
     release(new_image, "\"sha256:" + std::string(64, '0') + "\"");
-    new_app(options);
+    new_app_on_play(options);
     app->answer_update_prompt(0);
     wait_for_update_end();
     check(app->update_progress == UpdateFinished && contains(app->update_message, "did not pass its check") &&
@@ -140,7 +140,7 @@ void UpdateFlowWalk::wrong_and_missing_digest() {
     app.reset();
 
     release(new_image, "null");
-    new_app(options);
+    new_app_on_play(options);
     app->answer_update_prompt(0);
     check(app->update_progress == UpdateFinished && contains(app->update_message, "no SHA-256") &&
               !name_taken(download) && image_unchanged(),
@@ -158,7 +158,7 @@ void UpdateFlowWalk::appimage_update() {
     const std::string record = in_dir("appimage-relaunched.txt");
     AppOptions relaunch = options;
     relaunch.launcher_args = {"relaunched", record};
-    new_app(relaunch);
+    new_app_on_play(relaunch);
     push_key_down(window, SDL_SCANCODE_RETURN, SDL_KMOD_NONE);
     pump_one_frame(*app);
     push_key_up(window, SDL_SCANCODE_RETURN, SDL_KMOD_NONE);
@@ -175,7 +175,7 @@ void UpdateFlowWalk::appimage_update() {
     SDL_UnsetEnvironmentVariable(env, "APPIMAGE");
     AppOptions relaunched = options;
     relaunched.version = "0.5.0";
-    new_app(relaunched);
+    new_app_on_play(relaunched);
     check(app->update_check.state == UpdateUpToDate && !app->prompt_open,
           "the relaunched launcher (stamp 0.5.0) is not prompted again: " +
               update_check_status_text(app->update_check));
@@ -213,7 +213,7 @@ void UpdateFlowWalk::folder_update() {
         return system;
     };
     windows.launcher_args = {"relaunched", record};
-    new_app(windows);
+    new_app_on_play(windows);
     check(app->can_update_itself() && app->update_plan.kind == 2,
           "a Windows folder: Update now offered: " + app->update_blocker());
 

@@ -54,10 +54,7 @@ struct UpdateWindowWalk {
         app = std::make_unique<App>(window, SDL_GetRenderer(window), SettingsDir{dir, 0, ""}, chosen);
     }
     void new_app() { new_app(options); }
-    void open_on_play() {
-        app->page = Play;
-        wait_for_update_check(*app);
-    }
+    void open_on_play() { wait_for_update_check_on_play(*app); }
     std::string status() const { return update_check_status_text(app->update_check); }
     bool no_prompt() const { return !app->prompt_open && !app->prompt_shown; }
     void picture(const char* name) { app->frame(path_join(screens, name)); }
@@ -67,6 +64,7 @@ struct UpdateWindowWalk {
         scroll_down(window, *app);
         picture(name);
     }
+
     void prompt_and_answers();
     void setting_and_option();
     void game_holds_prompt();
@@ -172,8 +170,7 @@ void UpdateWindowWalk::game_holds_prompt() {
     app->play();
     check(app->game.process != nullptr, "the stand-in game runs: " + app->run_message);
 
-    pump_until(*app, 4000, 5, [this] { return app->update_check.state != UpdateChecking; });
-    pump_three_frames(*app);
+    wait_for_update_check(*app);
     check(app->game.process && app->prompt_open && !app->prompt_shown, "no prompt while the game runs");
 
     pump_until(*app, 4000, 5, [this] { return app->game.process == nullptr; });
