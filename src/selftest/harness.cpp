@@ -129,6 +129,13 @@ void push_key_up(SDL_Window* window, SDL_Scancode scancode, SDL_Keymod mod) {
     push_key(window, scancode, mod, false);
 }
 
+void press_key(SDL_Window* window, App& app, SDL_Scancode scancode) {
+    push_key_down(window, scancode, SDL_KMOD_NONE);
+    pump_one_frame(app);
+    push_key_up(window, scancode, SDL_KMOD_NONE);
+    pump_three_frames(app);
+}
+
 SDL_JoystickID attach_virtual_gamepad(const char* name) {
     SDL_VirtualJoystickDesc desc;
     SDL_INIT_INTERFACE(&desc);

@@ -67,6 +67,9 @@ bool contains(const std::string& text, const std::string& part);
 // push is a counted check.
 void push_key_down(SDL_Window* window, SDL_Scancode scancode, SDL_Keymod mod);
 void push_key_up(SDL_Window* window, SDL_Scancode scancode, SDL_Keymod mod);
+// A key without modifiers pressed as a player does: down, one frame, up, three
+// frames for what it set off; both pushes are counted checks.
+void press_key(SDL_Window* window, App& app, SDL_Scancode scancode);
 
 // A virtual pad of 6 axes and 15 buttons seen as a gamepad; 0 with SDL's
 // error when it cannot be attached. Not a check: the caller makes one.

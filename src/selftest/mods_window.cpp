@@ -54,10 +54,7 @@ void test_mods_screen(SDL_Window* window, const std::string& work) {
 
     begin_mod_key_capture(model, "fast_forward", "toggle");
     pump_one_frame(app);
-    push_key_down(window, SDL_SCANCODE_X, SDL_KMOD_NONE);
-    pump_one_frame(app);
-    push_key_up(window, SDL_SCANCODE_X, SDL_KMOD_NONE);
-    pump_three_frames(app);
+    press_key(window, app, SDL_SCANCODE_X);
     const Json saved = json_parse(read_text_file(path_join(dir, "settings.json")));
     const Json* mods = saved.find("mods");
     const Json* mod = mods ? mods->find("fast_forward") : nullptr;

@@ -130,10 +130,7 @@ void walk_controls_page(SDL_Window* window, App& app, const std::string& screens
     begin_input_capture(model, 0, "cross");
     pump_two_frames(app);
     picture(app, screens, "7-Controls-prompt.png");
-    push_key_down(window, SDL_SCANCODE_V, SDL_KMOD_NONE);
-    pump_one_frame(app);
-    push_key_up(window, SDL_SCANCODE_V, SDL_KMOD_NONE);
-    pump_three_frames(app);
+    press_key(window, app, SDL_SCANCODE_V);
     check(!model.capture.active && keyboard_binding(settings, "cross") == std::vector<std::string>{"X", "V"},
           "the prompt adds a key");
     const Json saved = json_parse(read_text_file(app.settings->path));

@@ -55,12 +55,6 @@ struct UpdateFlowWalk {
         });
         pump_two_frames(*app);
     }
-    void escape() {
-        push_key_down(window, SDL_SCANCODE_ESCAPE, SDL_KMOD_NONE);
-        pump_one_frame(*app);
-        push_key_up(window, SDL_SCANCODE_ESCAPE, SDL_KMOD_NONE);
-        pump_three_frames(*app);
-    }
     bool image_unchanged() const { return read_text_file(image) == image_before; }
     bool no_prompt() const { return !app->prompt_open && !app->prompt_shown; }
     void picture(const char* name) { app->frame(path_join(screens, name)); }
@@ -111,7 +105,7 @@ void UpdateFlowWalk::download_and_cancel() {
     check(app->update_progress == UpdateDownloading && progress > 0.0f && progress < 1.0f,
           "the download's progress is between 0 and 1");
 
-    escape();
+    press_key(window, *app, SDL_SCANCODE_ESCAPE);
     check(app->update_progress == UpdateIdle && no_prompt() && !name_taken(download) && image_unchanged() &&
               !app->quit,
           "Cancel (Escape): the download stopped and removed, the prompt closed, the install unchanged");
@@ -145,7 +139,7 @@ void UpdateFlowWalk::wrong_and_missing_digest() {
     check(app->update_progress == UpdateFinished && contains(app->update_message, "no SHA-256") &&
               !name_taken(download) && image_unchanged(),
           "a package without a digest: nothing downloaded or applied: " + app->update_message);
-    escape();
+    press_key(window, *app, SDL_SCANCODE_ESCAPE);
     check(!app->prompt_shown && app->update_progress == UpdateIdle, "Escape is Close");
     app.reset();
 }

@@ -81,10 +81,7 @@ void UpdateWindowWalk::prompt_and_answers() {
           "a newer release: the prompt over the Play screen: " + status());
     picture("17-Play-update.png");
 
-    push_key_down(window, SDL_SCANCODE_ESCAPE, SDL_KMOD_NONE);
-    pump_one_frame(*app);
-    push_key_up(window, SDL_SCANCODE_ESCAPE, SDL_KMOD_NONE);
-    pump_three_frames(*app);
+    press_key(window, *app, SDL_SCANCODE_ESCAPE);
     check(no_prompt() && app->settings->settings.launcher.updates.skipped.empty(),
           "Escape is Later: the prompt closes, nothing is written");
     system_picture("18-System-update.png");

@@ -151,6 +151,19 @@ TEST_F(HarnessWindowTest, KeyPushesAreWhatAKeyboardSends) {
     EXPECT_FALSE(up.down);
 }
 
+// A press is both pushes, each drawn: the App has taken the key when it returns.
+TEST_F(HarnessWindowTest, APressIsTwoCountedPushesAndFourFrames) {
+    TempDir dir;
+    App& app = start_in(dir);
+    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+    const uint64_t before = app.frames_presented;
+    ferrolin::press_key(window, app, SDL_SCANCODE_A);
+    EXPECT_EQ(app.frames_presented - before, 4u);
+    EXPECT_EQ(self_test_counters().checks, 2);
+    EXPECT_EQ(self_test_counters().failures, 0);
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_UP), 0);
+}
+
 // The pumps hand the queue to the App and draw the frames they promise.
 // The launcher's pages treat it as any other gamepad: named, with a
 // gamepad's buttons and sticks, and gone once detached.
