@@ -240,16 +240,14 @@ bool write_whole(const std::string& path, const std::string& data, const mode_t*
     return ok;
 }
 
-// The rename is only durable once the folder's own entry list is on disk.
-// Some file systems cannot sync a folder; the file is in place either way.
+}  // namespace
+
 void sync_folder(const std::string& folder) {
     const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
     close(fd);
 }
-
-}  // namespace
 
 bool write_file_atomic(const std::string& path, const std::string& data, std::string* error) {
     std::string target;

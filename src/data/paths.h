@@ -33,5 +33,9 @@ bool is_dir_no_follow(const std::string& path);
 bool make_dirs(const std::string& path, std::string* error = nullptr);
 bool read_file(const std::string& path, std::string& text, std::string* error = nullptr);
 bool write_file_atomic(const std::string& path, const std::string& data, std::string* error = nullptr);
+// A rename into folder is only durable once the folder's entry list is on
+// disk. Some file systems cannot sync a folder; the renamed file is in place
+// either way, so there is nothing to report.
+void sync_folder(const std::string& folder);
 
 }  // namespace ferrolin

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/child_process.h"
+#include "data/paths.h"
 #include "update/folder_update.h"
 #include "update/verify.h"
 
@@ -48,6 +49,8 @@ ApplyResult swap_appimage(const UpdatePlan& plan, const std::string& download, c
     } else if (!SDL_RenamePath(staging.c_str(), plan.target.c_str())) {
         result.message = "cannot replace " + plan.target + ": " + SDL_GetError() + "; nothing was changed";
     } else {
+        // Until the folder is synced, a power cut may bring the old image back.
+        sync_folder(path_dir(plan.target));
         finish_update(result, plan, download, args, relaunch, "the AppImage " + plan.target + " was replaced");
         return result;
     }
