@@ -54,10 +54,42 @@ TEST(JsonWrite, Scalars) {
         {Json(std::string("a\"\\\x01\xc3\xa9")), "\"a\\\"\\\\\\u0001\xc3\xa9\"\n"},
         {Json(std::string("\n\r\t\x1b/\x7f")), "\"\\n\\r\\t\\u001b/\x7f\"\n"},
         {Json(std::string("a\0b", 3)), "\"a\\u0000b\"\n"},
+        // Every control byte from 0x01 to 0x1F.
+        {Json(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
+                          "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f")),
+         "\"\\u0001\\u0002\\u0003\\u0004\\u0005\\u0006\\u0007\\u0008\\t\\n\\u000b\\u000c\\r\\u000e\\u000f"
+         "\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018\\u0019\\u001a\\u001b\\u001c\\u001d"
+         "\\u001e\\u001f\"\n"},
         {Json::array(), "[]\n"},
         {Json::object(), "{}\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(dump(c.value), c.text);
+}
+
+// A raw control byte in a string makes the whole file unreadable, as a key
+// or as a value: each is escaped and reads back as it was.
+TEST(JsonWrite, ControlBytesAreEscapedAndReadBack) {
+    std::string controls;
+    for (int c = 0x01; c <= 0x1F; ++c) controls += static_cast<char>(c);
+    Json doc = Json::object();
+    doc.set(controls, Json(controls));
+    doc.set("list", Json::array());
+    doc.member("list").push(Json(controls));
+    const std::string text = doc.dump();
+    for (const std::string& escaped : {dump(Json(controls)), text}) {
+        // The layout's own line breaks are the only bytes below 0x20.
+        for (size_t i = 0; i < escaped.size(); ++i)
+            EXPECT_TRUE(escaped[i] == '\n' || static_cast<unsigned char>(escaped[i]) >= 0x20)
+                << "raw byte " << static_cast<int>(escaped[i]) << " at " << i << " in " << escaped;
+    }
+    std::string error;
+    const Json back = json_parse(text, &error);
+    ASSERT_EQ(error, "") << text;
+    ASSERT_EQ(back.members.size(), 2u) << text;
+    EXPECT_EQ(back.members[0].key, controls);
+    EXPECT_EQ(back.members[0].value, Json(controls));
+    ASSERT_EQ(back.members[1].value.items.size(), 1u) << text;
+    EXPECT_EQ(back.members[1].value.items[0], Json(controls));
 }
 
 // Any finite double, whatever its bits: at most 24 characters, no digit

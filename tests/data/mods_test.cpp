@@ -154,6 +154,9 @@ TEST(ModManifest, AcceptedEdges) {
         // A toggle may come after the option it unlocks.
         R"([{"id": "speed", "name": "S", "type": "int", "min": 0, "max": 10, "slider_max": 5,
              "input_toggle": "turbo", "default": 0}, {"id": "turbo", "name": "T", "type": "bool", "default": true}])",
+        // The slider may reach max.
+        R"([{"id": "speed", "name": "S", "type": "int", "min": 0, "max": 10, "slider_max": 10,
+             "input_toggle": "turbo", "default": 0}, {"id": "turbo", "name": "T", "type": "bool", "default": true}])",
         // Whole floats are whole; the range ends are inside it.
         R"([{"id": "a", "name": "A", "type": "int", "min": 1, "max": 9, "default": 9.0},
             {"id": "b", "name": "B", "type": "float", "min": 1, "max": 9, "default": 3.5},

@@ -4,34 +4,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "in_folder.h"
 #include "launcher_run.h"
 #include "selftest/self_test.h"
 #include "test_util.h"
 
 using namespace ferrolin;
+using test::InFolder;
 using test::TempDir;
-
-namespace {
-
-// Runs the work in another current directory.
-class InFolder {
-public:
-    explicit InFolder(const std::string& path) {
-        char buffer[4096];
-        old_ = getcwd(buffer, sizeof buffer) ? buffer : "/";
-        ok_ = chdir(path.c_str()) == 0;
-    }
-    ~InFolder() {
-        if (chdir(old_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << old_;
-    }
-    bool ok() const { return ok_; }
-
-private:
-    std::string old_;
-    bool ok_ = false;
-};
-
-}  // namespace
 
 TEST(SelfTestDriverTest, TheWorkFolderIsAbsoluteAndOneForDirWithOrWithoutSlash) {
     TempDir dir;

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "data/paths.h"
+#include "in_folder.h"
 #include "selftest/steam_fixtures.h"
 #include "steam/shortcuts.h"
 #include "test_util.h"
@@ -28,6 +29,7 @@ const char* const kAdded =
     ". Start Steam: the game is in the library (with the non-Steam games), and starts this launcher.";
 const char* const kGone =
     "It was no longer in Steam's shortcuts (removed in Steam, or the account is gone); forgotten here.";
+
 
 // A home with one Steam folder: account 12345 ("first") holds two foreign
 // shortcuts, account 39734494 ("Second", the last to log in) has none yet.
@@ -355,35 +357,55 @@ TEST_F(SteamPanelTest, RemoveAfterSteamLostTheEntry) {
     for (const std::string& name : record().art) EXPECT_TRUE(test::exists(path_join(grid("12345"), name)));
 }
 
-// A record edited by hand never leads a path out of Steam's folders.
+// A record edited by hand never leads a path out of Steam's folders. Each bad
+// account here leads to a real folder with the emulator's entry and a picture:
+// unchecked, Update would rewrite that shortcuts file, and Remove would take
+// the entry (its appid) and the picture out of it.
 TEST_F(SteamPanelTest, RecordWithABadAccountIsNeverUsedInAPath) {
-    // "../userdata/12345" leads to a real account: unchecked, Remove would
-    // take the emulator's entry (its appid) and a picture out of it.
-    const std::string vdf = shortcuts_vdf_path(steam, "12345");
-    ASSERT_TRUE(make_dirs(grid("12345")));
-    test::write_text(path_join(grid("12345"), "keep.png"), "keep");
-    for (const std::string& account :
-         {std::string("../userdata/12345"), std::string(""), std::string("12345678901")}) {
-        SCOPED_TRACE(account);
-        record() = {steam, account, "", 0xF7626028u, "/old/path", "A Game", {"keep.png"}};
+    const std::string userdata = path_join(steam, "userdata");
+    struct Case {
+        std::string account;
+        std::string reached;  // where the account would lead
+    } cases[] = {
+        {"../userdata/12345", path_join(userdata, "12345")},
+        {"", userdata},
+        {"12345678901", path_join(userdata, "12345678901")},  // one digit more than an account id has
+        {"0", path_join(userdata, "0")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(make_dirs(path_join(c.reached, "config/grid")));
+        test::write_text(path_join(c.reached, "config/shortcuts.vdf"), shortcuts_fixture());
+        test::write_text(path_join(c.reached, "config/grid/keep.png"), "keep");
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.account);
         const std::map<std::string, std::string> files = test::tree_snapshot(home.path());
+        record() = {steam, c.account, "", 0xF7626028u, "/old/path", "A Game", {"keep.png"}};
         EXPECT_FALSE(panel.update_shortcut());
-        EXPECT_EQ(panel.message, "Not updated: Steam's folder for the account is gone (" +
-                                     path_join(path_join(steam, "userdata"), account) + ").");
+        EXPECT_EQ(panel.message,
+                  "Not updated: Steam's folder for the account is gone (" + path_join(userdata, c.account) + ").");
         EXPECT_EQ(test::tree_snapshot(home.path()), files);
-        EXPECT_EQ(record().account, account);
+        EXPECT_EQ(record().account, c.account);
 
         ASSERT_TRUE(panel.remove_from_steam());
         EXPECT_EQ(panel.message, kGone);
         EXPECT_EQ(test::tree_snapshot(home.path()), files);
         EXPECT_EQ(record().appid, 0u);
     }
-    // And an empty folder.
-    record() = {"", "12345", "", 1, "/old", "A Game", {}};
+
+    // Without a folder the paths would be relative, so they would lead into
+    // the working folder: here Steam's own, where account 12345 is real.
+    test::InFolder in_steam(steam);
+    ASSERT_TRUE(in_steam.ok());
+    record() = {"", "12345", "", 0xF7626028u, "/old/path", "A Game", {"keep.png"}};
+    const std::map<std::string, std::string> files = test::tree_snapshot(home.path());
     EXPECT_FALSE(panel.update_shortcut());
-    EXPECT_TRUE(panel.remove_from_steam());
+    EXPECT_EQ(panel.message, "Not updated: Steam's folder for the account is gone (userdata/12345).");
+    EXPECT_EQ(test::tree_snapshot(home.path()), files);
+    ASSERT_TRUE(panel.remove_from_steam());
     EXPECT_EQ(panel.message, kGone);
-    EXPECT_EQ(test::read_text(vdf), shortcuts_fixture());
+    EXPECT_EQ(test::tree_snapshot(home.path()), files);
+    EXPECT_EQ(record().appid, 0u);
 }
 
 TEST_F(SteamPanelTest, ChoicesOutsideTheListsDoNothing) {

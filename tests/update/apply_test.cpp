@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,49 @@ TEST_F(ApplyTest, DigestThatDoesNotMatchChangesNothing) {
     r = apply_update(plan(), download_, "sha256:abc", {}, true);
     EXPECT_EQ(r.message, "the release's digest \"sha256:abc\" is not \"sha256:\" and 64 hex digits; nothing was changed");
     SDL_RemovePath(staging_.c_str());
+    expect_old_image_kept();
+}
+
+// The last guard before the image or the install folder is replaced: a digest
+// with no digits proves nothing, so the download is never installed by it.
+TEST_F(ApplyTest, EmptyDigestChangesNothing) {
+    const std::string bytes = new_image();
+    test::write_text(download_, bytes);
+
+    // A release folder whose tar would unpack a whole release if it ran.
+    const std::string folder = dir_ / "install";
+    const std::string zip = dir_ / "data/wqx-update.zip";
+    const std::string tar_ran = dir_ / "tar ran";
+    ASSERT_TRUE(SDL_CreateDirectory(folder.c_str()));
+    test::write_text(folder + "/wqx-launcher", "old launcher");
+    test::write_text(folder + "/wqx", "old game");
+    test::write_text(zip, "a release");
+    UpdatePlan folder_plan;
+    folder_plan.kind = 2;
+    folder_plan.target = folder;
+    folder_plan.launcher = folder + "/wqx-launcher";
+    folder_plan.staging = folder + "/wqx-update.tmp";
+    folder_plan.download = zip;
+    folder_plan.tar = test::write_script(dir_ / "tar", "touch '" + tar_ran +
+                                                           "'\nprintf 'new launcher' > new/wqx-launcher\n"
+                                                           "printf 'new game' > new/wqx\n");
+
+    for (const UpdatePlan& p : {plan(), folder_plan}) {
+        for (const std::string digest : {"", "sha256:"}) {
+            SCOPED_TRACE("kind " + std::to_string(p.kind) + ", digest \"" + digest + "\"");
+            const std::map<std::string, std::string> before = test::tree_snapshot(dir_.path());
+            const ApplyResult r = apply_update(p, p.download, digest, {}, false);
+            EXPECT_EQ(r.message, "the release's digest \"" + digest +
+                                     "\" is not \"sha256:\" and 64 hex digits; nothing was changed");
+            EXPECT_FALSE(r.installed);
+            EXPECT_EQ(test::tree_snapshot(dir_.path()), before);
+        }
+    }
+    EXPECT_FALSE(test::exists(tar_ran));
+    EXPECT_FALSE(test::exists(folder_plan.staging));
+    EXPECT_EQ(test::read_text(folder + "/wqx-launcher"), "old launcher");
+    EXPECT_EQ(test::read_text(zip), "a release");
+    EXPECT_EQ(test::read_text(download_), bytes) << "the download is the caller's to keep or remove";
     expect_old_image_kept();
 }
 
