@@ -107,6 +107,8 @@ void test_controls(const std::string& dir) {
         R"(["A", "B", "C", "D", "E", "F", "G", "H", "I"])",
     };
     for (const char* text : refused) {
+        // Each refusal must say why itself, not show the message of the one before.
+        error.clear();
         Triggers triggers;
         const bool accepted = parse_triggers(json_parse(text), triggers, &error);
         check(!accepted && !error.empty(), std::string("a bad binding is refused: ") + text);

@@ -7,6 +7,7 @@
 
 #include "app/disc.h"
 #include "data/paths.h"
+#include "data/sha.h"
 #include "selftest/areas.h"
 #include "selftest/harness.h"
 
@@ -70,6 +71,21 @@ void test_disc(const std::string& dir) {
     check(disc.state == 3 && disc.sha1_text() == "a9993e364706816aba3e25717850c26c9cd0d89d" &&
               disc.error_text().find(std::string(" is not ") + expected_disc_label()) != std::string::npos,
           "the check of a wrong file: its SHA-1 and the message");
+
+    // "abc" fills less than one block: the published million "a" goes
+    // through 15625 of them, here fed in pieces that split blocks.
+    {
+        const std::string piece(1000, 'a');
+        Sha1 sha;
+        sha1_init(sha);
+        for (int i = 0; i < 1000; ++i) sha1_update(sha, piece.data(), piece.size());
+        uint8_t raw[20];
+        char hex[41];
+        sha1_final(sha, raw);
+        sha1_hex(raw, hex);
+        check(std::string(hex) == "34aa973cd4c4daa4f61eeb2bdbad27316534016f",
+              std::string("the SHA-1 of a million \"a\": ") + hex);
+    }
 
     disc.start(path_join(dir, "a.cue"));
     wait_for(disc);

@@ -65,7 +65,7 @@ void test_first_run_window(SDL_Window* window, SDL_Renderer* renderer, const std
         const std::string picture =
             path_join(screens, std::to_string(page) + "-" + page_name(page) + ".png");
         app.frame(picture);
-        check(is_file(picture), std::string("a picture of ") + page_name(page));
+        check_window_picture(app, picture, page_name(page));
         push_key_down(window, SDL_SCANCODE_PAGEDOWN, SDL_KMOD_LCTRL);
         drain_events(app);
         app.frame();

@@ -95,11 +95,51 @@ void scroll_page(SDL_Window* window, App& app, int steps, bool frames_after_moti
     }
 }
 
+// A PNG begins with its signature and then the IHDR chunk: its length (13),
+// its name, and the width and height as big-endian 32-bit numbers.
+constexpr char kPngStart[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR";
+constexpr size_t kPngStartSize = sizeof kPngStart - 1;
+
+uint32_t big_endian_at(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
 }  // namespace
 
-void scroll_down_and_shoot(SDL_Window* window, App& app, const std::string& folder, const char* name) {
+std::string window_picture_fault(const App& app, const std::string& path) {
+    if (!is_file(path)) return "no file " + path;
+    const std::string bytes = read_text_file(path);
+    if (bytes.size() < kPngStartSize + 8 || bytes.compare(0, kPngStartSize, kPngStart, kPngStartSize) != 0)
+        return "no PNG with its header first (" + std::to_string(bytes.size()) + " bytes)";
+    // The picture is read back from the renderer, so that is the size it has.
+    int width = 0;
+    int height = 0;
+    if (!SDL_GetRenderOutputSize(app.renderer, &width, &height))
+        return std::string("the window's size: ") + SDL_GetError();
+    const std::string size = std::to_string(big_endian_at(bytes, kPngStartSize)) + " x " +
+                             std::to_string(big_endian_at(bytes, kPngStartSize + 4));
+    const std::string window = std::to_string(width) + " x " + std::to_string(height);
+    return size == window ? std::string() : size + " pixels, the window " + window;
+}
+
+bool check_window_picture(const App& app, const std::string& path, const std::string& what,
+                          const CheckCounter& counted) {
+    const std::string fault = window_picture_fault(app, path);
+    return counted(fault.empty(), "a picture of " + what + (fault.empty() ? "" : ": " + fault));
+}
+
+bool take_picture(App& app, const std::string& folder, const std::string& name, const CheckCounter& counted) {
+    const std::string path = path_join(folder, name);
+    app.frame(path);
+    return check_window_picture(app, path, name, counted);
+}
+
+void scroll_down_and_shoot(SDL_Window* window, App& app, const std::string& folder, const char* name,
+                           const CheckCounter& counted) {
     scroll_page(window, app, 8, false);
-    app.frame(path_join(folder, name));
+    take_picture(app, folder, name, counted);
 }
 
 void scroll_down(SDL_Window* window, App& app) { scroll_page(window, app, 4, true); }

@@ -53,9 +53,25 @@ void pump_three_frames(App& app);
 // pause of delay_ms. Never fails by itself: the check after it does.
 void pump_until(App& app, int rounds, uint32_t delay_ms, const std::function<bool()>& done);
 
+// How a check is counted and reported: check above, or an area's own.
+using CheckCounter = std::function<bool(bool holds, const std::string& text)>;
+
+// What is wrong with the file at path as a picture of the App's window: not
+// there, no PNG, or a size other than the renderer's output in pixels; the
+// empty text when it is one.
+std::string window_picture_fault(const App& app, const std::string& path);
+// One counted check, "a picture of WHAT", that the file at path is a picture
+// of the App's window; a failure adds what is wrong.
+bool check_window_picture(const App& app, const std::string& path, const std::string& what,
+                          const CheckCounter& counted = check);
+// A frame saved as folder/name, then check_window_picture of it by its name.
+bool take_picture(App& app, const std::string& folder, const std::string& name,
+                  const CheckCounter& counted = check);
+
 // The pointer moved over the page, then eight wheel steps down, two frames
-// each, then a frame saved as folder/name.
-void scroll_down_and_shoot(SDL_Window* window, App& app, const std::string& folder, const char* name);
+// each, then take_picture of folder/name.
+void scroll_down_and_shoot(SDL_Window* window, App& app, const std::string& folder, const char* name,
+                           const CheckCounter& counted = check);
 // The pointer moved over the page and two frames, then four wheel steps down,
 // two frames each: the lower part of a long page in view, no picture.
 void scroll_down(SDL_Window* window, App& app);

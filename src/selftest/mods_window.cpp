@@ -28,7 +28,7 @@ constexpr char kSecondPack[] =
 void show_mod(App& app, const std::string& screens, const char* id, const char* picture) {
     select_mod_page(app.screens, id);
     pump_three_frames(app);
-    app.frame(path_join(screens, picture));
+    take_picture(app, screens, picture);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ void test_mods_screen(SDL_Window* window, const std::string& work) {
     check(toggle && *toggle == Json("X") && !mod->find("enabled"),
           "a mod's binding through the prompt is saved (and the mod stays off)");
     pump_two_frames(app);
-    app.frame(path_join(screens, "11-Mods-binding-conflict.png"));
+    take_picture(app, screens, "11-Mods-binding-conflict.png");
 
     show_mod(app, screens, "every_type", "12-Mods-every-type.png");
     show_mod(app, screens, "broken", "13-Mods-broken.png");
@@ -72,7 +72,7 @@ void test_mods_screen(SDL_Window* window, const std::string& work) {
     for (const ModInfo& info : model.mods)
         if (info.id == "presets" && info.presets.size() == 2) settings.apply_preset(info, info.presets[1]);
     pump_three_frames(app);
-    app.frame(path_join(screens, "15-Mods-presets-typed.png"));
+    take_picture(app, screens, "15-Mods-presets-typed.png");
 
     show_mod(app, screens, "hd_pack_2", "16-Mods-data.png");
     const std::string status = app.status_text();

@@ -61,7 +61,7 @@ void wait_for_disc_check(App& app, int rounds) {
 
 bool window_hidden(SDL_Window* window) { return (SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) != 0; }
 
-void picture(App& app, const std::string& screens, const char* name) { app.frame(path_join(screens, name)); }
+void picture(App& app, const std::string& screens, const char* name) { take_picture(app, screens, name); }
 
 void walk_play_page(SDL_Window* window, App& app, const std::string& dir, const std::string& screens) {
     check(app.disc_status() == 4 && app.page == Play, "a verified disc: the launcher opens on Play");

@@ -48,7 +48,7 @@ struct SteamWindowWalk {
     }
     SteamPanel& panel() { return app->steam; }
     const SteamShortcutRecord& record() const { return app->settings->settings.launcher.steam; }
-    void picture(const char* name) { scroll_down_and_shoot(window, *app, screens, name); }
+    void picture(const char* name) { scroll_down_and_shoot(window, *app, screens, name, steam_check); }
     std::string record_line(uint32_t appid) const {
         return "39734383 " + std::to_string(appid) + " " + exe;
     }

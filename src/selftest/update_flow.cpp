@@ -57,7 +57,7 @@ struct UpdateFlowWalk {
     }
     bool image_unchanged() const { return read_text_file(image) == image_before; }
     bool no_prompt() const { return !app->prompt_open && !app->prompt_shown; }
-    void picture(const char* name) { app->frame(path_join(screens, name)); }
+    void picture(const char* name) { take_picture(*app, screens, name); }
 
     void cannot_update();
     void download_and_cancel();

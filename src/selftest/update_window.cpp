@@ -57,7 +57,7 @@ struct UpdateWindowWalk {
     void open_on_play() { wait_for_update_check_on_play(*app); }
     std::string status() const { return update_check_status_text(app->update_check); }
     bool no_prompt() const { return !app->prompt_open && !app->prompt_shown; }
-    void picture(const char* name) { app->frame(path_join(screens, name)); }
+    void picture(const char* name) { take_picture(*app, screens, name); }
     void system_picture(const char* name) {
         app->page = System;
         pump_three_frames(*app);
@@ -168,6 +168,9 @@ void UpdateWindowWalk::game_holds_prompt() {
     check(app->game.process != nullptr, "the stand-in game runs: " + app->run_message);
 
     wait_for_update_check(*app);
+    // The hidden window draws nothing, so only a picture frame, which is
+    // drawn all the same, can show a prompt that opened anyway.
+    picture("17b-Play-update-game-running.png");
     check(app->game.process && app->prompt_open && !app->prompt_shown, "no prompt while the game runs");
 
     pump_until(*app, 4000, 5, [this] { return app->game.process == nullptr; });

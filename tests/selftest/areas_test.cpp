@@ -28,7 +28,7 @@ TEST(CheckAreas, EachMakesAllItsChecksAndAllPass) {
         {"settings file", test_settings_file, 73},
         {"controls", test_controls, 59},
         {"mods", test_mods, 54},
-        {"disc", test_disc, 12},
+        {"disc", test_disc, 13},
         {"release", [](const std::string&) { test_release(); }, 39},
     };
     SdlEnv no_disc("WQX_SELFTEST_DISC", std::nullopt);

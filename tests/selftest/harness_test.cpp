@@ -2,6 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/stderr_capture.h"
 #include "app/gui_driver.h"
 #include "app/window_fixture.h"
@@ -248,7 +254,8 @@ TEST_F(HarnessWindowTest, ScrollingDownAndShootingMovesThePointerOverThePageFirs
     const ImGuiWindow* page = test::gui_window("page");
     EXPECT_EQ(page->Scroll.y, page->ScrollMax.y) << "eight wheel steps reach the end of the page";
     EXPECT_EQ(read_text_file(dir / "system.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
-    EXPECT_EQ(self_test_counters().checks, 0) << "scrolling is no check";
+    EXPECT_EQ(self_test_counters().checks, 1) << "the picture is the one check";
+    EXPECT_EQ(self_test_counters().failures, 0);
 }
 
 TEST_F(HarnessWindowTest, ScrollingDownMovesThePointerOverThePageFirst) {
@@ -261,4 +268,109 @@ TEST_F(HarnessWindowTest, ScrollingDownMovesThePointerOverThePageFirst) {
     const ImGuiWindow* page = test::gui_window("page");
     EXPECT_EQ(page->Scroll.y, page->ScrollMax.y) << "four wheel steps reach the end of this page";
     EXPECT_EQ(self_test_counters().checks, 0) << "scrolling is no check";
+}
+
+namespace {
+
+// What a PNG writer puts first: the signature, then the IHDR chunk's length
+// (13), its name, and the width and height, big-endian.
+std::string png_start(uint32_t width, uint32_t height) {
+    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (const uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
+    return bytes;
+}
+
+}  // namespace
+
+// Only a PNG of the window's size in pixels passes; each file is one check,
+// and a failure says what is wrong with it.
+TEST_F(HarnessWindowTest, AWindowPictureIsAPngOfTheWindowsSize) {
+    TempDir dir;
+    SDL_SetWindowSize(window, 700, 450);
+    App& app = start_in(dir);
+    pump_two_frames(app);
+    int width = 0, height = 0;
+    ASSERT_TRUE(SDL_GetWindowSizeInPixels(window, &width, &height));
+    ASSERT_GT(width, 0);
+    const uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
+    const auto other_size = [w, h](uint32_t got_w, uint32_t got_h) {
+        return std::to_string(got_w) + " x " + std::to_string(got_h) + " pixels, the window " + std::to_string(w) +
+               " x " + std::to_string(h);
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes;  // none: no file
+        std::string fault;                 // empty: passes
+    } const cases[] = {
+        {"right.png", png_start(w, h) + "the rest of the file", ""},
+        {"missing.png", std::nullopt, "no file " + (dir / "missing.png")},
+        {"empty.png", "", "no PNG with its header first (0 bytes)"},
+        {"text.png", "a text file that is long enough to hold a header", "no PNG with its header first (48 bytes)"},
+        {"cut.png", png_start(w, h).substr(0, 22), "no PNG with its header first (22 bytes)"},
+        {"other-chunk.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIDAT", 16) + png_start(w, h).substr(16),
+         "no PNG with its header first (24 bytes)"},
+        {"wider.png", png_start(w + 1, h), other_size(w + 1, h)},
+        {"taller.png", png_start(w, h + 256), other_size(w, h + 256)},
+        {"turned.png", png_start(h, w), other_size(h, w)},
+    };
+    test::StderrCapture err;
+    int32_t failing = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bytes) test::write_text(dir / c.name, *c.bytes);
+        EXPECT_EQ(window_picture_fault(app, dir / c.name), c.fault);
+        EXPECT_EQ(check_window_picture(app, dir / c.name, c.name), c.fault.empty());
+        if (!c.fault.empty()) ++failing;
+    }
+    const std::string said = err.finish();
+    EXPECT_EQ(self_test_counters().checks, static_cast<int32_t>(std::size(cases)));
+    EXPECT_EQ(self_test_counters().failures, failing);
+    for (const Case& c : cases) {
+        const std::string line = std::string("self-test: FAILED: a picture of ") + c.name;
+        EXPECT_EQ(contains(said, line + ": " + c.fault + "\n"), !c.fault.empty()) << said;
+        if (c.fault.empty()) {
+            EXPECT_FALSE(contains(said, line)) << said;
+        }
+    }
+}
+
+// A picture is the frame the App saved, of the window's size now; it counts
+// where it is told to, and a picture that cannot be saved fails.
+TEST_F(HarnessWindowTest, TakingAPictureSavesTheFrameAndChecksIt) {
+    TempDir dir;
+    App& app = start_in(dir);
+    for (const auto& [width, height] : {std::pair{700, 450}, std::pair{820, 500}}) {
+        SDL_SetWindowSize(window, width, height);
+        pump_two_frames(app);
+        const std::string name = std::to_string(width) + ".png";
+        const uint64_t before = app.frames_presented;
+        EXPECT_TRUE(take_picture(app, dir.path(), name));
+        EXPECT_EQ(app.frames_presented - before, 1u);
+        int w = 0, h = 0;
+        std::vector<unsigned char> pixels;
+        ASSERT_TRUE(test::decode_png(dir / name, w, h, pixels));
+        int pw = 0, ph = 0;
+        SDL_GetWindowSizeInPixels(window, &pw, &ph);
+        EXPECT_EQ(w, pw);
+        EXPECT_EQ(h, ph);
+        EXPECT_EQ(w, width) << "the offscreen window has one pixel a point";
+    }
+    EXPECT_EQ(self_test_counters().checks, 2);
+    EXPECT_EQ(self_test_counters().failures, 0);
+
+    std::vector<std::pair<bool, std::string>> counted;
+    const CheckCounter own = [&counted](bool holds, const std::string& text) {
+        counted.emplace_back(holds, text);
+        return holds;
+    };
+    EXPECT_TRUE(take_picture(app, dir.path(), "own.png", own));
+    test::StderrCapture err;
+    EXPECT_FALSE(take_picture(app, dir / "no-folder", "lost.png", own));
+    err.finish();
+    ASSERT_EQ(counted.size(), 2u);
+    EXPECT_EQ(counted[0], (std::pair<bool, std::string>{true, "a picture of own.png"}));
+    EXPECT_EQ(counted[1], (std::pair<bool, std::string>{false, "a picture of lost.png: no file " +
+                                                                   (dir / "no-folder/lost.png")}));
+    EXPECT_EQ(self_test_counters().checks, 2) << "counted where it was told, not in the run's counters";
 }

@@ -22,8 +22,8 @@ TEST(ModsWalkthrough, EveryCheckHoldsAndOnlyTheModsKeyIsSaved) {
         test::run_walkthrough([&work](SDL_Window* window) { test_mods_screen(window, work.path()); });
 
     // The game file and seven manifests beside it, two data mods, the list,
-    // two key pushes, the saved key and the status bar.
-    EXPECT_EQ(run.counters.checks, 15);
+    // two key pushes, the saved key, the status bar and seven pictures.
+    EXPECT_EQ(run.counters.checks, 22);
     EXPECT_EQ(run.counters.failures, 0) << run.said;
     for (const char* name : {"10-Mods-fast_forward.png", "11-Mods-binding-conflict.png", "12-Mods-every-type.png",
                              "13-Mods-broken.png", "14-Mods-presets.png", "15-Mods-presets-typed.png",

@@ -59,8 +59,8 @@ TEST_F(PlayWalkthrough, EveryCheckHoldsAndTheRunsAreLeftBehind) {
     const std::string said = walk();
 
     // Two fixture writes, 19 Play checks, four key pushes and six Controls
-    // checks, the wrong file's write and five Disc checks.
-    EXPECT_EQ(checks, 37);
+    // checks, the wrong file's write, five Disc checks and ten pictures.
+    EXPECT_EQ(checks, 47);
     EXPECT_EQ(failures, 0) << said;
     EXPECT_FALSE(contains(said, "FAILED")) << said;
     for (const char* name : kPictures)

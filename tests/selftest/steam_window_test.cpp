@@ -35,7 +35,7 @@ TEST(SteamWindowWalkthrough, EveryCheckHoldsAndSteamsFilesAreGivenBack) {
     const std::string said = err.finish();
     destroy_window(window, renderer);
 
-    EXPECT_EQ(checks, 23);
+    EXPECT_EQ(checks, 30) << "23 checks and seven pictures";
     EXPECT_EQ(failures, 0) << said;
     EXPECT_FALSE(contains(said, "FAILED")) << said;
     EXPECT_EQ(self_test_counters().checks, 0) << "the run's counters are not the ones given";

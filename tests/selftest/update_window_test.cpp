@@ -31,11 +31,12 @@ void expect_environment_given_back(const test::WalkthroughRun& run) {
 TEST(UpdateWindowWalkthrough, EveryCheckHoldsAndTheCheckIsLeftOn) {
     TempDir work;
     const test::WalkthroughRun run = walk(work.path());
-    // Four answer files, two key pushes and 23 named checks.
-    EXPECT_EQ(run.counters.checks, 29);
+    // Four answer files, two key pushes, 23 named checks and six pictures.
+    EXPECT_EQ(run.counters.checks, 35);
     EXPECT_EQ(run.counters.failures, 0) << run.said;
-    for (const char* name : {"17-Play-update.png", "18-System-update.png", "18b-System-update-off.png",
-                             "18c-System-update-no-curl.png", "18d-System-no-repo.png"})
+    for (const char* name : {"17-Play-update.png", "17b-Play-update-game-running.png", "18-System-update.png",
+                             "18b-System-update-off.png", "18c-System-update-no-curl.png",
+                             "18d-System-no-repo.png"})
         EXPECT_EQ(read_text_file(path_join(work / "screens", name)).substr(0, 4), "\x89PNG") << name;
 
     const std::string text = read_text_file(work / "updates-ui/settings.json");
@@ -62,7 +63,7 @@ TEST(UpdateWindowWalkthrough, AMissingAnswerFailsItsChecksAndTheWalkEnds) {
     TempDir work;
     test::write_text(work / "updates-files", "in the way");
     const test::WalkthroughRun run = walk(work.path());
-    EXPECT_EQ(run.counters.checks, 29);
+    EXPECT_EQ(run.counters.checks, 35);
     EXPECT_GE(run.counters.failures, 10) << run.said;
     EXPECT_TRUE(contains(run.said, "self-test: FAILED: a newer release: the prompt over the Play screen: "))
         << run.said;
