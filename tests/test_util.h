@@ -2,6 +2,7 @@
 #pragma once
 
 #include <SDL3/SDL.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include "data/sha.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -62,14 +64,27 @@ inline std::string write_script(const std::string& path, const std::string& body
 
 inline bool exists(const std::string& path) { return SDL_GetPathInfo(path.c_str(), nullptr); }
 
-// Asks every 5 ms until ready says yes; false once limit_ms have passed.
-inline bool wait_until(const std::function<bool()>& ready, Uint64 limit_ms = 10000) {
+// Asks every 5 ms until ready says yes; false once limit_ms have passed, which
+// only a fault should take, however busy the machine.
+inline bool wait_until(const std::function<bool()>& ready, Uint64 limit_ms = 30000) {
     const Uint64 end = SDL_GetTicks() + limit_ms;
     while (!ready()) {
         if (SDL_GetTicks() >= end) return false;
         SDL_Delay(5);
     }
     return true;
+}
+
+// Stand-ins that a test stops run "sleep 30": a stop that took half of that
+// waited for one instead, while a working stop takes a small part of it.
+inline constexpr Uint64 kStopWaitedMs = 15000;
+
+// The process whose id the file holds has ended and been reaped; false while
+// the file is still empty.
+inline bool process_gone(const std::string& pid_file) {
+    const std::string text = read_text(pid_file);
+    if (text.empty()) return false;
+    return kill(static_cast<pid_t>(std::atoll(text.c_str())), 0) != 0;
 }
 
 inline std::string sha1_of(const std::string& data) {

@@ -29,12 +29,23 @@ std::string url_host(const std::string& url) {
 }
 
 // Writes the body piece by piece, each flushed, so a watcher sees the file grow.
-bool deliver_to_file(SDL_IOStream* io, const std::string& body, bool slow) {
+// A slow reply pauses after each piece. WQX_SELFTEST_CURL_PAUSES names a file
+// that gets one line per pause, the output's size on disc as the pause begins,
+// so a test can count the pauses instead of timing them.
+bool deliver_to_file(SDL_IOStream* io, const std::string& output, const std::string& body, bool slow) {
     constexpr size_t piece = 16384;
+    const char* pauses_path = SDL_getenv("WQX_SELFTEST_CURL_PAUSES");
+    std::string pauses;
     for (size_t at = 0; at < body.size(); at += piece) {
         const size_t size = body.size() - at < piece ? body.size() - at : piece;
         if (SDL_WriteIO(io, body.data() + at, size) != size || !SDL_FlushIO(io)) return false;
-        if (slow) SDL_Delay(25);
+        if (!slow) continue;
+        if (pauses_path) {
+            SDL_PathInfo info;
+            pauses += (SDL_GetPathInfo(output.c_str(), &info) ? std::to_string(info.size) : "none") + "\n";
+            write_fixture_file(pauses_path, pauses);
+        }
+        SDL_Delay(25);
     }
     return true;
 }
@@ -107,7 +118,7 @@ int fake_curl_main(const char* reply, int argc, char** argv) {
     }
     SDL_IOStream* io = SDL_IOFromFile(output.c_str(), "wb");
     // A write that fails part way (a full disc) is the same failure to curl.
-    bool written = io && deliver_to_file(io, body, slow);
+    bool written = io && deliver_to_file(io, output, body, slow);
     if (io && !SDL_CloseIO(io)) written = false;
     if (!written) {
         std::fputs("curl: (23) Failure writing output to destination\n", stderr);

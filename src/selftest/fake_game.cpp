@@ -18,6 +18,9 @@ namespace {
 const char kCrashReport[] =
     "wqx crash report\nkind: crash\nstatus: -6\nbuild: 0.0-selftest (none)\nvsync: 123\n\nsignal: SIGABRT (6)\n";
 
+// How long the "wait" mode's run holds back its start.
+constexpr Uint32 kStartPauseMs = 2000;
+
 // The launcher must see the signal, not a core file left in the game's folder.
 [[noreturn]] void abort_without_core() {
     const struct rlimit none = {0, 0};
@@ -100,7 +103,13 @@ int fake_game_main(const char* mode_text, int argc, char** argv) {
 
     if (mode == "crash") return run_crash(have_crash_dir, crash_dir);
     if (mode == "fail") return run_fail();
-    if (mode == "wait") SDL_Delay(2000);
+    if (mode == "wait") {
+        // WQX_LAUNCHER_FAKE_GAME_PAUSES names a file for one line per pause,
+        // its length, so a test can tell which runs paused without timing them.
+        if (const char* pauses_path = SDL_getenv("WQX_LAUNCHER_FAKE_GAME_PAUSES"))
+            write_fixture_file(pauses_path, std::to_string(kStartPauseMs) + "\n");
+        SDL_Delay(kStartPauseMs);
+    }
     return print_start();
 }
 

@@ -39,13 +39,13 @@ std::string script(const std::string& path, const std::string& body, mode_t mode
     return test::write_script(path, body, mode);
 }
 
-// Loops in the stand-ins give up after about ten seconds, so a failed test
-// leaves nothing running for long.
+// Loops in the stand-ins give up after half a minute or so, so a failed test
+// leaves nothing running for long, while a busy machine never reaches that.
 std::string wait_for(const std::string& file) {
-    return "n=0; while [ ! -e '" + file + "' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n";
+    return "n=0; while [ ! -e '" + file + "' ] && [ $n -lt 3000 ]; do sleep 0.01; n=$((n+1)); done\n";
 }
 
-bool run_to_end(GameProcess& game, Uint64 ms = 10000) {
+bool run_to_end(GameProcess& game, Uint64 ms = 30000) {
     const Uint64 until = SDL_GetTicks() + ms;
     while (game.poll() == 1) {
         if (SDL_GetTicks() > until) return false;
@@ -55,7 +55,7 @@ bool run_to_end(GameProcess& game, Uint64 ms = 10000) {
 }
 
 template <typename Done>
-bool poll_until(GameProcess& game, Done done, Uint64 ms = 10000) {
+bool poll_until(GameProcess& game, Done done, Uint64 ms = 30000) {
     const Uint64 until = SDL_GetTicks() + ms;
     while (!done()) {
         if (game.poll() == 0 || SDL_GetTicks() > until) return done();
@@ -508,8 +508,8 @@ TEST(GameProcess, RunLogFailuresAreReportedAndTheRunGoesOn) {
     close(fifo_reader);
 }
 
-// Endless output, with and without line feeds: each poll returns promptly and
-// what the launcher keeps stays bounded.
+// Endless output, with and without line feeds: each poll takes a bounded share
+// of it and returns, and what the launcher keeps stays bounded.
 TEST(GameProcess, EndlessOutputKeepsMemoryBounded) {
     TempDir dir;
     test::write_text(dir / "x.txt", std::string(1 << 20, 'x'));
@@ -528,10 +528,15 @@ TEST(GameProcess, EndlessOutputKeepsMemoryBounded) {
         KillAtEnd kill{g};
         std::string error;
         ASSERT_TRUE(g.start({game}, "", &error, false, dir / "run.log")) << error;
+        Uint64 logged = 0;
         for (int i = 0; i < 30; ++i) {
-            const Uint64 before = SDL_GetTicks();
             ASSERT_EQ(g.poll(), 1);
-            EXPECT_LT(SDL_GetTicks() - before, 2000u);
+            // The log holds what was read, but for the part of a read still
+            // in its buffer.
+            SDL_PathInfo now;
+            ASSERT_TRUE(SDL_GetPathInfo((dir / "run.log").c_str(), &now));
+            EXPECT_LE(now.size - logged, GameProcess::kDrainLimit + 65536) << "poll " << i << " read on";
+            logged = now.size;
             EXPECT_LE(g.lines.size(), GameProcess::kKeptLines);
             EXPECT_LE(g.pending.size(), GameProcess::kLineLimit);
             SDL_Delay(5);
@@ -563,9 +568,7 @@ TEST(GameProcess, ReleasingLeavesTheGameRunning) {
         ASSERT_TRUE(g.start({game}, "", &error, false, dir / "run.log")) << error;
     }
     test::write_text(go, "");
-    const Uint64 until = SDL_GetTicks() + 10000;
-    while (!test::exists(dir / "still ran") && SDL_GetTicks() < until) SDL_Delay(5);
-    EXPECT_TRUE(test::exists(dir / "still ran"));
+    EXPECT_TRUE(test::wait_until([&] { return test::exists(dir / "still ran"); }));
 }
 
 // A game that would not end is stopped and reaped: no child is left, the
@@ -814,12 +817,22 @@ TEST(ProbeGame, AProbeThatDoesNotEndIsStopped) {
         const char* body;
         bool chatty;
     };
+    const std::string pid = dir / "pid";
     for (const Case& c : {Case{"exec sleep 30\n", false}, Case{"exec yes spam\n", true}}) {
         SCOPED_TRACE(c.body);
-        const std::string game = script(dir / "wqx", c.body);
+        SDL_RemovePath(pid.c_str());
+        const std::string game = script(dir / "wqx", "echo $$ > '" + pid + "'\n" + c.body);
         const Uint64 before = SDL_GetTicks();
         ProbeResult r = probe_game(game, dir / "settings.json", 300);
-        EXPECT_LT(SDL_GetTicks() - before, 5000u);
+        const Uint64 took = SDL_GetTicks() - before;
+        // Stopped at its own limit: a probe held to the usual one instead
+        // would take all of that, which a working one never comes near.
+        EXPECT_GE(took, 300u);
+        EXPECT_LT(took, kProbeTimeLimitMs * 9 / 10) << "the probe ran past its limit";
+        // Reaped, when the stand-in got as far as naming itself before the stop.
+        if (!test::read_text(pid).empty()) {
+            EXPECT_TRUE(test::process_gone(pid)) << "the probe left the game running";
+        }
         EXPECT_EQ(r.kind, 3);
         if (c.chatty) {
             EXPECT_EQ(r.text.rfind(prefix + "\nspam\nspam\n", 0), 0u) << r.text.substr(0, 200);

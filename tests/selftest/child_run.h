@@ -28,7 +28,7 @@ struct ChildRun {
     int signal = 0;
     bool core_dumped = false;
     std::string out, err;
-    double ms = 0;
+    double ms = 0;  // from the start to the reaping; a busy machine only adds to it
 };
 
 struct ChildCommand {
@@ -43,7 +43,8 @@ struct ChildCommand {
 
 inline bool is_role_variable(const char* entry) {
     for (const char* name : {"WQX_SELFTEST_CURL_REPLY=", "WQX_LAUNCHER_FAKE_GAME=", "WQX_SELFTEST_CURL_ARGS=",
-                             "WQX_SELFTEST_CURL_DOWNLOAD="})
+                             "WQX_SELFTEST_CURL_DOWNLOAD=", "WQX_SELFTEST_CURL_PAUSES=",
+                             "WQX_LAUNCHER_FAKE_GAME_PAUSES="})
         if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
     return false;
 }

@@ -206,12 +206,14 @@ TEST(FakeCurlDownload, TheFileIsWrittenWholeOverAnOlderLongerOne) {
     const std::string body = binary_body(40000);
     write_text(dir / "body", body);
     write_text(dir / "out", std::string(50000, 'x'));
-    const ChildRun r =
-        run_child({{"-fsSL", "-o", dir / "out", "-w", kFormat, "u"}, {"WQX_SELFTEST_CURL_REPLY=" + (dir / "body")}});
+    const ChildRun r = run_child(
+        {{"-fsSL", "-o", dir / "out", "-w", kFormat, "u"},
+         {"WQX_SELFTEST_CURL_REPLY=" + (dir / "body"), "WQX_SELFTEST_CURL_PAUSES=" + (dir / "pauses")}});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, status_tail("200"));
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(read_text(dir / "out") == body);
+    EXPECT_FALSE(test::exists(dir / "pauses")) << "a reply that is not slow paused";
 
     write_text(dir / "empty", "");
     const ChildRun empty =
@@ -221,71 +223,43 @@ TEST(FakeCurlDownload, TheFileIsWrittenWholeOverAnOlderLongerOne) {
     EXPECT_EQ(read_text(dir / "out"), "");
 }
 
+// The record of the pauses tells what the stand-in saw of its own output on
+// disc at each pause, as a watcher would see it then.
 TEST(FakeCurlDownload, ASlowFileGrowsPieceByPieceOf16384Bytes) {
     TempDir dir;
     const std::string body = binary_body(40000);
     write_text(dir / "body", body);
     const std::string out = dir / "out";
-    Child child({{"-fsSL", "-o", out, "-w", kFormat, "u"}, {"WQX_SELFTEST_CURL_REPLY=slow:" + (dir / "body")}});
-    ASSERT_TRUE(child.start());
-    // A piece is written in a few system calls, so a size seen in passing
-    // may fall inside one; a size that holds for a while is a pause between
-    // pieces.
-    struct Plateau {
-        long long size;
-        std::chrono::steady_clock::time_point first, last;
-    };
-    std::vector<Plateau> plateaus;
-    struct stat info;
-    while (child.running()) {
-        const auto now = std::chrono::steady_clock::now();
-        if (stat(out.c_str(), &info) == 0) {
-            if (plateaus.empty() || plateaus.back().size != info.st_size)
-                plateaus.push_back({info.st_size, now, now});
-            else
-                plateaus.back().last = now;
-        }
-        usleep(500);
-    }
-    const ChildRun r = child.finish();
+    const ChildRun r = run_child({{"-fsSL", "-o", out, "-w", kFormat, "u"},
+                                  {"WQX_SELFTEST_CURL_REPLY=slow:" + (dir / "body"),
+                                   "WQX_SELFTEST_CURL_PAUSES=" + (dir / "pauses")}});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, status_tail("200"));
+    EXPECT_EQ(r.err, "");
     EXPECT_TRUE(read_text(out) == body);
-    // Three pieces, each followed by its wait, the last one included.
-    EXPECT_GE(r.ms, 75.0);
-    bool whole_piece_seen = false;
-    for (const Plateau& p : plateaus) {
-        const bool boundary = p.size == 16384 || p.size == 32768;
-        whole_piece_seen = whole_piece_seen || boundary;
-        if (p.last - p.first >= std::chrono::milliseconds(12)) {
-            EXPECT_TRUE(p.size == 0 || boundary || p.size == 40000) << "the file rested at " << p.size;
-        }
-    }
-    EXPECT_TRUE(whole_piece_seen) << "the file never showed a whole piece";
+    // Three pieces, each on disc before its pause, the last one included.
+    EXPECT_EQ(read_text(dir / "pauses"), "16384\n32768\n40000\n");
+    EXPECT_GE(r.ms, 75.0) << "the pauses were not made";
 }
 
 TEST(FakeCurlDownload, SlowWaitsOncePerPieceAndNotAtAllForAnEmptyFile) {
     TempDir dir;
     write_text(dir / "one", binary_body(16384));
     write_text(dir / "empty", "");
-    const ChildRun one =
-        run_child({{"-fsSL", "-o", dir / "out", "u"}, {"WQX_SELFTEST_CURL_REPLY=slow:" + (dir / "one")}});
+    const ChildRun one = run_child({{"-fsSL", "-o", dir / "out", "u"},
+                                    {"WQX_SELFTEST_CURL_REPLY=slow:" + (dir / "one"),
+                                     "WQX_SELFTEST_CURL_PAUSES=" + (dir / "one pause")}});
     EXPECT_EQ(one.exit_code, 0);
     EXPECT_EQ(read_text(dir / "out").size(), 16384u);
-    EXPECT_GE(one.ms, 25.0);
-    EXPECT_LT(one.ms, 1500.0);
+    EXPECT_EQ(read_text(dir / "one pause"), "16384\n");
+    EXPECT_GE(one.ms, 25.0) << "the pause was not made";
 
-    // A run that waited could never finish under 25 ms; one that did not
-    // does so easily, given a few tries on a busy machine.
-    double fastest = 1e9;
-    for (int i = 0; i < 10 && fastest >= 25.0; ++i) {
-        const ChildRun empty =
-            run_child({{"-fsSL", "-o", dir / "out", "u"}, {"WQX_SELFTEST_CURL_REPLY=slow:" + (dir / "empty")}});
-        EXPECT_EQ(empty.exit_code, 0);
-        fastest = std::min(fastest, empty.ms);
-    }
-    EXPECT_LT(fastest, 25.0);
+    const ChildRun empty = run_child({{"-fsSL", "-o", dir / "out", "u"},
+                                      {"WQX_SELFTEST_CURL_REPLY=slow:" + (dir / "empty"),
+                                       "WQX_SELFTEST_CURL_PAUSES=" + (dir / "no pause")}});
+    EXPECT_EQ(empty.exit_code, 0);
     EXPECT_EQ(read_text(dir / "out"), "");
+    EXPECT_FALSE(test::exists(dir / "no pause")) << "the empty file was paused for";
 }
 
 struct DownloadCase {
@@ -455,17 +429,20 @@ TEST(FakeGameFail, TwoHundredFiftyLinesThenTheUnterminatedErrorInThatOrder) {
 }
 
 TEST(FakeGameWait, TheRunStartsAfterTwoSecondsWhileTheProbeAnswersAtOnce) {
-    const ChildRun probe = run_child({{"--print-settings"}, {"WQX_LAUNCHER_FAKE_GAME=wait"}});
+    TempDir dir;
+    const ChildRun probe = run_child(
+        {{"--print-settings"}, {"WQX_LAUNCHER_FAKE_GAME=wait", "WQX_LAUNCHER_FAKE_GAME_PAUSES=" + (dir / "probe")}});
     EXPECT_EQ(probe.exit_code, 0);
     EXPECT_EQ(probe.out, "{}\n");
-    EXPECT_LT(probe.ms, 1500.0);
+    EXPECT_FALSE(test::exists(dir / "probe")) << "the probe paused";
 
-    const ChildRun run = run_child({{}, {"WQX_LAUNCHER_FAKE_GAME=wait"}});
+    const ChildRun run =
+        run_child({{}, {"WQX_LAUNCHER_FAKE_GAME=wait", "WQX_LAUNCHER_FAKE_GAME_PAUSES=" + (dir / "run")}});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "port: start\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_GE(run.ms, 2000.0);
-    EXPECT_LT(run.ms, 6000.0);
+    EXPECT_EQ(read_text(dir / "run"), "2000\n");
+    EXPECT_GE(run.ms, 2000.0) << "the pause was not made";
 }
 
 // The child may dump a core as far as its limit goes; caught at its SIGABRT,

@@ -506,7 +506,7 @@ TEST(UpdateChildApply, TheFolderIsUpdatedAndTheNewLauncherRecordsItsStartOrNothi
         if (c.good_digest && !c.bad_entry) {
             EXPECT_EQ(r.exit_code, 0);
             EXPECT_EQ(r.out, "the install folder " + install + " was updated; the new launcher was started\n");
-            EXPECT_TRUE(test::wait_until([&] { return !read_text(record).empty(); }, 20000));
+            EXPECT_TRUE(test::wait_until([&] { return !read_text(record).empty(); }));
             EXPECT_EQ(read_text(record), "relaunched\nold gone\n");
             const std::map<std::string, std::string> after = tree_snapshot(install, false);
             ASSERT_EQ(after.size(), 3u);

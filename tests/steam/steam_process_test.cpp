@@ -56,29 +56,20 @@ private:
     SDL_Process* process_ = nullptr;
 };
 
-// The child shows in /proc a moment after it starts.
-template <typename Test>
-bool soon(Test test) {
-    for (int i = 0; i < 200; ++i) {
-        if (test()) return true;
-        SDL_Delay(10);
-    }
-    return false;
-}
-
 TEST(SteamProcess, SteamRunningSeesAProcessOfThatName) {
     if (steam_running()) GTEST_SKIP() << "a real Steam runs here";
     test::TempDir dir;
     {
         NamedChild steam(dir, "steam");
         ASSERT_TRUE(steam.ok()) << SDL_GetError();
-        EXPECT_TRUE(soon([] { return steam_running(); }));
+        // The child shows in /proc a moment after it starts.
+        EXPECT_TRUE(test::wait_until([] { return steam_running(); }));
     }
     EXPECT_FALSE(steam_running());
     // Only the whole name counts.
     NamedChild steamx(dir, "steamx");
     ASSERT_TRUE(steamx.ok()) << SDL_GetError();
-    EXPECT_TRUE(soon([] { return process_running("steamx"); }));
+    EXPECT_TRUE(test::wait_until([] { return process_running("steamx"); }));
     EXPECT_FALSE(steam_running());
 }
 
@@ -88,7 +79,7 @@ TEST(SteamProcess, LongNamesMatchWhatTheKernelKeeps) {
     const std::string name = "quillmoor-child-with-a-long-name";
     NamedChild child(dir, name);
     ASSERT_TRUE(child.ok()) << SDL_GetError();
-    EXPECT_TRUE(soon([&] { return process_running(name); }));
+    EXPECT_TRUE(test::wait_until([&] { return process_running(name); }));
     EXPECT_FALSE(process_running("ferrolin-no-such-process"));
 }
 

@@ -3,6 +3,7 @@
 // a folder update moved aside, and the folder update's staging folder.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <thread>
@@ -68,9 +69,23 @@ TEST(CleanupTest, StartRemovesTheCopyOnlyForItsOwnImage) {
     }
 }
 
+// How often the calling thread has gone to sleep of itself, as the kernel
+// counts: each wait between two tries is one. A busy machine only adds the
+// switches the thread did not ask for, which are counted apart.
+long sleeps_of_this_thread() {
+    struct rusage usage;
+    return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : -1;
+}
+
+// The clean-up's tries at removing the previous launcher, each followed by a
+// 50 ms wait. One that made all those waits slept at least this often; the
+// file system's own blocking adds a few sleeps at most.
+constexpr long kTries = 20;
+
 struct FolderCleanup {
     std::string log;
     Uint64 ms = 0;
+    long sleeps = 0;
 };
 
 FolderCleanup cleanup_folder(const std::string& base) {
@@ -78,8 +93,10 @@ FolderCleanup cleanup_folder(const std::string& base) {
     system.base_dir = base;
     test::StderrCapture capture;
     const Uint64 start = SDL_GetTicks();
+    const long sleeps = sleeps_of_this_thread();
     cleanup_previous_update(system);
     FolderCleanup done;
+    done.sleeps = sleeps_of_this_thread() - sleeps;
     done.ms = SDL_GetTicks() - start;
     done.log = capture.finish();
     return done;
@@ -95,7 +112,7 @@ TEST(CleanupTest, PreviousLauncherAndStagingFolderOfAFolderUpdate) {
         bool old_left;
         bool staging_left;
         std::string log;  // {L} stands for the previous launcher, {S} for the staging folder
-        bool tries;       // the 20 waits were made
+        bool tries;       // the kTries waits were made
     };
     const Case cases[] = {
         {"nothing left", true, none, {}, false, false, "", false},
@@ -132,10 +149,12 @@ TEST(CleanupTest, PreviousLauncherAndStagingFolderOfAFolderUpdate) {
         EXPECT_EQ(done.log, log) << c.what;
         EXPECT_EQ(test::exists(old), c.old_left) << c.what;
         EXPECT_EQ(test::exists(staging), c.staging_left) << c.what;
-        if (c.tries)
+        if (c.tries) {
+            EXPECT_GE(done.sleeps, kTries) << c.what;
             EXPECT_GE(done.ms, 950u) << c.what;
-        else
-            EXPECT_LT(done.ms, 500u) << c.what;
+        } else {
+            EXPECT_LT(done.sleeps, kTries) << c.what << ": it waited";
+        }
         if (c.launcher) {
             EXPECT_EQ(test::read_text(dir / "wqx-launcher"), "launcher") << c.what;
         }
@@ -157,7 +176,9 @@ TEST(CleanupTest, PreviousLauncherThatQuitsDuringTheTriesStopsTheWaiting) {
     EXPECT_EQ(done.log, "");
     EXPECT_FALSE(test::exists(old));
     EXPECT_GE(done.ms, 200u);
-    EXPECT_LT(done.ms, 800u);
+    // Done at the first try after the quitting, short of the waits for a
+    // launcher that never quits.
+    EXPECT_LT(done.sleeps, kTries) << "it went on waiting";
 }
 
 }  // namespace

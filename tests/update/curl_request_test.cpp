@@ -24,8 +24,8 @@ using test::wait_until;
 
 // Polls every few milliseconds until the run is no longer running.
 template <typename Run>
-int32_t poll_until_finished(Run& run, Uint64 limit_ms = 20000) {
-    wait_until([&] { return run.poll() != 1; }, limit_ms);
+int32_t poll_until_finished(Run& run) {
+    wait_until([&] { return run.poll() != 1; });
     return run.poll();
 }
 
@@ -49,10 +49,19 @@ int threads_named(const std::string& name) {
     return search.count;
 }
 
-bool process_gone(const std::string& pid_file) {
-    const std::string text = test::read_text(pid_file);
-    if (text.empty()) return false;
-    return kill(static_cast<pid_t>(std::atoll(text.c_str())), 0) != 0;
+// Running, and not a zombie: the state letter /proc gives after the name.
+bool still_runs(pid_t pid) {
+    const std::string stat = test::read_text("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
+}
+
+// The request's curl while one runs, else 0.
+pid_t curl_pid(CurlRequest& request) {
+    std::lock_guard<std::mutex> lock(request.mutex);
+    if (!request.process) return 0;
+    return static_cast<pid_t>(
+        SDL_GetNumberProperty(SDL_GetProcessProperties(request.process), SDL_PROP_PROCESS_PID_NUMBER, 0));
 }
 
 TEST(CurlRequest, NeverStarted) {
@@ -153,8 +162,9 @@ TEST_F(CurlBackground, ALeftoverCannotPassForTheDownload) {
 }
 
 TEST_F(CurlBackground, CancelMidDownloadRemovesThePartialFile) {
-    // 4 MB in 4 KB pieces every 10 ms: about ten seconds.
-    server_.route("/slow", {200, std::string(4 << 20, 'z'), -1, 4096, 10});
+    // 4 MB in 4 KB pieces every 40 ms: some 40 seconds, so a cancel that
+    // let curl go on would not see the run end within the wait.
+    server_.route("/slow", {200, std::string(4 << 20, 'z'), -1, 4096, 40});
     const std::string path = dir_ / "package";
     CurlDownload download;
     download.start(server_.url("/slow"), path, 4 << 20);
@@ -163,11 +173,12 @@ TEST_F(CurlBackground, CancelMidDownloadRemovesThePartialFile) {
     EXPECT_GT(share, 0.0f);
     EXPECT_LT(share, 1.0f);
     EXPECT_EQ(download.poll(), 1);
+    const pid_t curl = curl_pid(download.request);
+    ASSERT_GT(curl, 0);
 
-    const Uint64 asked = SDL_GetTicks();
     download.request.cancel();
-    ASSERT_EQ(poll_until_finished(download, 5000), 2);
-    EXPECT_LT(SDL_GetTicks() - asked, 3000u) << "the cancel took its time";
+    ASSERT_EQ(poll_until_finished(download), 2) << "the cancel let curl go on";
+    EXPECT_NE(kill(curl, 0), 0) << "curl was not reaped";
     EXPECT_EQ(download.request.result.kind, 3);
     EXPECT_EQ(download.request.result.message, "cancelled");
     EXPECT_FALSE(test::exists(path));
@@ -188,11 +199,12 @@ TEST_F(CurlBackground, ACancelAfterTheVerdictKeepsIt) {
 
 TEST_F(CurlBackground, StartingAgainEndsTheRunningOne) {
     const std::string pid = dir_ / "pid";
-    // The first run writes a little and waits; any later one finishes at once.
+    // The first run writes a little, then its id, and waits; any later one
+    // finishes at once.
     const std::string fake = test::write_script(
-        dir_ / "fake", kFindOutput + "if [ \"$out\" = '" + (dir_ / "first") + "' ]; then\n  echo $$ > '" + pid +
-                           "'\n  printf partial > \"$out\"\n  exec sleep 30\nfi\n"
-                           "printf done > \"$out\"\nprintf '\\n@ferrolin-http-code 200\\n'\n");
+        dir_ / "fake", kFindOutput + "if [ \"$out\" = '" + (dir_ / "first") +
+                           "' ]; then\n  printf partial > \"$out\"\n  echo $$ > '" + pid +
+                           "'\n  exec sleep 30\nfi\nprintf done > \"$out\"\nprintf '\\n@ferrolin-http-code 200\\n'\n");
     SdlEnv env("WQX_LAUNCHER_FAKE_CURL", fake);
     CurlDownload download;
     download.start("https://h/1", dir_ / "first", 0);
@@ -200,8 +212,8 @@ TEST_F(CurlBackground, StartingAgainEndsTheRunningOne) {
     EXPECT_EQ(threads_named("curl"), 1);
     const Uint64 asked = SDL_GetTicks();
     download.start("https://h/2", dir_ / "second", 4);
-    EXPECT_LT(SDL_GetTicks() - asked, 3000u);
-    EXPECT_TRUE(process_gone(pid)) << "the first curl still runs";
+    EXPECT_LT(SDL_GetTicks() - asked, test::kStopWaitedMs) << "the start waited for the first curl";
+    EXPECT_TRUE(test::process_gone(pid)) << "the first curl still runs";
     ASSERT_EQ(poll_until_finished(download), 2);
     EXPECT_EQ(download.request.result.kind, 0) << download.request.result.message;
     EXPECT_EQ(test::read_text(dir_ / "second"), "done");
@@ -222,8 +234,8 @@ TEST_F(CurlBackground, DestroyingARunningDownloadKillsAndCleansUp) {
     EXPECT_EQ(download->progress(), 0.07f);
     const Uint64 asked = SDL_GetTicks();
     download.reset();
-    EXPECT_LT(SDL_GetTicks() - asked, 3000u);
-    EXPECT_TRUE(process_gone(pid));
+    EXPECT_LT(SDL_GetTicks() - asked, test::kStopWaitedMs) << "the destructor waited for curl";
+    EXPECT_TRUE(test::process_gone(pid));
     EXPECT_FALSE(test::exists(path));
 }
 
@@ -244,20 +256,25 @@ TEST_F(CurlBackground, ProgressNeverPassesOne) {
 }
 
 // A child of the stand-in keeps its pipes open after the stand-in is killed;
-// the cancelled run must not wait for it.
+// the cancelled run must not wait for it, so it still runs when the stop
+// returns. It ends before the stand-in would, so a stop that waited for
+// either end finds it gone.
 TEST_F(CurlBackground, CancelDoesNotWaitForAGrandchild) {
-    SdlEnv env("WQX_LAUNCHER_FAKE_CURL", test::write_script(dir_ / "fake", "sleep 5 &\nexec sleep 30\n"));
+    const std::string pid = dir_ / "pid";
+    const std::string grandchild = dir_ / "grandchild";
+    SdlEnv env("WQX_LAUNCHER_FAKE_CURL",
+               test::write_script(dir_ / "fake", "sleep 30 &\necho $! > '" + grandchild + "'\necho $$ > '" + pid +
+                                                     "'\nexec sleep 60\n"));
     CurlRequest request;
     request.start_get("https://h/p", {});
-    ASSERT_TRUE(wait_until([&] {
-        std::lock_guard<std::mutex> lock(request.mutex);
-        return request.process != nullptr;
-    }));
-    SDL_Delay(100);
-    const Uint64 asked = SDL_GetTicks();
+    ASSERT_TRUE(wait_until([&] { return !test::read_text(pid).empty(); }));
+    const pid_t held = static_cast<pid_t>(std::atoll(test::read_text(grandchild).c_str()));
+    ASSERT_GT(held, 0);
     request.stop();
-    EXPECT_LT(SDL_GetTicks() - asked, 3000u);
     EXPECT_EQ(request.result.kind, 3);
+    EXPECT_TRUE(test::process_gone(pid)) << "the stand-in still runs";
+    EXPECT_TRUE(still_runs(held)) << "the stop waited for the grandchild";
+    kill(held, SIGKILL);
 }
 
 }  // namespace
