@@ -7,6 +7,7 @@ bool EventLoop::pass(App& app) {
     bool got;
     // Background work is polled by the frames, so it shortens the wait.
     const uint32_t wait = frame_budget > 0 ? 0 : app.wait_ms();
+    last_wait_ms = wait;
     if (wait == 0) {
         got = SDL_PollEvent(&event);
     } else if (app.hidden()) {

@@ -3,6 +3,8 @@
 // wait.
 #pragma once
 
+#include <cstdint>
+
 #include "app/app.h"
 
 namespace ferrolin {
@@ -14,6 +16,9 @@ public:
     bool pass(App& app);
 
     int frame_budget = 0;
+    // How long the last pass could wait for an event, in milliseconds; 0
+    // when it only looked.
+    uint32_t last_wait_ms = 0;
 };
 
 // Runs until the App asks to quit.

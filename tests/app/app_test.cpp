@@ -169,15 +169,17 @@ TEST_F(AppTest, LoopDrawsFourFramesAfterInputThenWaits) {
     EXPECT_TRUE(loop.pass(a));
     EXPECT_FALSE(SDL_PollEvent(nullptr));  // the whole burst was taken in one pass
     EXPECT_EQ(loop.frame_budget, 4);
-    const Uint64 begin = SDL_GetTicks();
     for (int budget = 3; budget >= 0; --budget) {
+        const uint64_t frames_before = a.frames_presented;
         EXPECT_FALSE(loop.pass(a));
         EXPECT_EQ(loop.frame_budget, budget);
+        EXPECT_EQ(loop.last_wait_ms, 0u) << "a frame of the budget waited for an event";
+        EXPECT_EQ(a.frames_presented, frames_before + 1);
     }
-    EXPECT_LT(SDL_GetTicks() - begin, 200u);  // four frames without waiting
     const Uint64 idle = SDL_GetTicks();
     EXPECT_FALSE(loop.pass(a));
-    EXPECT_GE(SDL_GetTicks() - idle, 200u);  // then a wait of up to 250 ms
+    EXPECT_EQ(loop.last_wait_ms, 250u);
+    EXPECT_GE(SDL_GetTicks() - idle, 200u);  // the wait was spent, no event came
     EXPECT_FALSE(a.quit);
     SDL_Event quit{};
     quit.type = SDL_EVENT_QUIT;
@@ -353,6 +355,24 @@ TEST_F(AppGuiTest, PageListByKeyboardGamepadAndMouse) {
     ASSERT_TRUE(click("nav", {"  Audio"}));
     EXPECT_EQ(a.page, Audio);
     EXPECT_NE(frame_text().find("Mute"), std::string::npos);
+}
+
+// A d-pad press moves the cursor once, also when a busy machine makes the
+// second frame it is held for a slow one.
+TEST_F(AppGuiTest, ADpadPressOverASlowFrameMovesOnce) {
+    open(Disc);
+    attach_pad();
+    press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    ASSERT_EQ(GImGui->NavId, test::gui_window("nav")->ChildId);
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_TRUE(pad_nav_to(test::gui_item("nav", {"  Graphics"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    pad->button(SDL_GAMEPAD_BUTTON_DPAD_DOWN, true);
+    pump(1);
+    SDL_Delay(400);  // longer than the navigation's delay before a repeat
+    pump(1);
+    pad->button(SDL_GAMEPAD_BUTTON_DPAD_DOWN, false);
+    pump(2);
+    EXPECT_EQ(GImGui->NavId, test::gui_item("nav", {"  Audio"})) << "not one entry below Graphics";
 }
 
 // Typing in a field never turns the page: not by a shoulder, not by Ctrl+PageDown.

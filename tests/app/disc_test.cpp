@@ -125,8 +125,12 @@ private:
     pthread_attr_t saved_;
 };
 
+// A check's thread or a dialog's answer, however slow a loaded machine makes
+// it, comes long before this bound.
+constexpr Uint64 kThreadLimitMs = 60000;
+
 int32_t wait_for(DiscCheck& check) {
-    for (int i = 0; i < 2000 && !check.done; ++i) SDL_Delay(5);
+    test::wait_until([&] { return check.done.load(); }, kThreadLimitMs);
     return check.poll();
 }
 
@@ -190,7 +194,7 @@ TEST(DiscCheckTest, CancelWinsAndRestartJoins) {
     DiscCheck check;
     // The result is in, but the cancel came before the poll.
     check.start(dir / "d.bin");
-    for (int i = 0; i < 2000 && !check.done; ++i) SDL_Delay(5);
+    ASSERT_TRUE(test::wait_until([&] { return check.done.load(); }, kThreadLimitMs));
     check.cancel_check();
     EXPECT_EQ(check.poll(), 4);
 
@@ -198,7 +202,7 @@ TEST(DiscCheckTest, CancelWinsAndRestartJoins) {
     const std::string big = dir / "big.bin";
     ASSERT_TRUE(make_big_file(big));
     check.start(big);
-    while (check.bytes_done == 0 && !check.done) SDL_Delay(1);
+    ASSERT_TRUE(test::wait_until([&] { return check.bytes_done > 0 || check.done; }, kThreadLimitMs));
     check.cancel_check();
     EXPECT_EQ(check.state, 1);
     EXPECT_EQ(wait_for(check), 4);
@@ -566,10 +570,12 @@ TEST_F(DiscPageTest, UnavailableDialogSaysWhatElseToDo) {
     App& a = start(dir);
     activate("Choose a file...");
     SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
-    for (int i = 0; i < 500 && a.disc_message.empty(); ++i) {
-        SDL_Delay(5);
-        a.frame();
-    }
+    test::wait_until(
+        [&] {
+            a.frame();
+            return !a.disc_message.empty();
+        },
+        kThreadLimitMs);
     {
         std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
         EXPECT_FALSE(a.dialog->dialog_open) << "the answer was not taken";
@@ -598,10 +604,12 @@ TEST_F(DiscPageTest, PickedFileIsChosenAndTheButtonWaitsForTheAnswer) {
     SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "none");
     ASSERT_TRUE(click("page", {"Choose a file..."}));
     SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
-    for (int i = 0; i < 500 && a.disc_message.empty(); ++i) {
-        SDL_Delay(5);
-        a.frame();
-    }
+    test::wait_until(
+        [&] {
+            a.frame();
+            return !a.disc_message.empty();
+        },
+        kThreadLimitMs);
     EXPECT_EQ(a.disc_message.rfind("The file dialog is not available (", 0), 0u) << "the button did not open it";
     a.disc_message.clear();
     // While a dialog shows, its button is disabled.
@@ -757,7 +765,7 @@ TEST_F(DiscPageTest, DialogAnsweringAfterTheAppIsGone) {
     app->open_file_dialog();
     app.reset();
     ASSERT_FALSE(state.expired()) << "the pending answer lost its state with the App";
-    for (int i = 0; i < 1000 && !state.expired(); ++i) SDL_Delay(5);
+    test::wait_until([&] { return state.expired(); }, kThreadLimitMs);
     EXPECT_TRUE(state.expired()) << "the late answer never came, or kept the state";
 }
 

@@ -24,10 +24,11 @@ using test::StderrCapture;
 using test::TempDir;
 using test::write_script;
 
-// A stand-in's wait for a file the test makes; it gives up after about ten
-// seconds, so a failed test leaves nothing running for long.
+// A stand-in's wait for a file the test makes; it gives up after a minute or
+// more, far beyond a loaded machine's delay, so a failed test leaves nothing
+// running for long.
 std::string wait_for(const std::string& file) {
-    return "n=0; while [ ! -e '" + file + "' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n";
+    return "n=0; while [ ! -e '" + file + "' ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\n";
 }
 
 class PlayTest : public test::GuiTest {
@@ -49,11 +50,15 @@ protected:
         options.echo_game_output = false;
         return start_in(dir, options);
     }
+    // Frames until the run has ended, bounded by time that only a game
+    // which never ends reaches.
     void run_until_ended() {
-        for (int i = 0; i < 1000 && app->game.process; ++i) {
-            app->frame();
-            SDL_Delay(5);
-        }
+        test::wait_until(
+            [&] {
+                app->frame();
+                return !app->game.process;
+            },
+            60000);
         app->frame();
     }
     bool click_play() { return click("page", {"Play"}); }
@@ -335,9 +340,13 @@ TEST_F(PlayTest, KeysReachThePageAgainAfterARun) {
 // every line of the game's output reaches the run log; the pass that sees the
 // end shows the window and draws it again.
 TEST_F(PlayTest, HiddenWindowDrawsNothingWhileTheGameRuns) {
+    // Half of its lines, then the rest once the test has seen its passes.
+    const std::string go = dir / "go";
     write_script(bin / "wqx",
                  "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n"
-                 "i=1; while [ $i -le 40 ]; do echo \"line $i\"; i=$((i+1)); sleep 0.005; done\n");
+                 "i=1; while [ $i -le 20 ]; do echo \"line $i\"; i=$((i+1)); sleep 0.005; done\n" +
+                     wait_for(go) +
+                     "while [ $i -le 40 ]; do echo \"line $i\"; i=$((i+1)); sleep 0.005; done\n");
     App& a = start(bin / "wqx");
     a.frame();
     ASSERT_TRUE(click_play());
@@ -358,6 +367,7 @@ TEST_F(PlayTest, HiddenWindowDrawsNothingWhileTheGameRuns) {
         }
         if (passes == 4) {
             EXPECT_TRUE(a.quit) << "the quit request went unseen";
+            test::write_text(go, "");
         }
     }
     ASSERT_EQ(a.game.process, nullptr) << "the game did not end";
@@ -372,26 +382,31 @@ TEST_F(PlayTest, HiddenWindowDrawsNothingWhileTheGameRuns) {
 }
 
 // A game that writes faster than the launcher reads between two waits is
-// never held up in its writes: while its output keeps coming the loop reads
-// on at once. The game times its own writing; with a wait between reads this
-// much output would take seconds.
+// never held up in its writes: after a pass that read some of its output the
+// loop reads on at once, without a wait.
 TEST_F(PlayTest, FastOutputIsReadWithoutWaiting) {
     const size_t size = 26 * 400000;  // whole lines, so the end adds no line feed
     write_script(bin / "wqx",
                  "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n"
-                 "start=$(date +%s%N)\n"
-                 "yes 'a line of the game output' 2>/dev/null | head -c " + std::to_string(size) + "\n"
-                 "echo $(( ($(date +%s%N) - start) / 1000000 )) > '" + bin / "took.txt" + "'\n");
+                 "yes 'a line of the game output' 2>/dev/null | head -c " + std::to_string(size) + "\n");
     App& a = start(bin / "wqx");
     a.frame();
     ASSERT_TRUE(click_play());
     ASSERT_NE(a.game.process, nullptr);
     EventLoop loop;
+    int after_output = 0, waited_after_output = 0;
     const Uint64 deadline = SDL_GetTicks() + 30000;
-    while (a.game.process && SDL_GetTicks() < deadline) loop.pass(a);
+    while (a.game.process && SDL_GetTicks() < deadline) {
+        const bool output_came = a.game.output_came;
+        loop.pass(a);
+        if (!output_came) continue;
+        ++after_output;
+        if (loop.last_wait_ms != 0) ++waited_after_output;
+    }
     ASSERT_EQ(a.game.process, nullptr) << "the game did not end";
-    const int took = std::atoi(test::read_text(bin / "took.txt").c_str());
-    EXPECT_LT(took, 1000) << "milliseconds the game spent writing";
+    // A read takes at most kDrainLimit bytes, so the output came over many passes.
+    EXPECT_GE(after_output, 5);
+    EXPECT_EQ(waited_after_output, 0) << "of " << after_output << " passes after output came";
     std::string expected;
     while (expected.size() < size) expected += "a line of the game output\n";
     const std::string log = test::read_text(dir / "logs/last-run.log");

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <signal.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,10 @@ using test::StderrCapture;
 using test::TempDir;
 
 const std::string kOldImage = "#!/bin/sh\necho old build\n";
+
+// A bound for a check, a download or a started program that only a fault
+// reaches: a loaded machine is slow, never this slow.
+constexpr Uint64 kLimitMs = 60000;
 
 class UpdateSideTest : public test::GuiTest {
 protected:
@@ -65,7 +71,7 @@ protected:
         return o;
     }
     // Frames, one after another, until done says yes; false after limit_ms.
-    bool frames_until(const std::function<bool()>& done, Uint64 limit_ms = 10000) {
+    bool frames_until(const std::function<bool()>& done, Uint64 limit_ms = kLimitMs) {
         return test::wait_until(
             [&] {
                 app->frame();
@@ -88,8 +94,7 @@ protected:
     // Frames until Update now has ended, one way or the other.
     void until_update_ends() {
         EXPECT_TRUE(frames_until(
-            [&] { return app->update_progress != UpdateDownloading && app->update_progress != UpdateInstalling; },
-            20000));
+            [&] { return app->update_progress != UpdateDownloading && app->update_progress != UpdateInstalling; }));
     }
     // Frames until the prompt's window has just appeared.
     void until_prompt_appears() {
@@ -165,7 +170,7 @@ TEST_F(UpdateSideTest, PromptWaitsForTheGameToEnd) {
     AppOptions o = options();
     o.game = test::write_script(files / "wqx", "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n"
                                                "n=0; while [ ! -e '" + go +
-                                                   "' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n");
+                                                   "' ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\n");
     start_in(dir, o);
     app->page = Play;
     app->play();
@@ -274,7 +279,11 @@ TEST_F(UpdateSideTest, NoCheckWithoutARepositoryOrWhenTurnedOff) {
     start_in(dir, none);
     app->page = System;
     EXPECT_EQ(app->update_check.state, UpdateNotChecked);
-    EXPECT_EQ(app->update_plan.reason, "") << "no plan either";
+    // The fixture's APPIMAGE would give an AppImage plan: none was made,
+    // not even a refusing one.
+    EXPECT_EQ(app->update_plan.kind, 0) << "no plan either";
+    EXPECT_EQ(app->update_plan.target, "");
+    EXPECT_EQ(app->update_plan.reason, "");
     EXPECT_FALSE(shows("Check for updates when the launcher starts")) << "no Updates section";
 
     AppOptions off = options();
@@ -341,10 +350,12 @@ TEST_F(UpdateSideTest, EnterIsUpdateNowAndTheLauncherRelaunches) {
     EXPECT_NE(app->update_progress, UpdateIdle) << "the first Enter is Update now";
 
     std::string last_text;
-    ASSERT_TRUE(test::wait_until([&] {
-        last_text = frame_text();
-        return app->update_progress != UpdateDownloading;
-    }));
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            last_text = frame_text();
+            return app->update_progress != UpdateDownloading;
+        },
+        kLimitMs));
     EXPECT_EQ(app->update_progress, UpdateInstalling);
     EXPECT_NE(last_text.find("Checking the download and installing it..."), std::string::npos) << last_text;
     EXPECT_FALSE(app->quit);
@@ -356,7 +367,8 @@ TEST_F(UpdateSideTest, EnterIsUpdateNowAndTheLauncherRelaunches) {
     expect_image(package);
     EXPECT_FALSE(test::exists(download()));
     EXPECT_EQ(saved_at({"audio", "mute"}), "true") << "saved before the installation";
-    EXPECT_TRUE(test::wait_until([&] { return test::read_text(files / "marker") == "--game\nmy game\n"; }))
+    EXPECT_TRUE(
+        test::wait_until([&] { return test::read_text(files / "marker") == "--game\nmy game\n"; }, kLimitMs))
         << test::read_text(files / "marker");
     const std::string said = log.finish();
     for (const std::string& line :
@@ -608,17 +620,23 @@ TEST_F(UpdateSideTest, UpdatesSectionWhileCheckingAndWithABlocker) {
     EXPECT_FALSE(locate("page", {"Update now"}, rect)) << "no Update now with a blocker";
 
     // A check that runs reads "checking...", even after an earlier one, and
-    // cannot be asked for twice.
+    // cannot be asked for twice. Its curl answers only when the App is gone.
     const std::string runs = files / "runs";
-    SdlEnv slow("WQX_LAUNCHER_FAKE_CURL", test::write_script(files / "slow-curl", "echo run >> '" + runs +
-                                                                                      "'\nexec sleep 5\n"));
+    SdlEnv slow("WQX_LAUNCHER_FAKE_CURL",
+                test::write_script(files / "slow-curl", "echo run >> '" + runs + "'\necho $$ > '" + files / "pid" +
+                                                            "'\nexec sleep 600\n"));
     ASSERT_TRUE(click("page", {"Check now"}));
     EXPECT_EQ(app->update_check.state, UpdateChecking);
     text = frame_text();
     EXPECT_NE(text.find("checking..."), std::string::npos) << text;
     EXPECT_EQ(text.find("(at "), std::string::npos) << "no time while checking";
-    ASSERT_TRUE(test::wait_until([&] { return test::read_text(runs) == "run\n"; }));
+    ASSERT_TRUE(
+        test::wait_until([&] { return test::read_text(files / "pid").find('\n') != std::string::npos; }, kLimitMs));
+    const pid_t curl = std::atoi(test::read_text(files / "pid").c_str());
+    ASSERT_GT(curl, 0);
     ASSERT_TRUE(click("page", {"Check now"}));
+    // A second check would have killed the first one's curl, and waited for it.
+    EXPECT_EQ(kill(curl, 0), 0) << "Check now is disabled while a check runs";
     SDL_Delay(200);
     EXPECT_EQ(test::read_text(runs), "run\n") << "Check now is disabled while a check runs";
     EXPECT_EQ(app->wait_ms(), 100u) << "the loop polls a check often";

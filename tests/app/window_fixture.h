@@ -35,6 +35,13 @@ protected:
             ImGui::LogFinish();
         };
         hooks[1] = ImGui::AddContextHook(GImGui, &hook);
+        // The GUI's clock steps a sixtieth of a second a frame, however long
+        // the frame took: the navigation repeats a held button after a delay
+        // in its own time, so an input held for two frames would otherwise
+        // move twice when a busy machine makes a frame slow.
+        hook.Type = ImGuiContextHookType_NewFramePre;
+        hook.Callback = [](ImGuiContext* context, ImGuiContextHook*) { context->IO.DeltaTime = 1.0f / 60.0f; };
+        hooks[2] = ImGui::AddContextHook(GImGui, &hook);
     }
     void TearDown() override {
         app.reset();
@@ -89,7 +96,7 @@ protected:
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<App> app;
-    ImGuiID hooks[2] = {};
+    ImGuiID hooks[3] = {};
     bool logging = false;
     std::string logged;
 };
