@@ -75,16 +75,37 @@ inline bool wait_until(const std::function<bool()>& ready, Uint64 limit_ms = 300
     return true;
 }
 
-// Stand-ins that a test stops run "sleep 30": a stop that took half of that
-// waited for one instead, while a working stop takes a small part of it.
-inline constexpr Uint64 kStopWaitedMs = 15000;
-
 // The process whose id the file holds has ended and been reaped; false while
 // the file is still empty.
 inline bool process_gone(const std::string& pid_file) {
     const std::string text = read_text(pid_file);
     if (text.empty()) return false;
     return kill(static_cast<pid_t>(std::atoll(text.c_str())), 0) != 0;
+}
+
+// The process has not ended; a zombie has.
+inline bool still_runs(pid_t pid) {
+    const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
+}
+
+// For a stand-in that a test stops while it runs "sleep 30": a shell line,
+// put before that sleep, that starts a witness sleeping a little less and
+// writes the witness's id to the file. A stop that killed the stand-in finds
+// the witness still running; one that waited for the stand-in to end by
+// itself finds it ended.
+inline std::string stop_witness(const std::string& pid_file) {
+    return "sleep 29 </dev/null >/dev/null 2>&1 &\necho $! > '" + pid_file + "'\n";
+}
+
+// After the stop: whether the witness still ran; it is ended either way.
+inline bool witness_still_ran(const std::string& pid_file) {
+    const pid_t pid = static_cast<pid_t>(std::atoll(read_text(pid_file).c_str()));
+    if (pid <= 0) return false;
+    const bool runs = still_runs(pid);
+    kill(pid, SIGKILL);
+    return runs;
 }
 
 inline std::string sha1_of(const std::string& data) {

@@ -818,17 +818,15 @@ TEST(ProbeGame, AProbeThatDoesNotEndIsStopped) {
         bool chatty;
     };
     const std::string pid = dir / "pid";
-    for (const Case& c : {Case{"exec sleep 30\n", false}, Case{"exec yes spam\n", true}}) {
+    // The quiet one ends well by itself after 5 s: a probe held to the usual
+    // limit instead of its own would let it, and find it accepted.
+    for (const Case& c : {Case{"exec sleep 5\n", false}, Case{"exec yes spam\n", true}}) {
         SCOPED_TRACE(c.body);
         SDL_RemovePath(pid.c_str());
         const std::string game = script(dir / "wqx", "echo $$ > '" + pid + "'\n" + c.body);
         const Uint64 before = SDL_GetTicks();
         ProbeResult r = probe_game(game, dir / "settings.json", 300);
-        const Uint64 took = SDL_GetTicks() - before;
-        // Stopped at its own limit: a probe held to the usual one instead
-        // would take all of that, which a working one never comes near.
-        EXPECT_GE(took, 300u);
-        EXPECT_LT(took, kProbeTimeLimitMs * 9 / 10) << "the probe ran past its limit";
+        EXPECT_GE(SDL_GetTicks() - before, 300u);
         // Reaped, when the stand-in got as far as naming itself before the stop.
         if (!test::read_text(pid).empty()) {
             EXPECT_TRUE(test::process_gone(pid)) << "the probe left the game running";

@@ -94,16 +94,8 @@ public:
         return pid_ > 0;
     }
 
-    bool running() {
-        int raw = 0;
-        if (waitpid(pid_, &raw, WNOHANG) != pid_) return true;
-        raw_ = raw;
-        done_ = true;
-        return false;
-    }
-
     ChildRun finish() {
-        if (!done_) waitpid(pid_, &raw_, 0);
+        waitpid(pid_, &raw_, 0);
         return result();
     }
 
@@ -154,7 +146,6 @@ private:
     std::chrono::steady_clock::time_point started_;
     pid_t pid_ = -1;
     int raw_ = 0;
-    bool done_ = false;
 };
 
 inline ChildRun run_child(const ChildCommand& command) {

@@ -50,12 +50,6 @@ int threads_named(const std::string& name) {
 }
 
 // Running, and not a zombie: the state letter /proc gives after the name.
-bool still_runs(pid_t pid) {
-    const std::string stat = test::read_text("/proc/" + std::to_string(pid) + "/stat");
-    const size_t name_end = stat.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
-}
-
 // The request's curl while one runs, else 0.
 pid_t curl_pid(CurlRequest& request) {
     std::lock_guard<std::mutex> lock(request.mutex);
@@ -199,20 +193,20 @@ TEST_F(CurlBackground, ACancelAfterTheVerdictKeepsIt) {
 
 TEST_F(CurlBackground, StartingAgainEndsTheRunningOne) {
     const std::string pid = dir_ / "pid";
+    const std::string witness = dir_ / "witness";
     // The first run writes a little, then its id, and waits; any later one
     // finishes at once.
     const std::string fake = test::write_script(
-        dir_ / "fake", kFindOutput + "if [ \"$out\" = '" + (dir_ / "first") +
-                           "' ]; then\n  printf partial > \"$out\"\n  echo $$ > '" + pid +
+        dir_ / "fake", kFindOutput + "if [ \"$out\" = '" + (dir_ / "first") + "' ]; then\n  printf partial > \"$out\"\n" +
+                           test::stop_witness(witness) + "  echo $$ > '" + pid +
                            "'\n  exec sleep 30\nfi\nprintf done > \"$out\"\nprintf '\\n@ferrolin-http-code 200\\n'\n");
     SdlEnv env("WQX_LAUNCHER_FAKE_CURL", fake);
     CurlDownload download;
     download.start("https://h/1", dir_ / "first", 0);
     ASSERT_TRUE(wait_until([&] { return !test::read_text(pid).empty(); }));
     EXPECT_EQ(threads_named("curl"), 1);
-    const Uint64 asked = SDL_GetTicks();
     download.start("https://h/2", dir_ / "second", 4);
-    EXPECT_LT(SDL_GetTicks() - asked, test::kStopWaitedMs) << "the start waited for the first curl";
+    EXPECT_TRUE(test::witness_still_ran(witness)) << "the start waited for the first curl";
     EXPECT_TRUE(test::process_gone(pid)) << "the first curl still runs";
     ASSERT_EQ(poll_until_finished(download), 2);
     EXPECT_EQ(download.request.result.kind, 0) << download.request.result.message;
@@ -224,17 +218,17 @@ TEST_F(CurlBackground, StartingAgainEndsTheRunningOne) {
 
 TEST_F(CurlBackground, DestroyingARunningDownloadKillsAndCleansUp) {
     const std::string pid = dir_ / "pid";
+    const std::string witness = dir_ / "witness";
     const std::string path = dir_ / "package";
     SdlEnv env("WQX_LAUNCHER_FAKE_CURL",
-               test::write_script(dir_ / "fake",
-                            kFindOutput + "echo $$ > '" + pid + "'\nprintf partial > \"$out\"\nexec sleep 30\n"));
+               test::write_script(dir_ / "fake", kFindOutput + test::stop_witness(witness) + "echo $$ > '" + pid +
+                                                     "'\nprintf partial > \"$out\"\nexec sleep 30\n"));
     auto download = std::make_unique<CurlDownload>();
     download->start("https://h/p", path, 100);
     ASSERT_TRUE(wait_until([&] { return download->bytes_done() == 7; }));
     EXPECT_EQ(download->progress(), 0.07f);
-    const Uint64 asked = SDL_GetTicks();
     download.reset();
-    EXPECT_LT(SDL_GetTicks() - asked, test::kStopWaitedMs) << "the destructor waited for curl";
+    EXPECT_TRUE(test::witness_still_ran(witness)) << "the destructor waited for curl";
     EXPECT_TRUE(test::process_gone(pid));
     EXPECT_FALSE(test::exists(path));
 }
@@ -273,7 +267,7 @@ TEST_F(CurlBackground, CancelDoesNotWaitForAGrandchild) {
     request.stop();
     EXPECT_EQ(request.result.kind, 3);
     EXPECT_TRUE(test::process_gone(pid)) << "the stand-in still runs";
-    EXPECT_TRUE(still_runs(held)) << "the stop waited for the grandchild";
+    EXPECT_TRUE(test::still_runs(held)) << "the stop waited for the grandchild";
     kill(held, SIGKILL);
 }
 

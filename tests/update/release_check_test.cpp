@@ -479,20 +479,21 @@ TEST_F(UpdateCheckRunTest, WithoutASlugNothingStarts) {
 TEST_F(UpdateCheckRunTest, ResetDuringACheck) {
     test::write_text(dir_ / "answer", answer("v0.5.0", kAsset));
     const std::string pid = dir_ / "pid";
-    SdlEnv env("WQX_LAUNCHER_FAKE_CURL", fake_curl(200, 0, "echo $$ > '" + pid + "'\nsleep 30\n"));
+    const std::string witness = dir_ / "witness";
+    SdlEnv env("WQX_LAUNCHER_FAKE_CURL",
+               fake_curl(200, 0, test::stop_witness(witness) + "echo $$ > '" + pid + "'\nsleep 30\n"));
     UpdateCheck check;
     check.reset("owner/game", "0.2.0");
     check.start();
     ASSERT_EQ(check.state, UpdateChecking);
     ASSERT_TRUE(wait_until([&] { return !test::read_text(pid).empty(); })) << "curl did not start";
-    const Uint64 asked = SDL_GetTicks();
     check.reset("owner/other", "0.3.0");
     EXPECT_EQ(check.state, UpdateNotChecked);
     EXPECT_EQ(update_check_status_text(check), "not checked yet");
     EXPECT_EQ(check.slug, "owner/other");
     EXPECT_EQ(check.current_version, "0.3.0");
     ASSERT_TRUE(wait_until([&] { return check.request.done.load(); })) << "the run was not cancelled";
-    EXPECT_LT(SDL_GetTicks() - asked, test::kStopWaitedMs) << "the run waited for curl";
+    EXPECT_TRUE(test::witness_still_ran(witness)) << "the run waited for curl";
     EXPECT_TRUE(test::process_gone(pid)) << "curl still runs";
     EXPECT_EQ(check.poll(), UpdateNotChecked);
     EXPECT_EQ(check.release.tag, "");
@@ -518,7 +519,9 @@ TEST_F(UpdateCheckRunTest, EarlierOutcomeStaysWhileCheckingAgain) {
     ASSERT_TRUE(wait_until([&] { return check.poll() != UpdateChecking; }));
     const int64_t first = check.checked_at;
     const std::string pid = dir_ / "pid";
-    SdlEnv slow("WQX_LAUNCHER_FAKE_CURL", fake_curl(200, 0, "echo $$ > '" + pid + "'\nsleep 30\n"));
+    const std::string witness = dir_ / "witness";
+    SdlEnv slow("WQX_LAUNCHER_FAKE_CURL",
+                fake_curl(200, 0, test::stop_witness(witness) + "echo $$ > '" + pid + "'\nsleep 30\n"));
     check.start();
     EXPECT_EQ(check.poll(), UpdateChecking);
     EXPECT_EQ(check.release.tag, "v0.5.0");
@@ -526,9 +529,8 @@ TEST_F(UpdateCheckRunTest, EarlierOutcomeStaysWhileCheckingAgain) {
 
     // Destroying the check kills the slow curl and waits for its thread.
     ASSERT_TRUE(wait_until([&] { return !test::read_text(pid).empty(); })) << "curl did not start";
-    const Uint64 asked = SDL_GetTicks();
     owner.reset();
-    EXPECT_LT(SDL_GetTicks() - asked, test::kStopWaitedMs) << "the destructor waited for curl";
+    EXPECT_TRUE(test::witness_still_ran(witness)) << "the destructor waited for curl";
     EXPECT_TRUE(test::process_gone(pid)) << "curl still runs";
 }
 
