@@ -6,6 +6,7 @@
 
 #include "data/paths.h"
 #include "update/tree.h"
+#include "update/update_journal.h"
 
 namespace ferrolin {
 
@@ -24,6 +25,28 @@ void remove_old_launcher(const std::string& old_launcher) {
         std::fprintf(stderr, "launcher: cannot remove %s: %s\n", old_launcher.c_str(), SDL_GetError());
 }
 
+// A folder update that a kill or a power cut stopped, told by its journal:
+// finished, its staging folder goes; else the moves that happened are undone.
+// False when they could not be: everything, the previous launcher too, stays
+// for a later start.
+bool finish_interrupted_update(const std::string& base, const std::string& staging) {
+    MoveJournal journal;
+    switch (read_journal(staging, base, journal)) {
+    case JournalState::none: return true;
+    case JournalState::done: remove_staging_folder(staging); return true;
+    case JournalState::pending: {
+        bool launcher_kept = false;
+        if (!undo_moves(journal, launcher_kept)) break;
+        remove_staging_folder(staging);
+        std::fprintf(stderr, "launcher: an interrupted update was undone; the install is as it was\n");
+        return true;
+    }
+    case JournalState::damaged: break;
+    }
+    std::fprintf(stderr, "launcher: %s: an interrupted update could not be undone; kept\n", staging.c_str());
+    return false;
+}
+
 }  // namespace
 
 void cleanup_update_at_start() { cleanup_previous_update(update_system()); }
@@ -33,6 +56,7 @@ void cleanup_previous_update(const UpdateSystem& system) {
     const std::string& base = system.base_dir;
     if (base.empty()) return;
     const std::string staging = folder_staging_path(base);
+    if (!finish_interrupted_update(base, staging)) return;
     const bool leftovers = has_rollback_leftovers(staging);
     // While the folder has no launcher of its own, or a roll-back is not
     // complete, the previous launcher may be the only copy there is.

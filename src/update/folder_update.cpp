@@ -1,10 +1,15 @@
 #include "update/folder_update.h"
 
 #include <SDL3/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <set>
 
 #include "app/child_process.h"
 #include "data/paths.h"
 #include "update/tree.h"
+#include "update/update_journal.h"
 
 namespace ferrolin {
 
@@ -46,21 +51,6 @@ std::string find_release_root(const std::string& fresh) {
     return root;
 }
 
-// A name that would land outside the install folder where "\" or a drive
-// letter separates, or that climbs out of it.
-bool leaves_folder(const std::string& path) {
-    if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos) return true;
-    if (path.size() >= 2 && path[1] == ':' && SDL_isalpha(static_cast<unsigned char>(path[0]))) return true;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = path.find('/', start);
-        const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part.empty() || part == "." || part == "..") return true;
-        if (end == std::string::npos) return false;
-        start = end + 1;
-    }
-}
-
 // Why the release cannot be moved into the install folder as it is, or "".
 std::string refuse_release(const std::vector<TreeEntry>& entries, const std::string& target) {
     for (const TreeEntry& entry : entries)
@@ -75,60 +65,68 @@ std::string refuse_release(const std::vector<TreeEntry>& entries, const std::str
     return "";
 }
 
-// Moves the release in, entry by entry; every change lands in the journal.
-bool move_release_in(const std::vector<TreeEntry>& entries, const std::string& root, const std::string& target,
-                     const std::string& old, std::string& error, MoveJournal& journal) {
+// Plans the moves that bring the release in, entry by entry in list order: a
+// folder made, a replaced file moved aside, the release's file moved in. The
+// folders for what is moved aside are made now, before the install changes.
+bool plan_moves(const std::vector<TreeEntry>& entries, const std::string& root, const std::string& target,
+                const std::string& old, std::string& error, MoveJournal& journal) {
     const std::string old_launcher = old_launcher_path(target);
     for (const TreeEntry& entry : entries) {
         const std::string installed = path_join(target, entry.path);
+        const std::string fresh = path_join(root, entry.path);
         if (entry.is_dir) {
-            if (name_taken(installed)) continue;
-            if (!SDL_CreateDirectory(installed.c_str())) {
-                error = "cannot create " + installed + ": " + SDL_GetError();
-                return false;
-            }
-            journal.emplace_back(installed, "");
+            if (!name_taken(installed)) journal.push_back({JournalMove::folder, installed, "", ""});
             continue;
         }
-        if (name_taken(installed)) {
+        if (!name_taken(installed)) {
+            journal.push_back({JournalMove::move, fresh, installed, ""});
+        } else if (entry.path == kLauncherName) {
             // A kept "wqx-launcher.old" is the only copy of a launcher: the
             // replaced one then goes with the other replaced files.
-            const bool beside = entry.path == kLauncherName && !name_taken(old_launcher);
-            const std::string aside = beside ? old_launcher : path_join(old, entry.path);
-            if (!beside && !make_dirs(path_dir(aside), &error)) return false;
-            if (!journaled_move(error, journal, installed, aside)) return false;
+            const std::string kept = name_taken(old_launcher) ? path_join(old, entry.path) : old_launcher;
+            journal.push_back({JournalMove::launcher, installed, kept, fresh});
+        } else {
+            const std::string aside = path_join(old, entry.path);
+            if (!make_dirs(path_dir(aside), &error)) return false;
+            journal.push_back({JournalMove::move, installed, aside, ""});
+            journal.push_back({JournalMove::move, fresh, installed, ""});
         }
-        if (!journaled_move(error, journal, path_join(root, entry.path), installed)) return false;
     }
     return true;
+}
+
+// The unpacked files on the disk before any is moved in: a journal marked
+// done after a power cut must not find them empty. One call for the whole
+// disk costs less than one per file.
+void sync_disk_of(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    syncfs(fd);
+    close(fd);
+}
+
+// Every folder whose entries the moves changed, so the journal is marked
+// done only once the moves themselves would survive a power cut.
+void sync_changed_folders(const MoveJournal& journal, const std::string& target) {
+    std::set<std::string> folders;
+    for (const JournalMove& move : journal) {
+        const std::string& arrived = move.kind == JournalMove::move ? move.destination : move.source;
+        if (arrived.compare(0, target.size() + 1, target + "/") == 0) folders.insert(path_dir(arrived));
+    }
+    for (const std::string& folder : folders) sync_folder(folder);
 }
 
 }  // namespace
 
-bool journaled_move(std::string& error, MoveJournal& journal, const std::string& source,
-                    const std::string& destination) {
-    if (!SDL_RenamePath(source.c_str(), destination.c_str())) {
-        error = "cannot move " + source + " to " + destination + ": " + SDL_GetError();
-        return false;
-    }
-    journal.emplace_back(source, destination);
-    return true;
-}
-
 std::string roll_back(const MoveJournal& journal, const std::string& error, const std::string& staging,
                       const std::string& old_launcher) {
-    bool complete = true;
     bool launcher_kept = false;
-    for (auto move = journal.rbegin(); move != journal.rend(); ++move) {
-        const bool undone = move->second.empty() ? SDL_RemovePath(move->first.c_str())
-                                                 : SDL_RenamePath(move->second.c_str(), move->first.c_str());
-        if (undone) continue;
-        complete = false;
-        if (move->second == old_launcher) launcher_kept = true;
-    }
-    if (complete) return "";
+    if (undo_moves(journal, launcher_kept)) return "";
+    bool kept_beside = false;
+    for (const JournalMove& move : journal)
+        kept_beside = kept_beside || (move.kind == JournalMove::launcher && move.destination == old_launcher);
     return error + "; putting the old files back failed too (what is missing is in " + staging +
-           (launcher_kept ? " and " + old_launcher : "") +
+           (launcher_kept && kept_beside ? " and " + old_launcher : "") +
            "): the install may be damaged, get the release from its page";
 }
 
@@ -145,11 +143,18 @@ ApplyResult apply_folder_update(const UpdatePlan& plan, const std::string& downl
     const std::string& staging = plan.staging;
     const std::string fresh = path_join(staging, "new");
     const std::string old = path_join(staging, "old");
-    if (has_rollback_leftovers(staging)) {
+    // A journal marked done only left the replaced files behind; one that is
+    // not may have left the install half moved, which only a start undoes.
+    const JournalState previous = journal_state(staging, target);
+    if (previous != JournalState::done && has_rollback_leftovers(staging)) {
         result.message = "a previous update left files it could not put back in " + staging + "; nothing was changed";
         return result;
     }
-    if (!remove_tree(staging)) {
+    if (previous == JournalState::pending || previous == JournalState::damaged) {
+        result.message = "a previous update was interrupted in " + staging + "; nothing was changed";
+        return result;
+    }
+    if (!remove_staging_folder(staging)) {
         result.message = "cannot remove the previous update's staging folder " + staging + "; nothing was changed";
         return result;
     }
@@ -177,16 +182,26 @@ ApplyResult apply_folder_update(const UpdatePlan& plan, const std::string& downl
                                   SDL_GetError());
 
     MoveJournal journal;
-    if (!move_release_in(entries, root, target, old, error, journal)) {
+    if (!plan_moves(entries, root, target, old, error, journal)) return fail_unchanged(result, staging, error);
+    sync_disk_of(staging);
+    if (!write_journal(staging, target, journal, error)) return fail_unchanged(result, staging, error);
+    bool moved = true;
+    for (const JournalMove& move : journal)
+        if (!(moved = journaled_move(error, move))) break;
+    if (moved) {
+        sync_changed_folders(journal, target);
+        if (!mark_journal_done(staging)) {
+            error = "cannot mark the update done in " + staging + ": " + SDL_GetError();
+            moved = false;
+        }
+    }
+    if (!moved) {
         result.message = roll_back(journal, error, staging, old_launcher);
-        // What was not put back stays in the staging folder.
+        // What was not put back stays, with the journal a start undoes it from.
         if (result.message.empty()) return fail_unchanged(result, staging, error);
         return result;
     }
-    // Renamed first, so a removal that fails half way never leaves files that
-    // look like a failed roll-back's to every later update.
-    SDL_RenamePath(old.c_str(), path_join(staging, "replaced").c_str());
-    remove_tree(staging);
+    remove_staging_folder(staging);
     finish_update(result, plan, download, args, relaunch, "the install folder " + target + " was updated");
     return result;
 }

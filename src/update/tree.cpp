@@ -59,6 +59,19 @@ bool has_rollback_leftovers(const std::string& staging) {
     return std::any_of(entries.begin(), entries.end(), [](const TreeEntry& e) { return !e.is_dir; });
 }
 
+bool leaves_folder(const std::string& path) {
+    if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos) return true;
+    if (path.size() >= 2 && path[1] == ':' && SDL_isalpha(static_cast<unsigned char>(path[0]))) return true;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = path.find('/', start);
+        const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..") return true;
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
 bool remove_tree(const std::string& path, bool unlock) {
     struct stat info;
     if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {

@@ -23,6 +23,10 @@ std::vector<TreeEntry> list_tree(const std::string& folder);
 // std::vector<TreeEntry>* that gets each plain name.
 SDL_EnumerationResult SDLCALL list_entry_callback(void* userdata, const char* dirname, const char* fname);
 
+// Whether a relative path would land outside the folder it is relative to:
+// absolute, climbing out, or separated by "\" or a drive letter elsewhere.
+bool leaves_folder(const std::string& path);
+
 // Whether the "old" folder of a staging folder holds anything but folders:
 // what a failed roll-back could not put back.
 bool has_rollback_leftovers(const std::string& staging);

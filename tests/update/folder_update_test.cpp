@@ -478,15 +478,18 @@ TEST(FolderUpdateTest, RollBackTriesEveryMoveAndSaysWhatIsMissing) {
     };
     for (const Case& c : cases) {
         std::system(("rm -rf '" + dir.path() + "'/*").c_str());
-        // After: the launcher moved aside, a file moved aside, a folder made.
+        // After: the launcher replaced, a file moved aside, a folder made.
+        test::write_text(launcher, "new launcher");
         if (c.launcher_back) test::write_text(old_launcher, "old launcher");
         if (c.file_back) test::write_text(dir / "aside.bin", "old a");
         ASSERT_TRUE(SDL_CreateDirectory((dir / "made").c_str()));
-        const MoveJournal journal = {
-            {launcher, old_launcher}, {dir / "a.bin", dir / "aside.bin"}, {dir / "made", ""}};
+        const MoveJournal journal = {{JournalMove::launcher, launcher, old_launcher, dir / "new/wqx-launcher"},
+                                     {JournalMove::move, dir / "a.bin", dir / "aside.bin", ""},
+                                     {JournalMove::folder, dir / "made", "", ""}};
         EXPECT_EQ(roll_back(journal, "E", staging, old_launcher), c.expected) << c.what;
         EXPECT_FALSE(test::exists(dir / "made")) << c.what;
-        EXPECT_EQ(test::exists(launcher), c.launcher_back) << c.what;
+        EXPECT_EQ(test::read_text(launcher), c.launcher_back ? "old launcher" : "new launcher") << c.what;
+        EXPECT_FALSE(test::exists(old_launcher)) << c.what;
         EXPECT_EQ(test::exists(dir / "a.bin"), c.file_back) << c.what;
     }
 }
