@@ -98,8 +98,8 @@ bool undo_move(const JournalMove& move) {
         if (name_taken(move.source)) return true;  // it never happened
         return name_taken(move.destination) && SDL_RenamePath(move.destination.c_str(), move.source.c_str());
     case JournalMove::launcher:
-        // Not kept yet: nothing happened, unless the new one came in anyway.
-        if (!name_taken(move.destination)) return name_taken(move.fresh);
+        // Never kept, or put back already: the undo's rename takes the name.
+        if (!name_taken(move.destination)) return true;
         // The new launcher never came in: the kept name goes.
         if (name_taken(move.fresh) || same_file(move.destination, move.source))
             return SDL_RemovePath(move.destination.c_str());

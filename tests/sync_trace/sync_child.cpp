@@ -1,14 +1,17 @@
-// The launcher's two ways of replacing a file, each run alone in a process of
-// its own so that the sync trace sees nothing else:
+// The launcher's ways of replacing files, each run alone in a process of its
+// own so that the sync trace sees nothing else, or can kill it at any step:
 //   sync_child save PATH TEXT                     (the atomic writer)
 //   sync_child swap DOWNLOAD DIGEST IMAGE STAGING  (the AppImage swap)
-// Prints what went wrong, if anything; the status is 0 when the new file is
+//   sync_child folder DOWNLOAD DIGEST FOLDER TAR   (the release-folder update)
+//   sync_child cleanup FOLDER                      (the clean-up at start)
+// Prints what went wrong, if anything; the status is 0 when the new files are
 // in place.
 #include <cstdio>
 #include <string>
 
 #include "data/paths.h"
 #include "update/apply.h"
+#include "update/cleanup.h"
 
 int main(int argc, char** argv) {
     using namespace ferrolin;
@@ -30,6 +33,25 @@ int main(int argc, char** argv) {
         std::printf("%s\n", result.message.c_str());
         return result.installed ? 0 : 1;
     }
-    std::fputs("usage: sync_child save PATH TEXT | swap DOWNLOAD DIGEST IMAGE STAGING\n", stderr);
+    if (role == "folder" && argc == 6) {
+        UpdatePlan plan;
+        plan.kind = 2;
+        plan.target = argv[4];
+        plan.launcher = path_join(argv[4], kLauncherName);
+        plan.staging = folder_staging_path(argv[4]);
+        plan.download = argv[2];
+        plan.tar = argv[5];
+        const ApplyResult result = apply_update(plan, argv[2], argv[3], {}, false);
+        std::printf("%s\n", result.message.c_str());
+        return result.installed ? 0 : 1;
+    }
+    if (role == "cleanup" && argc == 3) {
+        UpdateSystem system;
+        system.base_dir = argv[2];
+        cleanup_previous_update(system);
+        return 0;
+    }
+    std::fputs("usage: sync_child save PATH TEXT | swap DOWNLOAD DIGEST IMAGE STAGING |\n"
+               "  folder DOWNLOAD DIGEST FOLDER TAR | cleanup FOLDER\n", stderr);
     return 64;
 }

@@ -1,11 +1,16 @@
-// Loaded with LD_PRELOAD: notes every successful fsync, fdatasync and rename
-// of the process, one line each, in the file WQX_SYNC_TRACE_LOG names. A
-// kill cannot show a missing sync, but the order of these calls does.
+// Loaded with LD_PRELOAD: notes every successful fsync, fdatasync, syncfs,
+// rename and link of the process, one line each, in the file
+// WQX_SYNC_TRACE_LOG names. A kill cannot show a missing sync, but the order
+// of these calls does.
 //   fsync<TAB>PATH<TAB>SIZE       (fdatasync alike; SIZE "folder" for one)
-//   rename<TAB>OLD<TAB>NEW
+//   syncfs<TAB>PATH<TAB>folder
+//   rename<TAB>OLD<TAB>NEW        (link alike)
 // Paths are absolute and resolved as the kernel names a descriptor's; a
 // rename's last name is kept as given.
+// With WQX_SYNC_KILL_AT=N the process kills itself right after the N-th of
+// these calls, as a power cut or a kill at that moment would stop it.
 #include <dlfcn.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -64,8 +69,23 @@ std::string absolute(int dirfd, const char* name) {
     return (std::string(folder) == "/" ? "" : folder) + path.substr(slash);
 }
 
-void note_rename(int olddirfd, const char* oldpath, int newdirfd, const char* newpath) {
-    note("rename", absolute(olddirfd, oldpath), absolute(newdirfd, newpath));
+long kill_at = 0;
+long steps = 0;
+
+// Read before main, and taken out of the environment: the programs the
+// process starts (a tar) are not counted.
+__attribute__((constructor)) void read_kill_point() {
+    if (const char* at = getenv("WQX_SYNC_KILL_AT")) kill_at = atol(at);
+    unsetenv("WQX_SYNC_KILL_AT");
+}
+
+void step_done() {
+    if (kill_at > 0 && __atomic_add_fetch(&steps, 1, __ATOMIC_SEQ_CST) == kill_at) raise(SIGKILL);
+}
+
+void note_rename(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, const char* op = "rename") {
+    note(op, absolute(olddirfd, oldpath), absolute(newdirfd, newpath));
+    step_done();
 }
 
 }  // namespace
@@ -75,14 +95,44 @@ extern "C" {
 int fsync(int fd) {
     static const auto next = real<int (*)(int)>("fsync");
     const int r = next(fd);
-    if (r == 0) note_sync("fsync", fd);
+    if (r == 0) {
+        note_sync("fsync", fd);
+        step_done();
+    }
     return r;
 }
 
 int fdatasync(int fd) {
     static const auto next = real<int (*)(int)>("fdatasync");
     const int r = next(fd);
-    if (r == 0) note_sync("fdatasync", fd);
+    if (r == 0) {
+        note_sync("fdatasync", fd);
+        step_done();
+    }
+    return r;
+}
+
+int syncfs(int fd) {
+    static const auto next = real<int (*)(int)>("syncfs");
+    const int r = next(fd);
+    if (r == 0) {
+        note_sync("syncfs", fd);
+        step_done();
+    }
+    return r;
+}
+
+int link(const char* oldpath, const char* newpath) {
+    static const auto next = real<int (*)(const char*, const char*)>("link");
+    const int r = next(oldpath, newpath);
+    if (r == 0) note_rename(AT_FDCWD, oldpath, AT_FDCWD, newpath, "link");
+    return r;
+}
+
+int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
+    static const auto next = real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    const int r = next(olddirfd, oldpath, newdirfd, newpath, flags);
+    if (r == 0) note_rename(olddirfd, oldpath, newdirfd, newpath, "link");
     return r;
 }
 

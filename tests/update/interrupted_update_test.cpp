@@ -1,0 +1,304 @@
+// A release-folder update killed at any moment, as a power cut, a log-out or
+// the system would stop it, and the start after it. The update runs in a
+// child that a preloaded library kills right after its K-th rename, link or
+// sync; then the start's clean-up runs, as the next start would. Whatever K,
+// the install is the whole old or the whole new release, its launcher starts,
+// the player's own files are as they were, and the next update can run.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "selftest/child_run.h"
+#include "test_util.h"
+#include "update/update_plan.h"
+
+namespace ferrolin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ChildCommand;
+using test::ChildRun;
+using test::TempDir;
+
+using Files = std::map<std::string, std::string>;
+
+// The install as a player has it: an older release with the player's own
+// files beside and among its files.
+const Files kOldInstall = {
+    {"wqx-launcher", "#!/bin/sh\necho old launcher\n"},
+    {"wqx", "#!/bin/sh\necho old game\n"},
+    {"README.txt", "old readme"},
+    {"data/a.bin", "old a"},
+    {"data/b.bin", "old b"},
+    {"data/sub/c.bin", "old c"},
+    {"docs/manual.txt", "old manual"},
+    {"mods/a/mod.json", "old a mod"},
+    {"mods/a/tex/t1.png", "old t1"},
+    {"notes.txt", "the player's notes"},
+    {"data/keep.txt", "the player's file among the release's"},
+    {"mods/user/mod.json", "the player's mod"},
+    {"saves/slot1.sav", "the player's save"},
+};
+
+// The new release: files replaced, files and nested folders added.
+const Files kRelease = {
+    {"wqx-launcher", "#!/bin/sh\necho new launcher\n"},
+    {"wqx", "#!/bin/sh\necho new game\n"},
+    {"README.txt", "new readme"},
+    {"data/a.bin", "new a"},
+    {"data/b.bin", "new b"},
+    {"data/sub/c.bin", "new c"},
+    {"data/sub/d.bin", "new d"},
+    {"docs/manual.txt", "new manual"},
+    {"docs/changes.txt", "what changed"},
+    {"mods/a/mod.json", "new a mod"},
+    {"mods/a/tex/t1.png", "new t1"},
+    {"mods/b/mod.json", "new b mod"},
+    {"LICENSES/SDL3.txt", "license"},
+    {"extra/deep/e.txt", "e"},
+};
+
+void write_files(const std::string& folder, const Files& files) {
+    for (const auto& [path, bytes] : files) {
+        const std::string full = folder + "/" + path;
+        fs::create_directories(fs::path(full).parent_path());
+        test::write_text(full, bytes);
+        chmod(full.c_str(), path == "wqx" || path == "wqx-launcher" ? 0755 : 0644);
+    }
+}
+
+bool copy_tree(const std::string& from, const std::string& to) {
+    return std::system(("cp -a '" + from + "' '" + to + "'").c_str()) == 0;
+}
+
+using Snapshot = std::map<std::string, std::string>;
+
+std::string differences(const Snapshot& got, const Snapshot& want) {
+    std::string text;
+    for (const auto& [path, what] : got)
+        if (!want.count(path) || want.at(path) != what) text += "  has " + path + ": " + what.substr(0, 40) + "\n";
+    for (const auto& [path, what] : want)
+        if (!got.count(path)) text += "  lacks " + path + "\n";
+    return text;
+}
+
+// The sync child under the preloaded library: killed after its kill_at-th
+// step when that is not 0, its steps noted in log when that is given.
+ChildRun run_steps(const std::vector<std::string>& args, long kill_at, const std::string& log = "") {
+    std::string preload = WQX_SYNC_TRACE_LIB;
+    if (const char* outer = getenv("LD_PRELOAD"); outer && *outer) preload += std::string(":") + outer;
+    std::vector<std::string> env = {"LD_PRELOAD=" + preload};
+    if (kill_at > 0) env.push_back("WQX_SYNC_KILL_AT=" + std::to_string(kill_at));
+    if (!log.empty()) env.push_back("WQX_SYNC_TRACE_LOG=" + log);
+    ChildCommand command{args, env};
+    command.argv0 = "sync_child";
+    command.exe = WQX_SYNC_CHILD;
+    return run_child(command);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+constexpr char kUndone[] = "launcher: an interrupted update was undone; the install is as it was\n";
+
+// The old install, the release's zip, and what the whole old and the whole
+// new install hold, each made without the update's code.
+class InterruptedUpdateTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(tar.empty()) << "bsdtar is needed (libarchive-tools)";
+        write_files(dir / "template", kOldInstall);
+        write_files(dir / "zip-source", kRelease);
+        ASSERT_EQ(std::system(("cd '" + dir / "zip-source" + "' && '" + tar + "' --format zip -cf '" + zip + "' *")
+                                  .c_str()),
+                  0);
+        digest = "sha256:" + test::sha256_of(test::read_text(zip));
+        // Folders the update makes get SDL's mode, not the zip's: contents
+        // are compared, and the two programs checked for being executable.
+        old_install = test::tree_snapshot(dir / "template", false);
+        ASSERT_TRUE(copy_tree(dir / "template", dir / "expected-new"));
+        write_files(dir / "expected-new", kRelease);
+        new_install = test::tree_snapshot(dir / "expected-new", false);
+        ASSERT_NE(old_install, new_install);
+    }
+
+    struct Trial {
+        std::string install, download, staging;
+    };
+    // A fresh copy of the old install and of the download, for one try.
+    Trial fresh(const std::string& name) {
+        const std::string folder = dir / name;
+        fs::create_directories(folder);
+        Trial t{folder + "/install", folder + "/wqx-update.zip", folder + "/install/wqx-update.tmp"};
+        EXPECT_TRUE(copy_tree(dir / "template", t.install));
+        fs::copy_file(zip, t.download);
+        return t;
+    }
+    ChildRun update(const Trial& t, long kill_at, const std::string& log = "") {
+        return run_steps({"folder", t.download, digest, t.install, tar}, kill_at, log);
+    }
+    ChildRun start(const Trial& t, long kill_at = 0, const std::string& log = "") {
+        return run_steps({"cleanup", t.install}, kill_at, log);
+    }
+    // The steps of an undisturbed run, one line each.
+    std::vector<std::string> steps_of(const std::function<ChildRun(const std::string&)>& run) {
+        const std::string log = dir / ("trace-" + std::to_string(traces++));
+        const ChildRun r = run(log);
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        return lines_of(test::read_text(log));
+    }
+    // What must hold after any kill and the start after it; "old" or "new"
+    // for a whole install, else what is wrong.
+    std::string judge(const Trial& t) {
+        const Snapshot now = test::tree_snapshot(t.install, false);
+        std::string verdict = now == old_install ? "old" : now == new_install ? "new" : "";
+        if (verdict.empty())
+            verdict = "neither the old nor the new install; against the old:\n" + differences(now, old_install) +
+                      "against the new:\n" + differences(now, new_install);
+        for (const char* program : {"/wqx-launcher", "/wqx"})
+            if (access((t.install + program).c_str(), X_OK) != 0) verdict += std::string("; cannot start ") + program;
+        if (test::exists(t.staging)) verdict += "; the staging folder is left";
+        return verdict;
+    }
+
+    TempDir dir;
+    std::string tar = path_search("bsdtar", SDL_getenv("PATH") ? SDL_getenv("PATH") : "");
+    std::string zip = dir / "release.zip";
+    std::string digest;
+    Snapshot old_install, new_install;
+    int traces = 0;
+};
+
+TEST_F(InterruptedUpdateTest, KilledAtEveryStepLeavesAWholeInstall) {
+    const std::vector<std::string> steps = steps_of([&](const std::string& log) { return update(fresh("whole"), 0, log); });
+    // Every rename of the moves, the launcher's link and the syncs.
+    ASSERT_GE(steps.size(), kRelease.size() + 10) << "too few steps traced";
+    int olds = 0, news = 0;
+    for (size_t k = 1; k <= steps.size(); ++k) {
+        SCOPED_TRACE("killed after step " + std::to_string(k) + ": " + steps[k - 1]);
+        const Trial t = fresh("k" + std::to_string(k));
+        const ChildRun killed = update(t, long(k));
+        ASSERT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;
+        const ChildRun next = start(t);
+        EXPECT_EQ(next.exit_code, 0) << next.err;
+        const std::string verdict = judge(t);
+        EXPECT_TRUE(verdict == "old" || verdict == "new") << verdict;
+        olds += verdict == "old";
+        news += verdict == "new";
+        // Only an undone update says so, and it leaves the old install.
+        if (next.err == kUndone) EXPECT_EQ(verdict, "old");
+        else EXPECT_EQ(next.err, "");
+        fs::copy_file(zip, t.download, fs::copy_options::overwrite_existing);
+        const ChildRun again = update(t, 0);
+        EXPECT_EQ(again.exit_code, 0) << "the next update: " << again.out;
+        fs::remove_all(dir / ("k" + std::to_string(k)));
+    }
+    // Both ends are met: early kills leave the old install, late ones the new.
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
+    std::printf("%zu kill points: %d left the whole old install, %d the whole new one\n", steps.size(), olds, news);
+}
+
+// A start killed while it undoes, then another start.
+TEST_F(InterruptedUpdateTest, StartKilledWhileUndoingIsFinishedByTheNext) {
+    // Killed right after the new launcher came in: every other move to undo.
+    const std::vector<std::string> steps = steps_of([&](const std::string& log) { return update(fresh("whole"), 0, log); });
+    long launcher_in = 0;
+    for (size_t i = 0; i < steps.size() && !launcher_in; ++i)
+        if (steps[i].rfind("rename\t", 0) == 0 && steps[i].find("/new/wqx-launcher\t") != std::string::npos)
+            launcher_in = long(i + 1);
+    ASSERT_GT(launcher_in, 0) << "the new launcher's rename was not traced";
+    const std::vector<std::string> undo = steps_of([&](const std::string& log) {
+        const Trial t = fresh("undo");
+        update(t, launcher_in);
+        return start(t, 0, log);
+    });
+    ASSERT_GE(undo.size(), kRelease.size()) << "too few undo steps traced";
+    for (size_t j = 1; j <= undo.size(); ++j) {
+        SCOPED_TRACE("the start killed after step " + std::to_string(j) + ": " + undo[j - 1]);
+        const Trial t = fresh("j" + std::to_string(j));
+        ASSERT_EQ(update(t, launcher_in).signal, SIGKILL);
+        ASSERT_EQ(start(t, long(j)).signal, SIGKILL);
+        const ChildRun next = start(t);
+        EXPECT_EQ(next.err, kUndone);
+        EXPECT_EQ(judge(t), "old");
+        fs::remove_all(dir / ("j" + std::to_string(j)));
+    }
+}
+
+// A power cut cannot be made by a kill, but the order of the syncs shows
+// what one would find: the unpacked files and the journal on the disk before
+// the first move, and every folder a move changed before the journal is done.
+TEST_F(InterruptedUpdateTest, JournalIsOnTheDiskBeforeTheFirstMoveAndTheMovesBeforeItIsDone) {
+    const Trial t = fresh("traced");
+    const std::string install = fs::canonical(t.install).string();
+    const std::string staging = install + "/wqx-update.tmp";
+    struct Step {
+        std::string op, from, to;
+    };
+    std::vector<Step> steps;
+    for (const std::string& line : steps_of([&](const std::string& log) { return update(t, 0, log); })) {
+        Step step;
+        const size_t tab = line.find('\t'), second = line.find('\t', tab + 1);
+        step.op = line.substr(0, tab);
+        step.from = line.substr(tab + 1, second - tab - 1);
+        step.to = line.substr(second + 1);
+        steps.push_back(step);
+    }
+    const auto index_of = [&](const std::string& op, const std::string& from, const std::string& to) {
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (steps[i].op == op && steps[i].from == from && steps[i].to == to) return i;
+        return steps.size();
+    };
+    // Whether op was done on path at a step from first up to, not with, end.
+    const auto synced_in = [&](const std::string& op, const std::string& path, size_t first, size_t end) {
+        for (size_t i = first; i < end && i < steps.size(); ++i)
+            if (steps[i].op == op && steps[i].from == path) return true;
+        return false;
+    };
+    const auto in_staging = [&](const std::string& path) { return path.rfind(staging + "/", 0) == 0; };
+
+    const size_t written = index_of("rename", staging + "/journal.tmp", staging + "/journal");
+    const size_t done = index_of("rename", staging + "/journal", staging + "/journal.done");
+    ASSERT_LT(written, steps.size()) << "the journal was not written";
+    ASSERT_LT(done, steps.size()) << "the journal was not marked done";
+    size_t first_move = steps.size();
+    std::map<std::string, size_t> last_arrival;  // a folder that received a move, and when it last did
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].op != "rename" && steps[i].op != "link") continue;
+        if (in_staging(steps[i].from) && in_staging(steps[i].to)) continue;
+        first_move = std::min(first_move, i);
+        if (!in_staging(steps[i].to)) last_arrival[steps[i].to.substr(0, steps[i].to.rfind('/'))] = i;
+    }
+    ASSERT_LT(first_move, done) << "no move into the install";
+    EXPECT_LT(written, first_move) << "a move before the journal";
+    EXPECT_TRUE(synced_in("syncfs", staging, 0, first_move))
+        << "the unpacked files are not on the disk before the first move";
+    EXPECT_TRUE(synced_in("fsync", staging + "/journal.tmp", 0, written))
+        << "the journal's bytes are not synced";
+    EXPECT_TRUE(synced_in("fsync", install, written + 1, first_move)) << "the staging folder's entry is not synced";
+    EXPECT_GE(last_arrival.size(), 5u) << "the release's folders";
+    for (const auto& [folder, at] : last_arrival)
+        EXPECT_TRUE(synced_in("fsync", folder, at + 1, done)) << folder << " is not synced before the journal is done";
+    EXPECT_TRUE(synced_in("fsync", staging, done + 1, steps.size())) << "the mark is not synced";
+}
+
+}  // namespace
+}  // namespace ferrolin
