@@ -41,11 +41,13 @@ int main(int argc, char** argv) {
     cleanup_update_at_start();
 
     SettingsDir settings_dir = choose_settings_dir(dir_lookup_from_system(config_dir));
-    if (!settings_dir.path.empty())
+    if (!settings_dir.path.empty()) {
         std::fprintf(stderr, "launcher: settings in %s (%s)\n", settings_dir.path.c_str(),
                      settings_dir_source_name(settings_dir.source));
-    else
+        remove_stale_downloads(settings_dir.path);
+    } else {
         std::fprintf(stderr, "launcher: %s\n", settings_dir.error.c_str());
+    }
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;

@@ -1,8 +1,11 @@
 #include "update/cleanup.h"
 
 #include <SDL3/SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include "data/paths.h"
 #include "update/tree.h"
@@ -14,6 +17,7 @@ namespace {
 
 constexpr int kOldLauncherTries = 20;
 constexpr Uint32 kOldLauncherWaitMs = 50;
+constexpr time_t kDownloadStaleSeconds = 60;
 
 // The launcher that started this one may still be quitting: a few tries.
 void remove_old_launcher(const std::string& old_launcher) {
@@ -65,6 +69,17 @@ void cleanup_previous_update(const UpdateSystem& system) {
         std::fprintf(stderr, "launcher: %s holds files a failed update could not put back; kept\n", staging.c_str());
     else
         remove_tree(staging);
+}
+
+void remove_stale_downloads(const std::string& settings_dir) {
+    const time_t now = time(nullptr);
+    for (const char* name : {kAppImageDownloadName, kZipDownloadName}) {
+        const std::string path = path_join(settings_dir, name);
+        struct stat info;
+        // Only a file of its own: a link or anything else there is not ours.
+        if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (now - info.st_mtime >= kDownloadStaleSeconds) unlink(path.c_str());
+    }
 }
 
 }  // namespace ferrolin

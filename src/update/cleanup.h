@@ -2,6 +2,8 @@
 // after it.
 #pragma once
 
+#include <string>
+
 #include "update/update_plan.h"
 
 namespace ferrolin {
@@ -13,5 +15,10 @@ void cleanup_update_at_start();
 // staging folder unless it holds files a failed roll-back did not put back.
 // Says on standard error what it had to keep.
 void cleanup_previous_update(const UpdateSystem& system);
+
+// Removes a download that an update which did not finish left in the
+// settings directory, once nothing has written to it for a minute: another
+// launcher may still be downloading it.
+void remove_stale_downloads(const std::string& settings_dir);
 
 }  // namespace ferrolin

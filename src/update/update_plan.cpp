@@ -32,7 +32,7 @@ UpdatePlan plan_appimage(const UpdateSystem& system, const std::string& download
     plan.target = image;
     plan.launcher = image;
     plan.staging = appimage_staging_path(image);
-    plan.download = path_join(download_dir, "wqx-update.AppImage");
+    plan.download = path_join(download_dir, kAppImageDownloadName);
     return plan;
 }
 
@@ -57,7 +57,7 @@ UpdatePlan plan_folder(const UpdateSystem& system, const std::string& download_d
     plan.target = base;
     plan.launcher = launcher;
     plan.staging = folder_staging_path(base);
-    plan.download = path_join(download_dir, "wqx-update.zip");
+    plan.download = path_join(download_dir, kZipDownloadName);
     plan.tar = system.tar;
     return plan;
 }

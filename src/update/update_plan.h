@@ -31,6 +31,9 @@ UpdatePlan plan_update(const UpdateSystem& system, const std::string& download_d
 
 // The launcher's name in a release folder.
 inline constexpr char kLauncherName[] = "wqx-launcher";
+// The names a release is downloaded to, in the settings directory.
+inline constexpr char kAppImageDownloadName[] = "wqx-update.AppImage";
+inline constexpr char kZipDownloadName[] = "wqx-update.zip";
 
 // The hidden new image beside the AppImage: /apps/.game.AppImage.update.
 std::string appimage_staging_path(const std::string& appimage);

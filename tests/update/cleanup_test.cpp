@@ -3,7 +3,12 @@
 // a folder update moved aside, and the folder update's staging folder.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <string>
 #include <thread>
@@ -38,6 +43,43 @@ TEST(CleanupTest, StaleCopyBesideTheAppImageGoes) {
     system.appimage = "";
     cleanup_previous_update(system);
     EXPECT_TRUE(test::exists(dir / ".game.AppImage.update"));
+}
+
+// Dates path's last change seconds back, a link's own date for a link.
+void age(const std::string& path, int seconds) {
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// A download an update did not finish goes at the next start, once nothing
+// has written to it for a minute; one still growing stays, and so does a
+// name that is not a file of the launcher's own.
+TEST(CleanupTest, LeftoverDownloadGoesAtTheNextStart) {
+    TempDir dir;
+    TempDir elsewhere;
+    const std::string image = dir / "wqx-update.AppImage";
+    const std::string zip = dir / "wqx-update.zip";
+    const std::string no_video = "SDL_VIDEO_DRIVER=no-such-driver";
+    test::write_text(image, "half an image");
+    age(image, 120);
+    test::write_text(zip, "still growing");
+    age(zip, 5);
+    EXPECT_EQ(test::run_launcher({"--config-dir", dir.path()}, {no_video}).status, 1);
+    EXPECT_FALSE(test::exists(image));
+    EXPECT_EQ(test::read_text(zip), "still growing");
+
+    const std::string mine = elsewhere / "mine.zip";
+    test::write_text(mine, "the player's");
+    age(mine, 120);
+    ASSERT_TRUE(SDL_RemovePath(zip.c_str()));
+    ASSERT_EQ(symlink(mine.c_str(), zip.c_str()), 0);
+    age(zip, 120);
+    EXPECT_EQ(test::run_launcher({"--config-dir", dir.path()}, {no_video}).status, 1);
+    EXPECT_EQ(test::read_text(zip), "the player's");
+    EXPECT_EQ(test::read_text(mine), "the player's");
 }
 
 TEST(CleanupTest, StartRemovesTheCopyOnlyForItsOwnImage) {
@@ -113,7 +155,11 @@ TEST(CleanupTest, PreviousLauncherAndStagingFolderOfAFolderUpdate) {
         bool staging_left;
         std::string log;  // {L} stands for the previous launcher, {S} for the staging folder
         bool tries;       // the kTries waits were made
+        std::string journal_name = "";  // a journal in the staging folder, and its bytes
+        std::string journal = "";
     };
+    using namespace std::string_literals;
+    const std::string moved_aside = "wqx-launcher update journal 1\0move\0data/a.bin\0wqx-update.tmp/old/data/a.bin\0end\0"s;
     const Case cases[] = {
         {"nothing left", true, none, {}, false, false, "", false},
         {"previous launcher", true, file, {}, false, false, "", false},
@@ -124,6 +170,18 @@ TEST(CleanupTest, PreviousLauncherAndStagingFolderOfAFolderUpdate) {
          false},
         {"staging folder with leftovers", true, file, {"old/data/", "old/data/a.bin", "new/"}, true, true,
          "launcher: {S} holds files a failed update could not put back; kept\n", false},
+        // Killed once every file was in: what was replaced goes too.
+        {"an update whose journal is done", true, file, {"old/data/", "old/data/a.bin", "new/"}, false, false, "",
+         false, "journal.done", moved_aside},
+        // Nothing can be undone from such a journal, so nothing is touched.
+        {"a journal that cannot be read", true, file, {"old/data/", "new/"}, true, true,
+         "launcher: {S}: an interrupted update could not be undone; kept\n", false, "journal", "garbage"},
+        {"a journal that names a path outside the install", true, file, {"old/data/", "new/"}, true, true,
+         "launcher: {S}: an interrupted update could not be undone; kept\n", false, "journal",
+         "wqx-launcher update journal 1\0move\0../a.bin\0wqx-update.tmp/old/a.bin\0end\0"s},
+        {"a journal cut short", true, file, {"old/data/", "new/"}, true, true,
+         "launcher: {S}: an interrupted update could not be undone; kept\n", false, "journal",
+         moved_aside.substr(0, moved_aside.size() - 4)},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -142,6 +200,7 @@ TEST(CleanupTest, PreviousLauncherAndStagingFolderOfAFolderUpdate) {
             else
                 test::write_text(path, "x");
         }
+        if (!c.journal_name.empty()) test::write_text(staging + "/" + c.journal_name, c.journal);
         const FolderCleanup done = cleanup_folder(dir.path());
         std::string log = c.log;
         for (const auto& [key, value] : {std::pair<std::string, std::string>{"{L}", old}, {"{S}", staging}})

@@ -479,8 +479,12 @@ TEST(FolderUpdateTest, RollBackTriesEveryMoveAndSaysWhatIsMissing) {
     for (const Case& c : cases) {
         std::system(("rm -rf '" + dir.path() + "'/*").c_str());
         // After: the launcher replaced, a file moved aside, a folder made.
-        test::write_text(launcher, "new launcher");
-        if (c.launcher_back) test::write_text(old_launcher, "old launcher");
+        // No file can be renamed over a folder: the launcher's undo fails.
+        if (c.launcher_back)
+            test::write_text(launcher, "new launcher");
+        else
+            write_files(launcher, {{"in the way", ""}});
+        test::write_text(old_launcher, "old launcher");
         if (c.file_back) test::write_text(dir / "aside.bin", "old a");
         ASSERT_TRUE(SDL_CreateDirectory((dir / "made").c_str()));
         const MoveJournal journal = {{JournalMove::launcher, launcher, old_launcher, dir / "new/wqx-launcher"},
@@ -488,9 +492,47 @@ TEST(FolderUpdateTest, RollBackTriesEveryMoveAndSaysWhatIsMissing) {
                                      {JournalMove::folder, dir / "made", "", ""}};
         EXPECT_EQ(roll_back(journal, "E", staging, old_launcher), c.expected) << c.what;
         EXPECT_FALSE(test::exists(dir / "made")) << c.what;
-        EXPECT_EQ(test::read_text(launcher), c.launcher_back ? "old launcher" : "new launcher") << c.what;
-        EXPECT_FALSE(test::exists(old_launcher)) << c.what;
+        if (c.launcher_back) {
+            EXPECT_EQ(test::read_text(launcher), "old launcher") << c.what;
+        }
+        EXPECT_EQ(test::exists(old_launcher), !c.launcher_back) << c.what;
         EXPECT_EQ(test::exists(dir / "a.bin"), c.file_back) << c.what;
+    }
+}
+
+// An earlier update's journal decides whether the next one runs: one not
+// marked done may have left the install half moved, which only a start
+// undoes; one marked done left nothing but the replaced files.
+TEST(FolderUpdateTest, AnEarlierUpdatesJournalDecidesWhetherTheNextRuns) {
+    using namespace std::string_literals;
+    const std::string journal =
+        "wqx-launcher update journal 1\0move\0data/a.bin\0wqx-update.tmp/old/data/a.bin\0end\0"s;
+    struct Case {
+        const char* what;
+        Files staging;
+        const char* name;
+        std::string bytes;
+        bool installs;
+    };
+    const Case cases[] = {
+        {"not done", {{"new/", ""}}, "journal", journal, false},
+        {"unreadable", {{"new/", ""}}, "journal", "garbage", false},
+        {"done", {{"new/", ""}, {"old/data/a.bin", "old a"}}, "journal.done", journal, true},
+    };
+    for (const Case& c : cases) {
+        Install install;
+        install.zip(kRelease);
+        write_files(install.staging, c.staging);
+        test::write_text(install.staging + "/" + c.name, c.bytes);
+        const auto before = test::tree_snapshot(install.target);
+        const ApplyResult r = install.apply();
+        EXPECT_EQ(r.installed, c.installs) << c.what << ": " << r.message;
+        if (c.installs) {
+            EXPECT_FALSE(test::exists(install.staging)) << c.what;
+            continue;
+        }
+        EXPECT_EQ(r.message, "a previous update was interrupted in " + install.staging + "; nothing was changed");
+        EXPECT_EQ(test::tree_snapshot(install.target), before) << c.what;
     }
 }
 

@@ -203,8 +203,11 @@ TEST_F(InterruptedUpdateTest, KilledAtEveryStepLeavesAWholeInstall) {
         olds += verdict == "old";
         news += verdict == "new";
         // Only an undone update says so, and it leaves the old install.
-        if (next.err == kUndone) EXPECT_EQ(verdict, "old");
-        else EXPECT_EQ(next.err, "");
+        if (next.err == kUndone) {
+            EXPECT_EQ(verdict, "old");
+        } else {
+            EXPECT_EQ(next.err, "");
+        }
         fs::copy_file(zip, t.download, fs::copy_options::overwrite_existing);
         const ChildRun again = update(t, 0);
         EXPECT_EQ(again.exit_code, 0) << "the next update: " << again.out;
