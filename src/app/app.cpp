@@ -38,6 +38,7 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& settin
     launcher_args = options.launcher_args;
     update_system = options.update_system;
     update_now = options.update_now;
+    note_interrupted_update();
     if (!update_check.slug.empty()) {
         refresh_update_plan();
         if (options.check_updates && settings->settings.launcher.updates.check) {

@@ -84,6 +84,8 @@ public:
     std::string report_text() const;
 
     void refresh_update_plan();
+    // Whether a folder update was cut short and no start could undo it.
+    void note_interrupted_update();
     // Why Update now cannot run; empty when it can.
     std::string update_blocker() const;
     bool can_update_itself() const;
@@ -131,6 +133,7 @@ public:
     CurlDownload update_download;
     UpdateProgress update_progress = UpdateIdle;
     std::string update_message;
+    bool update_interrupted = false;
     std::vector<std::string> launcher_args;
     std::function<UpdateSystem()> update_system;
     bool update_now = false;

@@ -11,6 +11,7 @@
 #include "app/window.h"
 #include "data/paths.h"
 #include "update/apply.h"
+#include "update/update_journal.h"
 #include "update/verify.h"
 #include "update/version.h"
 
@@ -43,6 +44,13 @@ void App::refresh_update_plan() {
     }
     const UpdateSystem system = update_system ? update_system() : ferrolin::update_system();
     update_plan = plan_update(system, settings_dir.path);
+}
+
+void App::note_interrupted_update() {
+    const UpdateSystem system = update_system ? update_system() : ferrolin::update_system();
+    const std::string& base = system.base_dir;
+    const JournalState state = base.empty() ? JournalState::none : journal_state(folder_staging_path(base), base);
+    update_interrupted = state == JournalState::pending || state == JournalState::damaged;
 }
 
 std::string App::update_blocker() const {
@@ -135,6 +143,7 @@ void App::poll_update() {
     save_settings_now(screens);
     const ApplyResult result = apply_update(update_plan, download, digest, launcher_args, true);
     std::fprintf(stderr, "launcher: update: %s\n", result.message.c_str());
+    note_interrupted_update();
     if (result.relaunched) {
         update_progress = UpdateIdle;
         prompt_open = false;
@@ -346,6 +355,15 @@ void App::draw_updates_section(float column) {
         row_label("Update", column);
         ImGui::PushTextWrapPos(0.0f);
         ImGui::TextDisabled("This build cannot update itself. %s", blocker.c_str());
+        ImGui::PopTextWrapPos();
+    }
+
+    if (update_interrupted) {
+        ImGui::SetCursorPosX(column);
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextColored(rgb_color(kColorAccent, 1.0f), "%s",
+                           "The last update was interrupted and could not be undone: the install may be damaged. Get "
+                           "the release from its page.");
         ImGui::PopTextWrapPos();
     }
 

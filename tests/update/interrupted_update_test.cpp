@@ -18,8 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
+#include "app/gui_driver.h"
+#include "app/stderr_capture.h"
 #include "selftest/child_run.h"
 #include "test_util.h"
+#include "update/cleanup.h"
 #include "update/update_plan.h"
 
 namespace ferrolin {
@@ -119,23 +123,26 @@ std::vector<std::string> lines_of(const std::string& text) {
 constexpr char kUndone[] = "launcher: an interrupted update was undone; the install is as it was\n";
 
 // The old install, the release's zip, and what the whole old and the whole
-// new install hold, each made without the update's code.
-class InterruptedUpdateTest : public testing::Test {
+// new install hold, each made without the update's code; on its own, or
+// beside the App's window.
+template <typename Base>
+class Bench : public Base {
 protected:
     void SetUp() override {
+        Base::SetUp();
         ASSERT_FALSE(tar.empty()) << "bsdtar is needed (libarchive-tools)";
-        write_files(dir / "template", kOldInstall);
-        write_files(dir / "zip-source", kRelease);
-        ASSERT_EQ(std::system(("cd '" + dir / "zip-source" + "' && '" + tar + "' --format zip -cf '" + zip + "' *")
+        write_files(work / "template", kOldInstall);
+        write_files(work / "zip-source", kRelease);
+        ASSERT_EQ(std::system(("cd '" + work / "zip-source" + "' && '" + tar + "' --format zip -cf '" + zip + "' *")
                                   .c_str()),
                   0);
         digest = "sha256:" + test::sha256_of(test::read_text(zip));
         // Folders the update makes get SDL's mode, not the zip's: contents
         // are compared, and the two programs checked for being executable.
-        old_install = test::tree_snapshot(dir / "template", false);
-        ASSERT_TRUE(copy_tree(dir / "template", dir / "expected-new"));
-        write_files(dir / "expected-new", kRelease);
-        new_install = test::tree_snapshot(dir / "expected-new", false);
+        old_install = test::tree_snapshot(work / "template", false);
+        ASSERT_TRUE(copy_tree(work / "template", work / "expected-new"));
+        write_files(work / "expected-new", kRelease);
+        new_install = test::tree_snapshot(work / "expected-new", false);
         ASSERT_NE(old_install, new_install);
     }
 
@@ -144,10 +151,10 @@ protected:
     };
     // A fresh copy of the old install and of the download, for one try.
     Trial fresh(const std::string& name) {
-        const std::string folder = dir / name;
+        const std::string folder = work / name;
         fs::create_directories(folder);
         Trial t{folder + "/install", folder + "/wqx-update.zip", folder + "/install/wqx-update.tmp"};
-        EXPECT_TRUE(copy_tree(dir / "template", t.install));
+        EXPECT_TRUE(copy_tree(work / "template", t.install));
         fs::copy_file(zip, t.download);
         return t;
     }
@@ -159,10 +166,20 @@ protected:
     }
     // The steps of an undisturbed run, one line each.
     std::vector<std::string> steps_of(const std::function<ChildRun(const std::string&)>& run) {
-        const std::string log = dir / ("trace-" + std::to_string(traces++));
+        const std::string log = work / ("trace-" + std::to_string(traces++));
         const ChildRun r = run(log);
         EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
         return lines_of(test::read_text(log));
+    }
+    // The step after which the new launcher is in: every other move is then
+    // there to undo.
+    long launcher_in() {
+        const std::vector<std::string> steps = steps_of([&](const std::string& log) { return update(fresh("whole"), 0, log); });
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (steps[i].rfind("rename\t", 0) == 0 && steps[i].find("/new/wqx-launcher\t") != std::string::npos)
+                return long(i + 1);
+        ADD_FAILURE() << "the new launcher's rename was not traced";
+        return 0;
     }
     // What must hold after any kill and the start after it; "old" or "new"
     // for a whole install, else what is wrong.
@@ -178,13 +195,15 @@ protected:
         return verdict;
     }
 
-    TempDir dir;
+    TempDir work;
     std::string tar = path_search("bsdtar", SDL_getenv("PATH") ? SDL_getenv("PATH") : "");
-    std::string zip = dir / "release.zip";
+    std::string zip = work / "release.zip";
     std::string digest;
     Snapshot old_install, new_install;
     int traces = 0;
 };
+
+using InterruptedUpdateTest = Bench<testing::Test>;
 
 TEST_F(InterruptedUpdateTest, KilledAtEveryStepLeavesAWholeInstall) {
     const std::vector<std::string> steps = steps_of([&](const std::string& log) { return update(fresh("whole"), 0, log); });
@@ -211,7 +230,7 @@ TEST_F(InterruptedUpdateTest, KilledAtEveryStepLeavesAWholeInstall) {
         fs::copy_file(zip, t.download, fs::copy_options::overwrite_existing);
         const ChildRun again = update(t, 0);
         EXPECT_EQ(again.exit_code, 0) << "the next update: " << again.out;
-        fs::remove_all(dir / ("k" + std::to_string(k)));
+        fs::remove_all(work / ("k" + std::to_string(k)));
     }
     // Both ends are met: early kills leave the old install, late ones the new.
     EXPECT_GT(olds, 0);
@@ -221,13 +240,8 @@ TEST_F(InterruptedUpdateTest, KilledAtEveryStepLeavesAWholeInstall) {
 
 // A start killed while it undoes, then another start.
 TEST_F(InterruptedUpdateTest, StartKilledWhileUndoingIsFinishedByTheNext) {
-    // Killed right after the new launcher came in: every other move to undo.
-    const std::vector<std::string> steps = steps_of([&](const std::string& log) { return update(fresh("whole"), 0, log); });
-    long launcher_in = 0;
-    for (size_t i = 0; i < steps.size() && !launcher_in; ++i)
-        if (steps[i].rfind("rename\t", 0) == 0 && steps[i].find("/new/wqx-launcher\t") != std::string::npos)
-            launcher_in = long(i + 1);
-    ASSERT_GT(launcher_in, 0) << "the new launcher's rename was not traced";
+    const long launcher_in = this->launcher_in();
+    ASSERT_GT(launcher_in, 0);
     const std::vector<std::string> undo = steps_of([&](const std::string& log) {
         const Trial t = fresh("undo");
         update(t, launcher_in);
@@ -242,7 +256,7 @@ TEST_F(InterruptedUpdateTest, StartKilledWhileUndoingIsFinishedByTheNext) {
         const ChildRun next = start(t);
         EXPECT_EQ(next.err, kUndone);
         EXPECT_EQ(judge(t), "old");
-        fs::remove_all(dir / ("j" + std::to_string(j)));
+        fs::remove_all(work / ("j" + std::to_string(j)));
     }
 }
 
@@ -301,6 +315,62 @@ TEST_F(InterruptedUpdateTest, JournalIsOnTheDiskBeforeTheFirstMoveAndTheMovesBef
     for (const auto& [folder, at] : last_arrival)
         EXPECT_TRUE(synced_in("fsync", folder, at + 1, done)) << folder << " is not synced before the journal is done";
     EXPECT_TRUE(synced_in("fsync", staging, done + 1, steps.size())) << "the mark is not synced";
+}
+
+using InterruptedUpdateWindowTest = Bench<test::GuiTest>;
+
+// An undo that cannot finish (the install folder made read-only) keeps
+// everything, the previous launcher too, and the window says the install may
+// be damaged; a later start that can undo it does.
+TEST_F(InterruptedUpdateWindowTest, UndoThatCannotFinishIsKeptAndShown) {
+    const long launcher_in = this->launcher_in();
+    ASSERT_GT(launcher_in, 0);
+    const Trial t = fresh("locked");
+    ASSERT_EQ(update(t, launcher_in).signal, SIGKILL);
+    ASSERT_TRUE(test::give_to_nobody(work.path()));
+    ASSERT_EQ(chmod(t.install.c_str(), 0555), 0);
+    UpdateSystem system;
+    system.base_dir = t.install;
+    const std::string log = test::unprivileged_child_report([&] {
+        test::StderrCapture capture;
+        cleanup_previous_update(system);
+        return capture.finish();
+    });
+    EXPECT_EQ(log, "launcher: " + t.staging + ": an interrupted update could not be undone; kept\n");
+    EXPECT_TRUE(test::exists(t.staging));
+    EXPECT_EQ(test::read_text(t.install + "/wqx-launcher.old"), kOldInstall.at("wqx-launcher"));
+
+    const std::string message =
+        "The last update was interrupted and could not be undone: the install may be damaged. Get the release from "
+        "its page.";
+    AppOptions options;
+    options.release_repo = "owner/game";
+    options.check_updates = false;
+    options.update_system = [&] {
+        UpdateSystem folder;
+        folder.kind = 2;
+        folder.base_dir = t.install;
+        folder.tar = tar;
+        return folder;
+    };
+    open(System, options);
+    EXPECT_TRUE(shows(message)) << frame_text();
+    // In the accent colour, in the rows above the section's buttons.
+    const auto accent_above_buttons = [&] {
+        ImRect buttons;
+        if (!locate_in_sight("page", {"Check now"}, buttons)) return false;
+        const float line = ImGui::GetFontSize();
+        return picture().has(ImRect(0, buttons.Min.y - 3 * line, 1280, buttons.Min.y), 0xE8873A);
+    };
+    EXPECT_TRUE(accent_above_buttons());
+
+    ASSERT_EQ(chmod(t.install.c_str(), 0755), 0);
+    EXPECT_EQ(start(t).err, kUndone);
+    EXPECT_EQ(judge(t), "old");
+    app.reset();
+    open(System, options);
+    EXPECT_FALSE(shows(message));
+    EXPECT_FALSE(accent_above_buttons());
 }
 
 }  // namespace
