@@ -105,13 +105,14 @@ void sync_disk_of(const std::string& folder) {
     close(fd);
 }
 
-// Every folder whose entries the moves changed, so the journal is marked
-// done only once the moves themselves would survive a power cut.
-void sync_changed_folders(const MoveJournal& journal, const std::string& target) {
+// Every folder of the install that a move brought something into, so the
+// journal is marked done only once the moves would survive a power cut. What
+// went aside into the staging folder goes with it.
+void sync_changed_folders(const MoveJournal& journal, const std::string& staging) {
     std::set<std::string> folders;
     for (const JournalMove& move : journal) {
         const std::string& arrived = move.kind == JournalMove::move ? move.destination : move.source;
-        if (arrived.compare(0, target.size() + 1, target + "/") == 0) folders.insert(path_dir(arrived));
+        if (arrived.compare(0, staging.size() + 1, staging + "/") != 0) folders.insert(path_dir(arrived));
     }
     for (const std::string& folder : folders) sync_folder(folder);
 }
@@ -189,7 +190,7 @@ ApplyResult apply_folder_update(const UpdatePlan& plan, const std::string& downl
     for (const JournalMove& move : journal)
         if (!(moved = journaled_move(error, move))) break;
     if (moved) {
-        sync_changed_folders(journal, target);
+        sync_changed_folders(journal, staging);
         if (!mark_journal_done(staging)) {
             error = "cannot mark the update done in " + staging + ": " + SDL_GetError();
             moved = false;
