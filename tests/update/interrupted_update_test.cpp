@@ -258,6 +258,7 @@ TEST_F(InterruptedUpdateTest, StartKilledWhileUndoingIsFinishedByTheNext) {
         EXPECT_EQ(judge(t), "old");
         fs::remove_all(work / ("j" + std::to_string(j)));
     }
+    std::printf("%zu kill points of the start that undoes %ld steps\n", undo.size(), launcher_in);
 }
 
 // A power cut cannot be made by a kill, but the order of the syncs shows
