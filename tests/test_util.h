@@ -47,6 +47,20 @@ inline void write_text(const std::string& path, const std::string& text) {
     out << text;
 }
 
+// Files by path below folder, their folders made; a path ending in "/" is a
+// folder of its own.
+inline void write_files(const std::string& folder, const std::map<std::string, std::string>& files) {
+    for (const auto& [path, bytes] : files) {
+        const std::filesystem::path full = folder + "/" + path;
+        if (path.back() == '/') {
+            std::filesystem::create_directories(full);
+            continue;
+        }
+        std::filesystem::create_directories(full.parent_path());
+        write_text(full.string(), bytes);
+    }
+}
+
 inline std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

@@ -11,36 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "selftest/child_run.h"
+#include "sync_trace/traced_child.h"
 #include "test_util.h"
 
 namespace ferrolin {
 namespace {
 
-using test::ChildCommand;
+using test::Call;
 using test::ChildRun;
 using test::read_text;
-using test::run_child;
+using test::read_trace;
 using test::TempDir;
 using test::write_text;
-
-struct Call {
-    std::string op, path, detail;
-};
-
-std::vector<Call> read_trace(const std::string& log) {
-    std::vector<Call> calls;
-    std::istringstream in(read_text(log));
-    for (std::string line; std::getline(in, line);) {
-        Call call;
-        std::istringstream fields(line);
-        std::getline(fields, call.op, '\t');
-        std::getline(fields, call.path, '\t');
-        std::getline(fields, call.detail);
-        calls.push_back(call);
-    }
-    return calls;
-}
 
 std::string shown(const std::vector<Call>& calls) {
     std::string text = "the trace:\n";
@@ -48,15 +30,8 @@ std::string shown(const std::vector<Call>& calls) {
     return text;
 }
 
-// The child under the trace. ld.so takes the last LD_PRELOAD it finds, which
-// is ours, so a library preloaded into the tests stays loaded too.
 ChildRun run_traced(const std::vector<std::string>& args, const std::string& log) {
-    std::string preload = WQX_SYNC_TRACE_LIB;
-    if (const char* outer = getenv("LD_PRELOAD"); outer && *outer) preload += std::string(":") + outer;
-    ChildCommand command{args, {"LD_PRELOAD=" + preload, "WQX_SYNC_TRACE_LOG=" + log}};
-    command.argv0 = "sync_child";
-    command.exe = WQX_SYNC_CHILD;
-    return run_child(command);
+    return test::run_sync_child(args, {"WQX_SYNC_TRACE_LOG=" + log});
 }
 
 struct Replacement {

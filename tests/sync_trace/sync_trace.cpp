@@ -83,6 +83,14 @@ void step_done() {
     if (kill_at > 0 && __atomic_add_fetch(&steps, 1, __ATOMIC_SEQ_CST) == kill_at) raise(SIGKILL);
 }
 
+int synced(const char* op, int fd, int result) {
+    if (result == 0) {
+        note_sync(op, fd);
+        step_done();
+    }
+    return result;
+}
+
 void note_rename(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, const char* op = "rename") {
     note(op, absolute(olddirfd, oldpath), absolute(newdirfd, newpath));
     step_done();
@@ -94,32 +102,17 @@ extern "C" {
 
 int fsync(int fd) {
     static const auto next = real<int (*)(int)>("fsync");
-    const int r = next(fd);
-    if (r == 0) {
-        note_sync("fsync", fd);
-        step_done();
-    }
-    return r;
+    return synced("fsync", fd, next(fd));
 }
 
 int fdatasync(int fd) {
     static const auto next = real<int (*)(int)>("fdatasync");
-    const int r = next(fd);
-    if (r == 0) {
-        note_sync("fdatasync", fd);
-        step_done();
-    }
-    return r;
+    return synced("fdatasync", fd, next(fd));
 }
 
 int syncfs(int fd) {
     static const auto next = real<int (*)(int)>("syncfs");
-    const int r = next(fd);
-    if (r == 0) {
-        note_sync("syncfs", fd);
-        step_done();
-    }
-    return r;
+    return synced("syncfs", fd, next(fd));
 }
 
 int link(const char* oldpath, const char* newpath) {

@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
+using test::write_files;
 
 std::string bsdtar() { return path_search("bsdtar", SDL_getenv("PATH") ? SDL_getenv("PATH") : ""); }
 
@@ -38,18 +39,6 @@ const Files kRelease = {
     {"wqx-launcher", "new launcher"}, {"wqx", "new game"},          {"data/a.bin", "new a"},
     {"data/b.bin", "new b"},          {"mods/base/mod.json", "base"}, {"docs/readme.txt", "read me"},
 };
-
-void write_files(const std::string& folder, const Files& files) {
-    for (const auto& [path, bytes] : files) {
-        const std::string full = folder + "/" + path;
-        if (full.back() == '/') {
-            ASSERT_TRUE(SDL_CreateDirectory(full.c_str())) << full;
-            continue;
-        }
-        ASSERT_TRUE(SDL_CreateDirectory(fs::path(full).parent_path().c_str())) << full;
-        test::write_text(full, bytes);
-    }
-}
 
 // A release folder with the user's own files beside the release's, and a
 // download waiting for it.

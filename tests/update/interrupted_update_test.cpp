@@ -21,7 +21,7 @@
 #include "app/app.h"
 #include "app/gui_driver.h"
 #include "app/stderr_capture.h"
-#include "selftest/child_run.h"
+#include "sync_trace/traced_child.h"
 #include "test_util.h"
 #include "update/cleanup.h"
 #include "update/update_plan.h"
@@ -30,7 +30,7 @@ namespace ferrolin {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ChildCommand;
+using test::Call;
 using test::ChildRun;
 using test::TempDir;
 
@@ -72,13 +72,11 @@ const Files kRelease = {
     {"extra/deep/e.txt", "e"},
 };
 
+// The files, with the launcher and the game executable as a release has them.
 void write_files(const std::string& folder, const Files& files) {
-    for (const auto& [path, bytes] : files) {
-        const std::string full = folder + "/" + path;
-        fs::create_directories(fs::path(full).parent_path());
-        test::write_text(full, bytes);
-        chmod(full.c_str(), path == "wqx" || path == "wqx-launcher" ? 0755 : 0644);
-    }
+    test::write_files(folder, files);
+    for (const auto& [path, bytes] : files)
+        chmod((folder + "/" + path).c_str(), path == "wqx" || path == "wqx-launcher" ? 0755 : 0644);
 }
 
 bool copy_tree(const std::string& from, const std::string& to) {
@@ -99,26 +97,13 @@ std::string differences(const Snapshot& got, const Snapshot& want) {
 // The sync child under the preloaded library: killed after its kill_at-th
 // step when that is not 0, its steps noted in log when that is given.
 ChildRun run_steps(const std::vector<std::string>& args, long kill_at, const std::string& log = "") {
-    std::string preload = WQX_SYNC_TRACE_LIB;
-    if (const char* outer = getenv("LD_PRELOAD"); outer && *outer) preload += std::string(":") + outer;
-    std::vector<std::string> env = {"LD_PRELOAD=" + preload};
+    std::vector<std::string> env;
     if (kill_at > 0) env.push_back("WQX_SYNC_KILL_AT=" + std::to_string(kill_at));
     if (!log.empty()) env.push_back("WQX_SYNC_TRACE_LOG=" + log);
-    ChildCommand command{args, env};
-    command.argv0 = "sync_child";
-    command.exe = WQX_SYNC_CHILD;
-    return run_child(command);
+    return test::run_sync_child(args, env);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
+std::string shown(const Call& step) { return step.op + " " + step.path + " " + step.detail; }
 
 constexpr char kUndone[] = "launcher: an interrupted update was undone; the install is as it was\n";
 
@@ -164,19 +149,22 @@ protected:
     ChildRun start(const Trial& t, long kill_at = 0, const std::string& log = "") {
         return run_steps({"cleanup", t.install}, kill_at, log);
     }
-    // The steps of an undisturbed run, one line each.
-    std::vector<std::string> steps_of(const std::function<ChildRun(const std::string&)>& run) {
+    // The steps of an undisturbed run.
+    std::vector<Call> steps_of(const std::function<ChildRun(const std::string&)>& run) {
         const std::string log = work / ("trace-" + std::to_string(traces++));
         const ChildRun r = run(log);
         EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-        return lines_of(test::read_text(log));
+        return test::read_trace(log);
     }
     // The step after which the new launcher is in: every other move is then
     // there to undo.
     long launcher_in() {
-        const std::vector<std::string> steps = steps_of([&](const std::string& log) { return update(fresh("whole"), 0, log); });
+        const std::vector<Call> steps = steps_of([&](const std::string& log) { return update(fresh("whole"), 0, log); });
+        const std::string fresh_launcher = "/new/wqx-launcher";
         for (size_t i = 0; i < steps.size(); ++i)
-            if (steps[i].rfind("rename\t", 0) == 0 && steps[i].find("/new/wqx-launcher\t") != std::string::npos)
+            if (steps[i].op == "rename" && steps[i].path.size() >= fresh_launcher.size() &&
+                steps[i].path.compare(steps[i].path.size() - fresh_launcher.size(), std::string::npos,
+                                      fresh_launcher) == 0)
                 return long(i + 1);
         ADD_FAILURE() << "the new launcher's rename was not traced";
         return 0;
@@ -206,12 +194,12 @@ protected:
 using InterruptedUpdateTest = Bench<testing::Test>;
 
 TEST_F(InterruptedUpdateTest, KilledAtEveryStepLeavesAWholeInstall) {
-    const std::vector<std::string> steps = steps_of([&](const std::string& log) { return update(fresh("whole"), 0, log); });
+    const std::vector<Call> steps = steps_of([&](const std::string& log) { return update(fresh("whole"), 0, log); });
     // Every rename of the moves, the launcher's link and the syncs.
     ASSERT_GE(steps.size(), kRelease.size() + 10) << "too few steps traced";
     int olds = 0, news = 0;
     for (size_t k = 1; k <= steps.size(); ++k) {
-        SCOPED_TRACE("killed after step " + std::to_string(k) + ": " + steps[k - 1]);
+        SCOPED_TRACE("killed after step " + std::to_string(k) + ": " + shown(steps[k - 1]));
         const Trial t = fresh("k" + std::to_string(k));
         const ChildRun killed = update(t, long(k));
         ASSERT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;
@@ -242,14 +230,14 @@ TEST_F(InterruptedUpdateTest, KilledAtEveryStepLeavesAWholeInstall) {
 TEST_F(InterruptedUpdateTest, StartKilledWhileUndoingIsFinishedByTheNext) {
     const long launcher_in = this->launcher_in();
     ASSERT_GT(launcher_in, 0);
-    const std::vector<std::string> undo = steps_of([&](const std::string& log) {
+    const std::vector<Call> undo = steps_of([&](const std::string& log) {
         const Trial t = fresh("undo");
         update(t, launcher_in);
         return start(t, 0, log);
     });
     ASSERT_GE(undo.size(), kRelease.size()) << "too few undo steps traced";
     for (size_t j = 1; j <= undo.size(); ++j) {
-        SCOPED_TRACE("the start killed after step " + std::to_string(j) + ": " + undo[j - 1]);
+        SCOPED_TRACE("the start killed after step " + std::to_string(j) + ": " + shown(undo[j - 1]));
         const Trial t = fresh("j" + std::to_string(j));
         ASSERT_EQ(update(t, launcher_in).signal, SIGKILL);
         ASSERT_EQ(start(t, long(j)).signal, SIGKILL);
@@ -268,27 +256,17 @@ TEST_F(InterruptedUpdateTest, JournalIsOnTheDiskBeforeTheFirstMoveAndTheMovesBef
     const Trial t = fresh("traced");
     const std::string install = fs::canonical(t.install).string();
     const std::string staging = install + "/wqx-update.tmp";
-    struct Step {
-        std::string op, from, to;
-    };
-    std::vector<Step> steps;
-    for (const std::string& line : steps_of([&](const std::string& log) { return update(t, 0, log); })) {
-        Step step;
-        const size_t tab = line.find('\t'), second = line.find('\t', tab + 1);
-        step.op = line.substr(0, tab);
-        step.from = line.substr(tab + 1, second - tab - 1);
-        step.to = line.substr(second + 1);
-        steps.push_back(step);
-    }
+    // A rename's or a link's path and detail are its two names.
+    const std::vector<Call> steps = steps_of([&](const std::string& log) { return update(t, 0, log); });
     const auto index_of = [&](const std::string& op, const std::string& from, const std::string& to) {
         for (size_t i = 0; i < steps.size(); ++i)
-            if (steps[i].op == op && steps[i].from == from && steps[i].to == to) return i;
+            if (steps[i].op == op && steps[i].path == from && steps[i].detail == to) return i;
         return steps.size();
     };
     // Whether op was done on path at a step from first up to, not with, end.
     const auto synced_in = [&](const std::string& op, const std::string& path, size_t first, size_t end) {
         for (size_t i = first; i < end && i < steps.size(); ++i)
-            if (steps[i].op == op && steps[i].from == path) return true;
+            if (steps[i].op == op && steps[i].path == path) return true;
         return false;
     };
     const auto in_staging = [&](const std::string& path) { return path.rfind(staging + "/", 0) == 0; };
@@ -301,9 +279,9 @@ TEST_F(InterruptedUpdateTest, JournalIsOnTheDiskBeforeTheFirstMoveAndTheMovesBef
     std::map<std::string, size_t> last_arrival;  // a folder that received a move, and when it last did
     for (size_t i = 0; i < steps.size(); ++i) {
         if (steps[i].op != "rename" && steps[i].op != "link") continue;
-        if (in_staging(steps[i].from) && in_staging(steps[i].to)) continue;
+        if (in_staging(steps[i].path) && in_staging(steps[i].detail)) continue;
         first_move = std::min(first_move, i);
-        if (!in_staging(steps[i].to)) last_arrival[steps[i].to.substr(0, steps[i].to.rfind('/'))] = i;
+        if (!in_staging(steps[i].detail)) last_arrival[steps[i].detail.substr(0, steps[i].detail.rfind('/'))] = i;
     }
     ASSERT_LT(first_move, done) << "no move into the install";
     EXPECT_LT(written, first_move) << "a move before the journal";
