@@ -119,16 +119,18 @@ std::string path_search(const std::string& name, const std::string& folders) {
 }
 
 bool lies_in_appdir(const std::string& exe, const std::string& appdir) {
-    if (appdir.empty() || exe.empty()) return false;
+    // The runtime sets an absolute mount point; "/" or a relative name would
+    // take in any program.
+    if (appdir.empty() || appdir[0] != '/' || exe.empty()) return false;
     const std::string dir = real_path(appdir);
-    if (dir == "/") return true;
+    if (dir.empty() || dir == "/") return false;
     return exe.size() > dir.size() && exe.compare(0, dir.size(), dir) == 0 && exe[dir.size()] == '/';
 }
 
 void forget_foreign_appimage() {
     const char* appdir = SDL_getenv("APPDIR");
-    if (!appdir) return;
-    if (!lies_in_appdir(own_executable_path(), appdir)) SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), "APPIMAGE");
+    if (!lies_in_appdir(own_executable_path(), appdir ? appdir : ""))
+        SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), "APPIMAGE");
 }
 
 }  // namespace ferrolin

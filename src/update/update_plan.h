@@ -45,11 +45,13 @@ bool folder_is_writable(const std::string& folder, std::string& error);
 // The first regular file named name in a ":"-separated list of folders.
 std::string path_search(const std::string& name, const std::string& folders);
 
-// Whether the executable exe lies inside appdir (its real path).
+// Whether the executable exe lies inside appdir (by its real path), an
+// absolute folder other than "/".
 bool lies_in_appdir(const std::string& exe, const std::string& appdir);
 // An AppImage's runtime hands "APPIMAGE" and "APPDIR" to everything it starts.
-// When "APPDIR" is set and this executable is not inside it, "APPIMAGE" names
-// another program's image: it is removed from SDL's environment so that no
+// "APPIMAGE" is this launcher's own image only when this executable lies
+// inside "APPDIR"; otherwise it names another program's image (or nothing
+// vouches for it), and it is removed from SDL's environment so that no
 // update, clean-up or shortcut ever targets that image.
 void forget_foreign_appimage();
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/stderr_capture.h"
+#include "data/paths.h"
 #include "launcher_run.h"
 #include "test_util.h"
 #include "update/cleanup.h"
@@ -97,10 +98,13 @@ TEST(CleanupTest, StartRemovesTheCopyOnlyForItsOwnImage) {
         bool removed;
     };
     const Case cases[] = {
-        {"own image", {"-u", "APPDIR", own, no_video}, true},
+        // As the image's runtime starts it: the launcher lies in "APPDIR".
+        {"own image", {"APPDIR=" + path_dir(WQX_LAUNCHER_EXE), own, no_video}, true},
         // Started by another program's image: its variables say so.
         {"another image", {own, "APPDIR=" + dir.path(), no_video}, false},
         {"empty APPDIR", {own, "APPDIR=", no_video}, false},
+        {"APPDIR is the root", {own, "APPDIR=/", no_video}, false},
+        {"no APPDIR", {"-u", "APPDIR", own, no_video}, false},
         {"no image", {"-u", "APPDIR", "-u", "APPIMAGE", no_video}, false},
     };
     for (const Case& c : cases) {

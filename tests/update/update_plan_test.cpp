@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "data/paths.h"
@@ -238,6 +239,11 @@ TEST(PathSearchTest, FirstFolderWithTheFile) {
     for (const Case& cs : cases) EXPECT_EQ(path_search("tar", cs.list), cs.found) << cs.list;
 }
 
+// The same folder named from the current folder, as "../../x".
+std::string relative_to_cwd(const std::string& folder) {
+    return std::filesystem::path(folder).lexically_relative(std::filesystem::current_path()).string();
+}
+
 TEST(ForeignAppImageTest, InsideTheImageFolderOrNot) {
     TempDir dir;
     ASSERT_TRUE(SDL_CreateDirectory((dir / "usr").c_str()));
@@ -256,7 +262,11 @@ TEST(ForeignAppImageTest, InsideTheImageFolderOrNot) {
         {"/usr/bin/wqx-launcher", dir.path(), false},
         {"/usr/bin/wqx-launcher", "", false},
         {"", dir.path(), false},
-        {"/usr/bin/wqx-launcher", "/", true},
+        // The runtime's folder is absolute and never "/", which holds every program.
+        {"/usr/bin/wqx-launcher", "/", false},
+        {"/usr/bin/wqx-launcher", "//", false},
+        {"/usr/bin/wqx-launcher", "/usr/..", false},
+        {dir / "usr/bin/wqx-launcher", relative_to_cwd(dir.path()), false},
     };
     for (const Case& c : cases) EXPECT_EQ(lies_in_appdir(c.exe, c.appdir), c.inside) << c.exe << " in " << c.appdir;
 }
@@ -269,7 +279,10 @@ TEST(ForeignAppImageTest, AnotherImagesVariableIsForgotten) {
         std::optional<std::string> appdir;
         bool kept;
     };
-    const Case cases[] = {{dir.path(), false}, {"", false}, {own_dir, true}, {std::nullopt, true}};
+    const Case cases[] = {
+        {dir.path(), false},      {"", false},  {own_dir, true}, {std::nullopt, false}, {"/", false},
+        {relative_to_cwd(own_dir), false},  // a relative name vouches for nothing
+    };
     for (const Case& c : cases) {
         SdlEnv image("APPIMAGE", "/apps/other.AppImage");
         SdlEnv appdir("APPDIR", c.appdir);
