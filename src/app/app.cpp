@@ -150,7 +150,7 @@ bool App::open_url_logged(const std::string& address) {
 
 bool App::busy() const {
     return disc_check.state == 1 || game.process != nullptr || update_check.state == UpdateChecking ||
-           update_progress == UpdateDownloading || update_progress == UpdateInstalling;
+           update_under_way();
 }
 
 bool App::hidden() const { return SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN; }

@@ -89,6 +89,8 @@ public:
     // Why Update now cannot run; empty when it can.
     std::string update_blocker() const;
     bool can_update_itself() const;
+    // A download or an installation runs: no game may start.
+    bool update_under_way() const;
     void check_for_updates();
     void start_update();
     void poll_update_check();

@@ -63,14 +63,18 @@ std::string App::update_blocker() const {
 
 bool App::can_update_itself() const { return update_blocker().empty(); }
 
+bool App::update_under_way() const {
+    return update_progress == UpdateDownloading || update_progress == UpdateInstalling;
+}
+
 void App::check_for_updates() {
-    if (update_progress == UpdateDownloading || update_progress == UpdateInstalling) return;
+    if (update_under_way()) return;
     prompt_on_result = false;
     update_check.start();
 }
 
 void App::start_update() {
-    if (update_progress == UpdateDownloading || update_progress == UpdateInstalling || game.process ||
+    if (update_under_way() || game.process ||
         update_check.state != UpdateNewer)
         return;
     refresh_update_plan();
@@ -84,6 +88,12 @@ void App::start_update() {
     if (release.digest.empty()) {
         fail_update("GitHub gives no SHA-256 digest for " + release.asset_name +
                     ", so a download could not be verified: nothing was downloaded or changed.");
+        return;
+    }
+    // curl would take an address that begins with "-" as one of its options.
+    if (release.download_url.compare(0, 8, "https://") != 0) {
+        fail_update("The release's download address is not an https address (" + release.download_url +
+                    "); nothing was downloaded or changed.");
         return;
     }
     make_dirs(settings_dir.path);
@@ -105,6 +115,9 @@ void App::poll_update_check() {
     Version skipped;
     const bool offered = !parse_version(settings->settings.launcher.updates.skipped, skipped) ||
                          update_check.release.version.compare(skipped) > 0;
+    // The prompt offers only what the latest check found: an offer still
+    // waiting for the Play page goes when a later check ends otherwise.
+    if (state != UpdateNewer && update_progress == UpdateIdle) prompt_open = false;
     if (offered && prompt_on_result && state == UpdateNewer) {
         prompt_open = true;
         if (update_now && update_blocker().empty()) {
@@ -132,6 +145,8 @@ void App::poll_update() {
         return;
     }
     if (update_progress != UpdateInstalling) return;
+    // Installing relaunches the launcher and quits: never under a running game.
+    if (game.process) return;
     const std::string& download = update_plan.download;
     const std::string digest = "sha256:" + update_check.release.digest;
     std::string error;
@@ -202,7 +217,9 @@ void App::open_release_page() { open_url_logged(release_page_url(update_check));
 
 void App::draw_update_prompt() {
     if (prompt_open && !prompt_shown) {
-        const bool may_open = (page == Play || update_progress != UpdateIdle) && !game.process &&
+        // An offer waits while a check runs: it may end with nothing newer.
+        const bool offer = update_progress == UpdateIdle;
+        const bool may_open = (offer ? page == Play && update_check.state == UpdateNewer : true) && !game.process &&
                               !screens.capture.active;
         if (may_open) {
             if (!ImGui::IsPopupOpen(kPromptTitle)) ImGui::OpenPopup(kPromptTitle);
@@ -309,7 +326,7 @@ void App::draw_update_prompt_body() {
 
 void App::draw_updates_section(float column) {
     Settings::Launcher::Updates& updates = settings->settings.launcher.updates;
-    const bool busy = update_progress == UpdateDownloading || update_progress == UpdateInstalling;
+    const bool busy = update_under_way();
     section_heading("Updates");
 
     row_label("At start", column);

@@ -16,6 +16,11 @@
 namespace ferrolin {
 
 void App::play() {
+    // The update ends by relaunching the launcher, which must not leave a game behind.
+    if (update_under_way()) {
+        std::fprintf(stderr, "launcher: the game is not started while an update is under way\n");
+        return;
+    }
     run_message.clear();
     run_lines.clear();
     if (game.process) return;
@@ -105,7 +110,8 @@ void App::draw_play_page() {
     ImGui::Spacing();
 
     const bool running = game.process != nullptr;
-    const bool enabled = state == 4 && !game_path.empty() && !running && settings->state != 3 &&
+    const bool updating = update_under_way();
+    const bool enabled = state == 4 && !game_path.empty() && !running && !updating && settings->state != 3 &&
                          !settings_dir.path.empty();
     ImGui::PushStyleColor(ImGuiCol_Button, rgb_color(kColorAccent, enabled ? 0.85f : 0.35f));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, rgb_color(kColorAccent, 1.0f));
@@ -119,6 +125,8 @@ void App::draw_play_page() {
     if (!enabled) {
         if (running) {
             ImGui::TextDisabled("The game is running.");
+        } else if (updating) {
+            ImGui::TextDisabled("An update of the launcher is under way: Play waits until it is done.");
         } else if (state != 4) {
             ImGui::TextDisabled("Choose and check the disc first (the Disc screen).");
         } else if (!game_path.empty() && !settings_dir.path.empty()) {

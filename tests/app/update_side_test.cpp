@@ -16,6 +16,7 @@
 
 #include "app/app.h"
 #include "app/controls_page.h"
+#include "app/disc.h"
 #include "data/paths.h"
 #include "gui_driver.h"
 #include "http_server.h"
@@ -47,19 +48,23 @@ protected:
         server.route("/slow", {200, package, -1, 16384, 25});
     }
 
-    // The release service's answer for v<version>, whose package is served
-    // from route; digest is JSON text (a quoted digest or null).
+    // The release service's answer for v<version>, whose package lies at
+    // address; digest is JSON text (a quoted digest or null).
     void publish(const std::string& version, const std::string& digest, int64_t size,
-                 const std::string& route = "/package") {
+                 const std::string& address = download_url("/package")) {
         test::write_text(files / "release.json",
                          "{\"tag_name\": \"v" + version + "\", \"name\": \"Quillmoor " + version +
                              "\", \"html_url\": \"https://example.org/owner/game/releases/tag/v" + version +
                              "\", \"assets\": [{\"name\": \"wqx-" + version + "-x86_64.AppImage\", \"size\": " +
                              std::to_string(size) + ", \"digest\": " + digest +
-                             ", \"browser_download_url\": \"" + server.url(route) + "\"}]}");
+                             ", \"browser_download_url\": \"" + address + "\"}]}");
     }
+    // The launcher downloads only from https addresses: the wrapper curl
+    // below takes this host's to the local server.
+    static std::string download_url(const std::string& route) { return "https://downloads.test" + route; }
     void publish_package(const std::string& route = "/package") {
-        publish("0.5.0", "\"sha256:" + test::sha256_of(package) + "\"", static_cast<int64_t>(package.size()), route);
+        publish("0.5.0", "\"sha256:" + test::sha256_of(package) + "\"", static_cast<int64_t>(package.size()),
+                download_url(route));
     }
 
     AppOptions options() {
@@ -111,13 +116,19 @@ protected:
                                 std::string(1 << 20, 'x') + "\n";
     HttpServer server;
     std::vector<std::string> opened;
-    // The release check's request is answered from release.json; anything
-    // else (the download) goes to the real curl.
+    // The release check's request is answered from release.json, once no
+    // file "hold" holds it back; anything else (the download) goes to the
+    // real curl, with download_url's host turned into the local server.
     SdlEnv curl{"WQX_LAUNCHER_FAKE_CURL",
                 test::write_script(files / "curl",
                                    "for a in \"$@\"; do case \"$a\" in https://*/releases/latest)\n"
+                                   "  n=0; while [ -e '" + files / "hold" + "' ] && [ $n -lt 6000 ]; do sleep 0.01; "
+                                   "n=$((n+1)); done\n"
                                    "  cat '" + files / "release.json" + "'; printf '\\n@ferrolin-http-code 200\\n'; "
-                                   "exit 0;; esac; done\nexec '" +
+                                   "exit 0;; esac; done\n"
+                                   "n=$#; for a in \"$@\"; do case \"$a\" in " + download_url("/") + "*) a='" +
+                                       server.url("/") + "'\"${a#" + download_url("/") +
+                                       "}\";; esac; set -- \"$@\" \"$a\"; done; shift $n\nexec '" +
                                        path_search("curl", SDL_getenv("PATH") ? SDL_getenv("PATH") : "") +
                                        "' \"$@\"\n")};
     SdlEnv appimage{"APPIMAGE", image};
@@ -273,6 +284,49 @@ TEST_F(UpdateSideTest, CheckNowNeverOpensThePrompt) {
     EXPECT_TRUE(locate("page", {"Update now"}, rect)) << "Update now is offered in the section";
 }
 
+// The start-up check found a release while the Disc page was shown; the
+// player then checks again on the System page before going to Play. The
+// offer waits while that check runs and then shows only what it found.
+TEST_F(UpdateSideTest, AnOfferWaitingForPlayFollowsTheLatestCheck) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string offer;  // empty: no prompt
+    };
+    const Case cases[] = {
+        {"the check fails", [&] { test::write_text(files / "release.json", "<html>"); }, ""},
+        {"nothing newer", [&] { publish("0.4.0", "null", 100); }, ""},
+        {"a newer release still", [&] { publish("0.5.1", "null", 100); },
+         "Quillmoor 0.5.1 is available (you have 0.4.1)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        publish_package();
+        launch(options(), Disc);
+        ASSERT_EQ(app->update_check.state, UpdateNewer);
+        EXPECT_TRUE(app->prompt_open);
+        app->page = System;
+        frames(2);
+        test::write_text(files / "hold", "");
+        c.arrange();
+        ASSERT_TRUE(click("page", {"Check now"}));
+        app->page = Play;
+        frames(3);
+        EXPECT_EQ(app->update_check.state, UpdateChecking);
+        EXPECT_FALSE(app->prompt_shown) << "no earlier offer while a check runs";
+        SDL_RemovePath((files / "hold").c_str());
+        ASSERT_TRUE(until_check_judged());
+        frames(3);
+        EXPECT_EQ(app->prompt_shown, !c.offer.empty());
+        if (!c.offer.empty()) {
+            EXPECT_TRUE(shows(c.offer));
+            EXPECT_TRUE(shows("Update now downloads wqx-0.5.1-x86_64.AppImage, checks it and restarts the launcher."));
+        } else {
+            EXPECT_FALSE(app->prompt_open);
+        }
+    }
+}
+
 TEST_F(UpdateSideTest, NoCheckWithoutARepositoryOrWhenTurnedOff) {
     AppOptions none = options();
     none.release_repo = "";
@@ -314,7 +368,7 @@ TEST_F(UpdateSideTest, UpdateNowFromTheStart) {
         if (c.digest)
             publish_package("/slow");
         else
-            publish("0.5.0", "null", static_cast<int64_t>(package.size()), "/slow");
+            publish("0.5.0", "null", static_cast<int64_t>(package.size()), download_url("/slow"));
         SdlEnv image_env("APPIMAGE", c.appimage ? std::optional<std::string>(image) : std::nullopt);
         AppOptions o = options();
         o.update_now = true;
@@ -373,7 +427,7 @@ TEST_F(UpdateSideTest, EnterIsUpdateNowAndTheLauncherRelaunches) {
     const std::string said = log.finish();
     for (const std::string& line :
          {std::string("launcher: update prompt: Quillmoor 0.5.0 is available (you have 0.4.1)\n"),
-          "launcher: update: downloading " + server.url("/package") + " (" + std::to_string(package.size()) +
+          "launcher: update: downloading " + download_url("/package") + " (" + std::to_string(package.size()) +
               " bytes) to " + download() + "\n",
           "launcher: update: downloaded " + std::to_string(package.size()) + " bytes\n",
           "launcher: update: " + download() + " matches the release's SHA-256\n",
@@ -468,7 +522,8 @@ TEST_F(UpdateSideTest, GamepadAlone) {
     EXPECT_FALSE(app->prompt_shown);
 
     // A newer release than the skipped one is offered again.
-    publish("0.5.1", "\"sha256:" + test::sha256_of(package) + "\"", static_cast<int64_t>(package.size()), "/slow");
+    publish("0.5.1", "\"sha256:" + test::sha256_of(package) + "\"", static_cast<int64_t>(package.size()),
+            download_url("/slow"));
     start_in(dir, options());
     app->page = Play;
     until_prompt_appears();
@@ -502,7 +557,7 @@ TEST_F(UpdateSideTest, FailuresLeaveTheLauncherAsItWas) {
          "The download failed (the download has " + std::to_string(size) + " bytes, not " +
              std::to_string(size + 1) + "); nothing was changed.",
          kOldImage},
-        {"failed download", [&] { publish("0.5.0", digest, size, "/missing"); },
+        {"failed download", [&] { publish("0.5.0", digest, size, download_url("/missing")); },
          "The download failed (curl: (22) The requested URL returned error: 404); nothing was changed.", kOldImage},
         {"image cannot be replaced",
          [&] {
@@ -515,7 +570,7 @@ TEST_F(UpdateSideTest, FailuresLeaveTheLauncherAsItWas) {
         {"installed, not relaunched",
          [&] {
              server.route("/not-a-program", {200, "no program"});
-             publish("0.5.0", "\"sha256:" + test::sha256_of("no program") + "\"", 10, "/not-a-program");
+             publish("0.5.0", "\"sha256:" + test::sha256_of("no program") + "\"", 10, download_url("/not-a-program"));
          },
          "The update is installed: the AppImage " + image + " was replaced, but the new launcher could not be started",
          "no program"},
@@ -547,6 +602,115 @@ TEST_F(UpdateSideTest, FailuresLeaveTheLauncherAsItWas) {
         SDL_RemovePath((staging + "/in-the-way").c_str());
         SDL_RemovePath(staging.c_str());
     }
+}
+
+// An address that is not https never reaches curl: one beginning with "-"
+// would be taken as curl's option (here, to read a configuration file).
+TEST_F(UpdateSideTest, OnlyAnHttpsAddressIsDownloaded) {
+    const std::string config = files / "curl.config";
+    test::write_text(config, "url = \"" + server.url("/package") + "\"\n");
+    const std::string digest = "\"sha256:" + test::sha256_of(package) + "\"";
+    const int64_t size = static_cast<int64_t>(package.size());
+    for (const std::string& address : {"-K" + config, server.url("/package"), std::string("ftp://downloads.test/p")}) {
+        SCOPED_TRACE(address);
+        publish("0.5.0", digest, size, address);
+        launch();
+        ASSERT_TRUE(app->prompt_shown);
+        app->answer_update_prompt(0);
+        until_update_ends();
+        EXPECT_EQ(app->update_progress, UpdateFinished);
+        EXPECT_EQ(app->update_message, "The release's download address is not an https address (" + address +
+                                           "); nothing was downloaded or changed.");
+        frames(20);  // time for a curl that was started after all
+        EXPECT_EQ(server.requests().size(), 0u);
+        EXPECT_FALSE(test::exists(download()));
+        expect_image(kOldImage);
+        EXPECT_FALSE(app->quit);
+    }
+}
+
+// Play pressed while the start-up check runs and released in the frame that
+// judges it, with Update now answered at start: the download starts in that
+// very frame, and no game may start under it, since the update ends by
+// relaunching the launcher.
+TEST_F(UpdateSideTest, NoGameStartsWhileAnUpdateIsUnderWay) {
+    const std::string disc(2048, 'p');
+    struct KnownDiscs {
+        std::vector<KnownDisc> saved;
+        ~KnownDiscs() { replace_known_discs(saved); }
+    } known{replace_known_discs(
+        {{"the USA disc (TKRV-40917)", "TKRV-40917", test::sha1_of(disc), "wqx_us.cue", "NTSC-U", disc.size()}})};
+    test::write_text(dir / "disc.bin", disc);
+    test::write_text(dir / "settings.json", "{\"schema\": 1, \"disc\": {\"path\": \"disc.bin\", \"sha1\": \"" +
+                                                test::sha1_of(disc) + "\"}}");
+    publish_package("/slow");
+    const std::string started = files / "started";
+    AppOptions o = options();
+    o.update_now = true;
+    o.game = test::write_script(files / "wqx", "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n"
+                                               ": > '" + started + "'\n");
+    test::write_text(files / "hold", "");
+    start_in(dir, o);
+    app->page = Play;
+    ASSERT_TRUE(frames_until([&] { return app->disc_status() == 4; }));
+    const std::string sentence = "An update of the launcher is under way: Play waits until it is done.";
+    EXPECT_FALSE(shows(sentence));
+
+    ImRect play;
+    ASSERT_TRUE(locate("page", {"Play"}, play));
+    mouse_to(play.GetCenter().x, play.GetCenter().y);
+    frames(1);
+    mouse_button(true);
+    frames(1);
+    SDL_RemovePath((files / "hold").c_str());
+    ASSERT_TRUE(test::wait_until([&] { return app->update_check.request.done.load(); }, kLimitMs));
+    mouse_button(false);
+    frames(1);
+    EXPECT_EQ(app->update_progress, UpdateDownloading);
+    EXPECT_EQ(app->game.process, nullptr);
+    app->play();
+    EXPECT_EQ(app->game.process, nullptr) << "play() itself refuses";
+    frames(2);
+    EXPECT_TRUE(shows(sentence));
+    EXPECT_FALSE(test::exists(started));
+
+    // Cancelled, the update is no longer under way: Play starts the game.
+    app->answer_update_prompt(2);
+    frames(2);
+    EXPECT_EQ(app->update_progress, UpdateIdle);
+    EXPECT_FALSE(shows(sentence));
+    app->play();
+    EXPECT_NE(app->game.process, nullptr) << app->run_message;
+    ASSERT_TRUE(frames_until([&] { return !app->game.process; }));
+    EXPECT_TRUE(test::exists(started));
+}
+
+// A game that runs anyway (started past Play) holds the installation back:
+// the launcher neither replaces itself nor quits until the run has ended.
+TEST_F(UpdateSideTest, AnUpdateWaitsForARunningGame) {
+    publish_package("/slow");
+    const std::string go = files / "go";
+    AppOptions o = options();
+    o.update_now = true;
+    start_in(dir, o);
+    app->page = Play;
+    ASSERT_TRUE(frames_until([&] { return app->update_progress == UpdateDownloading; }));
+    std::string error;
+    ASSERT_TRUE(app->game.start({test::write_script(files / "wqx", "n=0; while [ ! -e '" + go +
+                                                                      "' ] && [ $n -lt 6000 ]; do sleep 0.01; "
+                                                                      "n=$((n+1)); done\n")},
+                                dir.path(), &error, false, ""))
+        << error;
+    ASSERT_TRUE(frames_until([&] { return app->update_progress != UpdateDownloading; }));
+    EXPECT_EQ(app->update_progress, UpdateInstalling);
+    frames(20);
+    EXPECT_EQ(app->update_progress, UpdateInstalling);
+    EXPECT_FALSE(app->quit);
+    expect_image(kOldImage);
+
+    test::write_text(go, "");
+    ASSERT_TRUE(frames_until([&] { return app->quit; }));
+    expect_image(package);
 }
 
 TEST_F(UpdateSideTest, WithoutASettingsDirectoryNothingIsDownloaded) {
