@@ -2,10 +2,13 @@
 // directory and the end record, all little-endian, with fixed dates.
 #include "selftest/stored_zip.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -82,8 +85,9 @@ int too_large(const std::string& dir) {
 
 // Names that would put the entry outside the target folder once joined to
 // it: path_join also takes "\" as a separator and a drive form as a root.
+// A NUL byte would cut the name short, onto another entry's.
 bool leaves_target(const std::string& name) {
-    if (name.empty() || name[0] == '/') return true;
+    if (name.empty() || name[0] == '/' || name.find('\0') != std::string::npos) return true;
     if (name.find("..") != std::string::npos || name.find('\\') != std::string::npos) return true;
     const char first = name[0];
     const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
@@ -93,6 +97,64 @@ bool leaves_target(const std::string& name) {
 int unpack_failure(const char* format, const std::string& what) {
     std::fprintf(stderr, format, what.c_str());
     return 1;
+}
+
+enum class EntryWrite { written, through_link, failed };
+
+bool is_link_at(int folder, const std::string& name) {
+    struct stat info;
+    return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool write_all(int fd, const std::string& data) {
+    for (size_t done = 0; done < data.size();) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The entry written into dir one folder at a time, each opened from the one
+// before and never through a symbolic link: a link the target folder
+// already holds would take the entry wherever it points, and opening rather
+// than checking first leaves no moment for one to appear.
+EntryWrite write_entry(const std::string& dir, const std::string& name, const std::string& data) {
+    std::vector<std::string> parts;
+    for (size_t start = 0; start < name.size();) {
+        const size_t end = std::min(name.find('/', start), name.size());
+        const std::string part = name.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.push_back(part);
+        start = end + 1;
+    }
+    const bool folder = name.back() == '/';
+    // "./" names the target folder itself; a file cannot be written there.
+    if (parts.empty()) return folder ? EntryWrite::written : EntryWrite::failed;
+    if (!make_dirs(dir)) return EntryWrite::failed;
+    int at = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EntryWrite result = at >= 0 ? EntryWrite::written : EntryWrite::failed;
+    for (size_t i = 0; result == EntryWrite::written && i < parts.size() - (folder ? 0 : 1); ++i) {
+        // As make_dirs makes them; one already there is what the open finds.
+        mkdirat(at, parts[i].c_str(), 0770);
+        const int next = openat(at, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) result = is_link_at(at, parts[i]) ? EntryWrite::through_link : EntryWrite::failed;
+        close(at);
+        at = next;
+    }
+    if (result == EntryWrite::written && folder) {
+        if (fchmod(at, 0755) != 0) result = EntryWrite::failed;
+    } else if (result == EntryWrite::written) {
+        const int file = openat(at, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0755);
+        if (file < 0) {
+            result = is_link_at(at, parts.back()) ? EntryWrite::through_link : EntryWrite::failed;
+        } else {
+            if (!write_all(file, data) || fchmod(file, 0755) != 0) result = EntryWrite::failed;
+            if (close(file) != 0) result = EntryWrite::failed;
+        }
+    }
+    if (at >= 0) close(at);
+    return result;
 }
 
 }  // namespace
@@ -186,13 +248,10 @@ int unpack_stored_zip(const std::string& zip, const std::string& dir) {
         const std::string data = archive.substr(data_start, size);
         if (leaves_target(name) || crc_of(data) != get32(archive, pos + 14)) return unpack_failure(kBadEntry, zip);
 
-        const std::string out = path_join(dir, name);
-        if (name.back() == '/') {
-            make_dirs(out);
-        } else if (!make_dirs(path_dir(out)) || !SDL_SaveFile(out.c_str(), data.data(), data.size())) {
-            return unpack_failure("stand-in tar: cannot write %s\n", out);
-        }
-        chmod(out.c_str(), 0755);
+        const EntryWrite written = write_entry(dir, name, data);
+        if (written == EntryWrite::through_link) return unpack_failure(kBadEntry, zip);
+        if (written == EntryWrite::failed)
+            return unpack_failure("stand-in tar: cannot write %s\n", path_join(dir, name));
         ++count;
         pos = next;
     }

@@ -19,7 +19,8 @@ int write_stored_zip(const std::string& out, const std::string& dir);
 
 // Every local record of the zip, in order, into dir. 0 when all were
 // written; else 1 with "stand-in tar: ..." on standard error, the entries
-// before the failing one kept.
+// before the failing one kept. An entry is never written through a symbolic
+// link below dir.
 int unpack_stored_zip(const std::string& zip, const std::string& dir);
 
 }  // namespace ferrolin

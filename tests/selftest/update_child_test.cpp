@@ -321,12 +321,14 @@ TEST(UpdateChildTarUnpack, EachFailureHasItsMessageAndKeepsTheEntriesBeforeIt) {
 }
 
 // Each name would put its entry outside the target folder, on this system or
-// where "\" and drive letters separate paths.
+// where "\" and drive letters separate paths, or cut short at a NUL byte
+// under another entry's name.
 TEST(UpdateChildTarUnpack, NamesThatLeaveTheTargetAreRefusedAndNothingIsWritten) {
+    using namespace std::string_literals;
     TempDir dir;
     const std::vector<std::string> names = {
         "../x", "a/../../x", dir / "absolute", "C:/x", "c:x", "Z:\\x", "a\\..\\x", "\\x", "t\\x",
-        "x/..", "..",        "",                "d/a..b",
+        "x/..", "..",        "",                "d/a..b", "e/a.txt\0.evil"s, "a\0x"s,
     };
     for (const std::string& name : names) {
         SCOPED_TRACE("name \"" + name + "\"");
@@ -352,6 +354,52 @@ TEST(UpdateChildTarUnpack, NamesThatLeaveTheTargetAreRefusedAndNothingIsWritten)
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(read_text(work / ("t/" + name)), "inside");
     }
+}
+
+// A link the target folder already holds, on the way to an entry or at its
+// own name, would have the entry written wherever it points.
+struct LinkCase {
+    const char* name;
+    std::string link;    // below the target folder t
+    std::string points;  // what it names, from where it lies
+    std::string entry;   // with a trailing "/" a folder entry
+};
+
+TEST(UpdateChildTarUnpack, AnEntryThroughOrAtALinkInTheTargetIsRefusedAndNothingIsWritten) {
+    const std::vector<LinkCase> cases = {
+        {"a folder on the way is a link", "lnk", "../outside", "lnk/x"},
+        {"a deeper folder is a link", "d/lnk", "../../outside", "d/lnk/x"},
+        {"a folder entry is a link", "lnk", "../outside", "lnk/"},
+        {"the file's own name is a link", "f", "../outside/f", "f"},
+        {"the file's own name is a link to nothing", "g", "../outside/new", "g"},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work;
+        std::filesystem::create_directories(work / "outside");
+        write_text(work / "outside/f", "mine");
+        // Not the mode an unpacked folder gets, so a change through the link shows.
+        chmod((work / "outside").c_str(), 0700);
+        std::filesystem::create_directories(std::filesystem::path(work / ("t/" + c.link)).parent_path());
+        ASSERT_EQ(symlink(c.points.c_str(), (work / ("t/" + c.link)).c_str()), 0);
+        write_text(work / "bad.zip", local_record({c.entry, c.entry.ends_with("/") ? "" : "escaped"}));
+        const std::map<std::string, std::string> before = tree_snapshot(work.path());
+        const ChildRun r = run_update_child({"-xf", "bad.zip", "-C", "t"}, work.path());
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "stand-in tar: bad.zip: a bad entry\n");
+        EXPECT_EQ(tree_snapshot(work.path()), before);
+    }
+
+    // A link elsewhere in the target does not stand in the way of names
+    // that merely start like it.
+    TempDir work;
+    std::filesystem::create_directories(work / "t");
+    ASSERT_EQ(symlink("../outside", (work / "t/lnk").c_str()), 0);
+    write_text(work / "ok.zip", local_record({"lnk.d/x", "inside"}) + local_record({"lnkx", "too"}));
+    const ChildRun r = run_update_child({"-xf", "ok.zip", "-C", "t"}, work.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_text(work / "t/lnk.d/x"), "inside");
+    EXPECT_EQ(read_text(work / "t/lnkx"), "too");
 }
 
 // ---- Choosing the role ----
