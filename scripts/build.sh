@@ -5,6 +5,8 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 deps=$("$top/scripts/deps.sh" | tail -n 1)
 gen=()
 if [ ! -f "$top/build/CMakeCache.txt" ] && command -v ninja >/dev/null; then gen=(-G Ninja); fi
+# SDL's folder is looked up afresh: a changed patch gives it a new prefix,
+# which a cached SDL3_DIR would hide.
 # shellcheck disable=SC2086
-cmake -S "$top" -B "$top/build" "${gen[@]}" $deps >/dev/null
+cmake -S "$top" -B "$top/build" "${gen[@]}" -U SDL3_DIR $deps >/dev/null
 cmake --build "$top/build" --parallel "$(nproc)"

@@ -127,6 +127,30 @@ TEST_F(ApplyTest, NewLauncherThatCannotStart) {
     EXPECT_FALSE(test::exists(download_));
 }
 
+// The start in the background runs through a forked helper; its reason must
+// still be the system's own, not the helper's wait status.
+TEST_F(ApplyTest, NewLauncherThatCannotStartSaysWhy) {
+    const std::string unexecutable = test::write_script(dir_ / "apps/plain.AppImage", "exit 0\n", 0644);
+    const struct {
+        std::string launcher;
+        std::string reason;
+    } cases[] = {
+        {dir_ / "apps/missing.AppImage", "No such file or directory"},
+        {unexecutable, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.launcher);
+        UpdatePlan p = plan();
+        p.launcher = c.launcher;
+        ApplyResult r;
+        finish_update(r, p, download_, {"--no-update-check"}, true, "done");
+        EXPECT_TRUE(r.installed);
+        EXPECT_FALSE(r.relaunched);
+        EXPECT_EQ(r.message, "done, but the new launcher could not be started (cannot start " + c.launcher +
+                                 ": posix_spawn() failed: " + c.reason + "): start it again");
+    }
+}
+
 TEST_F(ApplyTest, DigestThatDoesNotMatchChangesNothing) {
     test::write_text(download_, new_image());
     test::write_text(staging_, "left by an interrupted attempt");
