@@ -1,5 +1,6 @@
 // A small HTTP/1.1 server on 127.0.0.1 for the real curl to talk to: each
-// path answers with a fixed reply, one connection per request.
+// path answers with a fixed reply, one connection per request. A reply may be
+// chunked, without a length, and its body may be generated while it is sent.
 #pragma once
 
 #include <arpa/inet.h>
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +28,10 @@ struct HttpReply {
     int64_t content_length = -1;  // announced length; -1: the body's own
     size_t chunk = 0;             // above 0: the body goes out in pieces of this size,
     int pause_ms = 0;             // with this pause before each
+    bool chunked = false;         // no length announced: each piece goes out as one HTTP chunk
+    // 0 or more: the body sent is this many bytes of body (not empty) over and
+    // over, made while it goes out, so a huge one costs no memory.
+    int64_t repeat_to = -1;
 };
 
 class HttpServer {
@@ -46,8 +53,13 @@ public:
         if (listen_fd_ >= 0) shutdown(listen_fd_, SHUT_RDWR);
         if (acceptor_.joinable()) acceptor_.join();
         if (listen_fd_ >= 0) close(listen_fd_);
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (std::thread& t : workers_) t.join();
+        // Joined without the lock: a worker takes it as its answer ends.
+        std::vector<std::thread> workers;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            workers.swap(workers_);
+        }
+        for (std::thread& t : workers) t.join();
     }
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -62,6 +74,12 @@ public:
     std::vector<std::string> requests() {
         std::lock_guard<std::mutex> lock(mutex_);
         return requests_;
+    }
+    // For each answer that has ended, in the order they ended, how many bytes
+    // of its body the client took (or the system buffered for it).
+    std::vector<int64_t> bodies_sent() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return bodies_sent_;
     }
 
 private:
@@ -107,23 +125,41 @@ private:
         }
         static const HttpReply missing{404, "no such file\n"};
         const HttpReply& r = reply ? *reply : missing;
-        const int64_t length = r.content_length >= 0 ? r.content_length : static_cast<int64_t>(r.body.size());
-        std::string top = "HTTP/1.1 " + std::to_string(r.status) + (r.status < 400 ? " OK" : " Failed") +
-                          "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(length) +
-                          "\r\nConnection: close\r\n\r\n";
+        const bool repeated = r.repeat_to >= 0 && !r.body.empty();
+        const int64_t size = repeated ? r.repeat_to : static_cast<int64_t>(r.body.size());
+        const int64_t length = r.content_length >= 0 ? r.content_length : size;
+        std::string top =
+            "HTTP/1.1 " + std::to_string(r.status) + (r.status < 400 ? " OK" : " Failed") +
+            "\r\nContent-Type: application/octet-stream\r\n" +
+            (r.chunked ? std::string("Transfer-Encoding: chunked") : "Content-Length: " + std::to_string(length)) +
+            "\r\nConnection: close\r\n\r\n";
+        int64_t sent = 0;
         if (send_all(fd, top.data(), top.size())) {
-            const size_t piece = r.chunk > 0 ? r.chunk : r.body.size();
-            for (size_t at = 0; at < r.body.size() && !stopping_; at += piece) {
+            const size_t piece = r.chunk > 0 ? r.chunk : repeated ? 65536 : r.body.size();
+            // Enough of the repeated body that a piece can start at any offset in it.
+            std::string pattern;
+            while (repeated && pattern.size() < piece + r.body.size()) pattern += r.body;
+            while (sent < size && !stopping_) {
                 if (r.pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(r.pause_ms));
-                const size_t n = r.body.size() - at < piece ? r.body.size() - at : piece;
-                if (!send_all(fd, r.body.data() + at, n)) break;
+                const size_t n = size - sent < static_cast<int64_t>(piece) ? static_cast<size_t>(size - sent) : piece;
+                const char* data =
+                    repeated ? pattern.data() + static_cast<size_t>(sent) % r.body.size() : r.body.data() + sent;
+                char frame[32];
+                std::snprintf(frame, sizeof frame, "%zx\r\n", n);
+                if (r.chunked && !send_all(fd, frame, std::strlen(frame))) break;
+                if (!send_all(fd, data, n)) break;
+                sent += static_cast<int64_t>(n);
+                if (r.chunked && !send_all(fd, "\r\n", 2)) break;
             }
+            if (r.chunked && sent == size) send_all(fd, "0\r\n\r\n", 5);
         }
         shutdown(fd, SHUT_WR);
         // Waits for curl to hang up, so it never sees a reset.
         while (recv(fd, buffer, sizeof buffer, 0) > 0) {
         }
         close(fd);
+        std::lock_guard<std::mutex> lock(mutex_);
+        bodies_sent_.push_back(sent);
     }
 
     int listen_fd_ = -1;
@@ -133,6 +169,7 @@ private:
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<const HttpReply>> routes_;
     std::vector<std::string> requests_;
+    std::vector<int64_t> bodies_sent_;
     std::vector<std::thread> workers_;
 };
 

@@ -76,12 +76,6 @@ bool cue_bin_path(const std::string& path, std::string& bin, std::string& error)
     return false;
 }
 
-int64_t file_size(const std::string& path) {
-    SDL_PathInfo info;
-    if (!SDL_GetPathInfo(path.c_str(), &info) || info.type != SDL_PATHTYPE_FILE) return -1;
-    return static_cast<int64_t>(info.size);
-}
-
 const char* known_disc_label(const std::string& sha1) {
     for (const KnownDisc& disc : known_discs())
         if (sha1.size() == 40 && sha1 == disc.sha1) return disc.label.c_str();

@@ -26,7 +26,6 @@ const std::vector<KnownDisc>& known_discs();
 std::vector<KnownDisc> replace_known_discs(std::vector<KnownDisc> discs);
 
 bool cue_bin_path(const std::string& path, std::string& bin, std::string& error);
-int64_t file_size(const std::string& path);
 const char* known_disc_label(const std::string& sha1);
 bool disc_record_matches(const std::string& sha1, uint64_t size);
 const char* expected_disc_label();

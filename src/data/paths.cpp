@@ -108,6 +108,12 @@ bool is_file(const std::string& path) {
     return SDL_GetPathInfo(path.c_str(), &info) && info.type == SDL_PATHTYPE_FILE;
 }
 
+int64_t file_size(const std::string& path) {
+    SDL_PathInfo info;
+    if (!SDL_GetPathInfo(path.c_str(), &info) || info.type != SDL_PATHTYPE_FILE) return -1;
+    return static_cast<int64_t>(info.size);
+}
+
 bool is_dir(const std::string& path) {
     if (path.empty()) return false;
     SDL_PathInfo info;

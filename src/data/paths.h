@@ -2,6 +2,7 @@
 // few file operations every part of the launcher uses.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace ferrolin {
@@ -22,6 +23,8 @@ std::string own_executable_path();
 std::string real_path(const std::string& path);
 
 bool is_file(const std::string& path);
+// The size of the regular file at path; -1 for anything else.
+int64_t file_size(const std::string& path);
 bool is_dir(const std::string& path);
 // The name itself, never what a symbolic link names: code that moves or
 // removes trees must not reach through a link into another folder.

@@ -1,21 +1,25 @@
 #include "update/curl_request.h"
 
+#include "data/paths.h"
+
 namespace ferrolin {
 
 CurlRequest::~CurlRequest() { stop(); }
 
 int SDLCALL curl_thread(void* data) {
     CurlRequest* request = static_cast<CurlRequest*>(data);
-    CurlResult outcome = run_curl(request->args, &request->mutex, &request->process, &request->cancel_flag);
+    CurlResult outcome =
+        run_curl(request->args, &request->mutex, &request->process, &request->cancel_flag, request->limits);
     request->result = std::move(outcome);
     // The owner reads result only after it sees done.
     request->done.store(true);
     return 0;
 }
 
-void CurlRequest::start(const std::vector<std::string>& arguments) {
+void CurlRequest::start(const std::vector<std::string>& arguments, const CurlLimits& bounds) {
     stop();
     args = arguments;
+    limits = bounds;
     cancel_flag.exchange(false);
     done.exchange(false);
     result = CurlResult();
@@ -28,7 +32,7 @@ void CurlRequest::start(const std::vector<std::string>& arguments) {
 }
 
 void CurlRequest::start_get(const std::string& url, const std::vector<std::string>& headers) {
-    start(curl_get_arguments(url, headers));
+    start(curl_get_arguments(url, headers), curl_get_limits());
 }
 
 int32_t CurlRequest::poll() {
@@ -65,35 +69,43 @@ CurlDownload::~CurlDownload() {
     }
 }
 
-void CurlDownload::start(const std::string& url, const std::string& output_path, int64_t size) {
+void CurlDownload::start(const std::string& url, const std::string& output_path, int64_t size,
+                         int64_t most_without_size) {
     request.stop();
     path = output_path;
     expected_size = size < 0 ? 0 : size;
+    cap = most_without_size;
     // A leftover must not pass for this download.
     SDL_RemovePath(path.c_str());
-    request.start(curl_download_arguments(url, path, expected_size));
+    CurlLimits limits;
+    limits.file = path;
+    limits.max_file = expected_size > 0 ? expected_size : cap;
+    request.start(curl_download_arguments(url, path, expected_size), limits);
 }
 
 int32_t CurlDownload::poll() {
     if (request.state != 1) return request.state;
     if (request.poll() == 1) return 1;
     CurlResult& result = request.result;
-    if (result.kind != 0) {
+    if (result.kind != 0 && !result.over_limit) {
         SDL_RemovePath(path.c_str());
         return 2;
     }
+    // Curl is gone, so the file holds what it had when the run stopped.
     const int64_t got = bytes_done();
-    if (expected_size == 0 || got == expected_size) return 2;
+    if (result.kind == 0 && (expected_size == 0 || got == expected_size)) return 2;
     result.kind = 2;
-    result.message = "the download has " + std::to_string(got) + " bytes, not " + std::to_string(expected_size);
+    if (expected_size > 0)
+        result.message = "the download has " + std::to_string(got) + " bytes, not " + std::to_string(expected_size);
+    else
+        result.message = "the download passed " + std::to_string(cap) + " bytes, the most a release package may have";
     SDL_RemovePath(path.c_str());
     return 2;
 }
 
 int64_t CurlDownload::bytes_done() const {
-    SDL_PathInfo info;
-    if (path.empty() || !SDL_GetPathInfo(path.c_str(), &info) || info.type != SDL_PATHTYPE_FILE) return 0;
-    return static_cast<int64_t>(info.size);
+    const int64_t size = path.empty() ? 0 : file_size(path);
+    return size < 0 ? 0 : size;
 }
 
 float CurlDownload::progress() const {

@@ -19,6 +19,7 @@ public:
     SDL_Thread* thread = nullptr;   // the current run's thread, null when none is left to wait for
     int32_t state = 0;              // 0 idle, 1 running, 2 finished
     std::vector<std::string> args;  // fixed while a run goes
+    CurlLimits limits;              // fixed while a run goes, as args are
     std::atomic<bool> done{false};  // set by the thread once result holds the outcome
     // The request's cancel flag; cancel() is the method that sets it.
     std::atomic<bool> cancel_flag{false};
@@ -32,7 +33,8 @@ public:
     CurlRequest& operator=(const CurlRequest&) = delete;
 
     // Stops an earlier run, then runs curl with args on a new thread.
-    void start(const std::vector<std::string>& arguments);
+    void start(const std::vector<std::string>& arguments, const CurlLimits& bounds = {});
+    // Within curl_get_limits.
     void start_get(const std::string& url, const std::vector<std::string>& headers);
     int32_t poll();
     // Asks the run to end and kills its child; does not wait.
@@ -44,21 +46,29 @@ public:
 // The body of the "curl" thread; request is the CurlRequest.
 int SDLCALL curl_thread(void* request);
 
+// The most a download of no known size may have: a server that never ends
+// must not fill the disk.
+inline constexpr int64_t kDownloadCap = 1073741824;
+
 // A curl run that writes to a file. A file left at path after the poll that
 // saw a successful run is a complete download.
 class CurlDownload {
 public:
     CurlRequest request;
     std::string path;
-    int64_t expected_size = 0;  // 0: no size given, no check
+    int64_t expected_size = 0;   // 0: no size given, no check
+    int64_t cap = kDownloadCap;  // the bound while expected_size is 0
 
     CurlDownload() = default;
     ~CurlDownload();
     CurlDownload(const CurlDownload&) = delete;
     CurlDownload& operator=(const CurlDownload&) = delete;
 
-    // A negative size counts as none.
-    void start(const std::string& url, const std::string& output_path, int64_t size);
+    // A negative size counts as none. A file that grows past size, or past
+    // most_without_size when there is none, stops the run: a failure, never
+    // a cancel.
+    void start(const std::string& url, const std::string& output_path, int64_t size,
+               int64_t most_without_size = kDownloadCap);
     // The poll that sees the run end checks the file once and removes it
     // unless the run succeeded with the right size.
     int32_t poll();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/child_process.h"
+#include "data/paths.h"
 
 namespace ferrolin {
 
@@ -16,6 +17,12 @@ namespace {
 // How often a run looks whether it was cancelled and its child has ended: a
 // grandchild that inherited a pipe must not keep a cancelled run reading.
 constexpr int kCancelCheckMs = 100;
+// How often a watched file is measured: what curl writes in this time is how
+// far it may pass its bound.
+constexpr int kFileCheckMs = 10;
+// Room for the status line after a body at its bound; output past that is
+// too much, whatever it ends with.
+constexpr size_t kStatusLineRoom = 64;
 
 std::unique_lock<std::mutex> lock_if(std::mutex* mutex) {
     return mutex ? std::unique_lock<std::mutex>(*mutex) : std::unique_lock<std::mutex>();
@@ -44,10 +51,11 @@ int32_t status_number(const char* text) {
     return static_cast<int32_t>(value);
 }
 
-// Appends what is there now; false once the pipe has ended or failed.
-bool read_some(int fd, std::string& into) {
+// Appends what is there now, until into holds more than most; false once the
+// pipe has ended or failed.
+bool read_some(int fd, std::string& into, size_t most) {
     char buffer[65536];
-    for (;;) {
+    while (into.size() <= most) {
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n > 0) {
             into.append(buffer, static_cast<size_t>(n));
@@ -56,29 +64,63 @@ bool read_some(int fd, std::string& into) {
         if (n < 0 && errno == EINTR) continue;
         return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
+    return true;
+}
+
+// Why the run passed a limit, or empty while it has not.
+std::string limit_passed(const CurlLimits& limits, const std::string& out, bool ended) {
+    if (limits.max_output >= 0) {
+        // Only the finished output shows where the body ends.
+        size_t body = out.size();
+        if (ended) {
+            const size_t marker = out.rfind(kCurlStatusMarker);
+            if (marker != std::string::npos) body = marker;
+        } else if (body >= kStatusLineRoom) {
+            body -= kStatusLineRoom;
+        } else {
+            body = 0;
+        }
+        if (static_cast<int64_t>(body) > limits.max_output)
+            return "the answer is larger than " + std::to_string(limits.max_output) + " bytes";
+    }
+    if (!limits.file.empty() && limits.max_file >= 0 && file_size(limits.file) > limits.max_file)
+        return "the file " + limits.file + " passed " + std::to_string(limits.max_file) + " bytes";
+    return "";
 }
 
 // Both pipes are drained together, so a child that fills one while the other
-// is open is never stalled; then the exit status is taken.
-void read_child(SDL_Process* process, std::atomic<bool>* cancel, std::string& out, std::string& err, int& status) {
+// is open is never stalled; then the exit status is taken. A limit passed
+// kills the child at once and says why in passed.
+void read_child(SDL_Process* process, std::atomic<bool>* cancel, const CurlLimits& limits, std::string& out,
+                std::string& err, int& status, std::string& passed) {
     SDL_IOStream* err_stream = static_cast<SDL_IOStream*>(
         SDL_GetPointerProperty(SDL_GetProcessProperties(process), SDL_PROP_PROCESS_STDERR_POINTER, nullptr));
     pollfd fds[2] = {{child_pipe_fd(SDL_GetProcessOutput(process)), POLLIN, 0}, {child_pipe_fd(err_stream), POLLIN, 0}};
     std::string* into[2] = {&out, &err};
+    const size_t most[2] = {
+        limits.max_output >= 0 ? static_cast<size_t>(limits.max_output) + kStatusLineRoom : SIZE_MAX, SIZE_MAX};
+    const int wait_ms = limits.file.empty() ? kCancelCheckMs : kFileCheckMs;
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        int ready = poll(fds, 2, kCancelCheckMs);
+        int ready = poll(fds, 2, wait_ms);
         if (ready < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2 && ready > 0; ++i) {
+            if (fds[i].fd >= 0 && fds[i].revents != 0 && !read_some(fds[i].fd, *into[i], most[i])) fds[i].fd = -1;
+        }
+        passed = limit_passed(limits, out, false);
+        if (!passed.empty()) {
+            SDL_KillProcess(process, true);
+            break;
+        }
         if (ready <= 0) {
             int ignored = 0;
             if (cancel && cancel->load() && wait_child(process, false, &ignored) != ChildWait::running) break;
-            continue;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd >= 0 && fds[i].revents != 0 && !read_some(fds[i].fd, *into[i])) fds[i].fd = -1;
         }
     }
     status = 0;
     wait_child(process, true, &status);
+    // The last of the output, or the last write to the file, came after the
+    // last look.
+    if (passed.empty()) passed = limit_passed(limits, out, true);
 }
 
 }  // namespace
@@ -91,7 +133,8 @@ std::string curl_program() {
 std::string user_agent() { return std::string("wqx-launcher/") + WQX_VERSION; }
 
 std::vector<std::string> curl_get_arguments(const std::string& url, const std::vector<std::string>& headers) {
-    std::vector<std::string> args = {"-fsSL", "--max-time", "10", "--max-filesize", "8388608", "-A", user_agent()};
+    std::vector<std::string> args = {"-fsSL", "--max-time", "10", "--max-filesize", std::to_string(kCurlGetMaxBytes),
+                                     "-A",    user_agent()};
     for (const std::string& header : headers) {
         args.push_back("-H");
         args.push_back(header);
@@ -154,7 +197,7 @@ CurlResult judge_curl_output(const std::string& out, const std::string& err, int
 }
 
 CurlResult run_curl(const std::vector<std::string>& args, std::mutex* mutex, SDL_Process** slot,
-                    std::atomic<bool>* cancel) {
+                    std::atomic<bool>* cancel, const CurlLimits& limits) {
     CurlResult result;
     const std::string program = curl_program();
     ChildSetup setup;
@@ -186,20 +229,35 @@ CurlResult run_curl(const std::vector<std::string>& args, std::mutex* mutex, SDL
         return result;
     }
 
-    std::string out, err;
+    std::string out, err, passed;
     int status = 0;
-    read_child(process, cancel, out, err, status);
+    read_child(process, cancel, limits, out, err, status, passed);
     {
         // Cleared before the process goes, so a kill never meets a freed one.
         std::unique_lock<std::mutex> lock = lock_if(mutex);
         if (slot) *slot = nullptr;
     }
     SDL_DestroyProcess(process);
-    return judge_curl_output(out, err, status, cancel && cancel->load(), program);
+    result = judge_curl_output(out, err, status, cancel && cancel->load(), program);
+    if (!passed.empty()) {
+        // The limit is the reason, also when a cancel came too: what curl
+        // killed by us printed says nothing true.
+        result.kind = 2;
+        result.body.clear();
+        result.message = passed;
+        result.over_limit = true;
+    }
+    return result;
+}
+
+CurlLimits curl_get_limits() {
+    CurlLimits limits;
+    limits.max_output = kCurlGetMaxBytes;
+    return limits;
 }
 
 CurlResult curl_get(const std::string& url, const std::vector<std::string>& headers) {
-    return run_curl(curl_get_arguments(url, headers));
+    return run_curl(curl_get_arguments(url, headers), nullptr, nullptr, nullptr, curl_get_limits());
 }
 
 }  // namespace ferrolin

@@ -233,20 +233,112 @@ TEST_F(CurlBackground, DestroyingARunningDownloadKillsAndCleansUp) {
     EXPECT_FALSE(test::exists(path));
 }
 
+// A file past its size stops the run by itself, a failure and not a cancel;
+// until its poll removes the file, the progress stays at 1.
 TEST_F(CurlBackground, ProgressNeverPassesOne) {
     const std::string path = dir_ / "package";
-    SdlEnv env("WQX_LAUNCHER_FAKE_CURL",
-               test::write_script(dir_ / "fake",
-                                  kFindOutput + "printf 0123456789abcdefghijklmno > \"$out\"\nexec sleep 30\n"));
+    const std::string pid = dir_ / "pid";
+    const std::string witness = dir_ / "witness";
+    SdlEnv env(
+        "WQX_LAUNCHER_FAKE_CURL",
+        test::write_script(dir_ / "fake", kFindOutput + test::stop_witness(witness) + "echo $$ > '" + pid +
+                                              "'\nprintf 0123456789abcdefghijklmno > \"$out\"\nexec sleep 30\n"));
     CurlDownload download;
     download.start("https://h/p", path, 10);
-    ASSERT_TRUE(wait_until([&] { return download.bytes_done() == 25; }));
+    ASSERT_TRUE(wait_until([&] { return download.request.done.load(); })) << "the run went on past the size";
+    EXPECT_TRUE(test::witness_still_ran(witness)) << "the run waited for curl to end by itself";
+    EXPECT_TRUE(test::process_gone(pid));
+    EXPECT_EQ(download.bytes_done(), 25);
     EXPECT_EQ(download.progress(), 1.0f);
-    download.expected_size = 0;
-    EXPECT_EQ(download.progress(), 0.0f);
-    download.request.stop();
-    EXPECT_EQ(download.request.state, 2);
-    EXPECT_EQ(download.request.result.kind, 3);
+    ASSERT_EQ(download.poll(), 2);
+    EXPECT_EQ(download.request.result.kind, 2);
+    EXPECT_EQ(download.request.result.message, "the download has 25 bytes, not 10");
+    EXPECT_FALSE(test::exists(path));
+}
+
+// Curl's --max-filesize holds only a server that announces the size; the run
+// watches the file and stops curl soon after it passes the size it may have,
+// or the cap when the release gives none.
+TEST_F(CurlBackground, ChunkedDownloadsStopAtTheirBound) {
+    const std::string pattern = "quillmoor-package\n";
+    const int64_t mib = 1048576;
+    const std::string past_cap = "the download passed 1048576 bytes, the most a release package may have";
+    struct Case {
+        const char* name;
+        int64_t served;
+        int64_t expected;
+        int64_t cap;
+        int kind;
+        std::string message;  // a prefix
+        bool stopped;         // curl stopped long before the server was done
+    };
+    const std::vector<Case> cases = {
+        {"its size", 1000, 1000, kDownloadCap, 0, "", false},
+        {"one byte past its size", 1001, 1000, kDownloadCap, 2, "the download has 1001 bytes, not 1000", false},
+        {"far past its size", 256 * mib, 1000, kDownloadCap, 2, "the download has ", true},
+        {"no size, at the cap", mib, 0, mib, 0, "", false},
+        {"no size, one byte past the cap", mib + 1, 0, mib, 2, past_cap, false},
+        {"no size, far past the cap", 256 * mib, 0, mib, 2, past_cap, true},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        HttpReply reply{200, pattern};
+        reply.chunked = true;
+        reply.repeat_to = c.served;
+        if (c.stopped) {
+            // Paced, so the file cannot run far ahead of the run's looks.
+            reply.chunk = 65536;
+            reply.pause_ms = 1;
+        }
+        const std::string route = "/package" + std::to_string(i);
+        server_.route(route, reply);
+        const std::string path = dir_ / "wqx-update.AppImage";
+        CurlDownload download;
+        download.start(server_.url(route), path, c.expected, c.cap);
+        ASSERT_EQ(poll_until_finished(download), 2);
+        const CurlResult& r = download.request.result;
+        EXPECT_EQ(r.kind, c.kind) << r.message;
+        EXPECT_EQ(r.message.rfind(c.message, 0), 0u) << r.message;
+        if (c.kind == 0) {
+            std::string expected;
+            while (static_cast<int64_t>(expected.size()) < c.served) expected += pattern;
+            expected.resize(static_cast<size_t>(c.served));
+            EXPECT_TRUE(test::read_text(path) == expected) << "the file differs";
+            // Without a size there is no share to show.
+            EXPECT_EQ(download.progress(), c.expected > 0 ? 1.0f : 0.0f);
+        } else {
+            EXPECT_FALSE(test::exists(path));
+        }
+        if (c.stopped && c.expected > 0) {
+            const std::string tail = " bytes, not " + std::to_string(c.expected);
+            ASSERT_GT(r.message.size(), c.message.size() + tail.size()) << r.message;
+            EXPECT_EQ(r.message.substr(r.message.size() - tail.size()), tail) << r.message;
+            const int64_t had = std::atoll(r.message.c_str() + c.message.size());
+            EXPECT_GT(had, c.expected) << r.message;
+            EXPECT_LT(had, c.served / 2) << r.message;
+        }
+        ASSERT_TRUE(wait_until([&] { return server_.bodies_sent().size() == i + 1; }));
+        const int64_t sent = server_.bodies_sent()[i];
+        if (c.stopped)
+            EXPECT_LT(sent, c.served / 2) << "curl went on";
+        else
+            EXPECT_EQ(sent, c.served);
+    }
+}
+
+// A GET on its thread is held to the same 8 MiB.
+TEST_F(CurlBackground, ChunkedGetPastTheLimitFails) {
+    HttpReply reply{200, "[]"};
+    reply.chunked = true;
+    reply.repeat_to = 16 * 1048576;
+    server_.route("/releases", reply);
+    CurlRequest request;
+    request.start_get(server_.url("/releases"), {});
+    ASSERT_EQ(poll_until_finished(request), 2);
+    EXPECT_EQ(request.result.kind, 2);
+    EXPECT_EQ(request.result.message, "the answer is larger than 8388608 bytes");
+    EXPECT_TRUE(request.result.body.empty()) << request.result.body.size() << " bytes kept";
 }
 
 // A child of the stand-in keeps its pipes open after the stand-in is killed;

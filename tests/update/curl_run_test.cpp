@@ -245,6 +245,53 @@ TEST_F(RealCurl, NotFoundAndRefused) {
         << refused.message;
 }
 
+// Curl's --max-filesize holds only an answer that announces its length; the
+// run itself holds a chunked one to 8 MiB, and stops curl once it is clearly
+// past, so the server never gets to send it all.
+TEST_F(RealCurl, ChunkedGetPastTheLimitFails) {
+    const std::string pattern = "{\"assets\": []}\n";
+    const int64_t limit = 8388608;
+    struct Case {
+        const char* name;
+        int64_t size;
+        int kind;
+        bool whole_sent;
+    };
+    const std::vector<Case> cases = {
+        {"exactly the limit", limit, 0, true},
+        {"one byte past", limit + 1, 2, true},
+        {"far past", 128 * 1048576, 2, false},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        HttpReply reply{200, pattern};
+        reply.chunked = true;
+        reply.repeat_to = c.size;
+        const std::string route = "/answer" + std::to_string(i);
+        server_.route(route, reply);
+        CurlResult r = curl_get(server_.url(route), {});
+        EXPECT_EQ(r.kind, c.kind) << r.message;
+        if (c.kind == 0) {
+            std::string expected;
+            while (static_cast<int64_t>(expected.size()) < c.size) expected += pattern;
+            expected.resize(static_cast<size_t>(c.size));
+            EXPECT_EQ(r.body.size(), expected.size());
+            EXPECT_TRUE(r.body == expected) << "the body differs";
+            EXPECT_EQ(r.message, "");
+        } else {
+            EXPECT_EQ(r.message, "the answer is larger than 8388608 bytes");
+            EXPECT_TRUE(r.body.empty()) << r.body.size() << " bytes kept";
+        }
+        ASSERT_TRUE(test::wait_until([&] { return server_.bodies_sent().size() == i + 1; }));
+        const int64_t sent = server_.bodies_sent()[i];
+        if (c.whole_sent)
+            EXPECT_EQ(sent, c.size);
+        else
+            EXPECT_LT(sent, c.size / 2) << "curl read on";
+    }
+}
+
 TEST_F(RealCurl, EmptyAnswerIsASuccess) {
     server_.route("/empty", {200, ""});
     CurlResult r = curl_get(server_.url("/empty"), {});
