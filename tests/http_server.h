@@ -34,6 +34,22 @@ struct HttpReply {
     int64_t repeat_to = -1;
 };
 
+// A chunked answer, without a length, of size bytes of pattern repeated.
+inline HttpReply chunked_reply(const std::string& pattern, int64_t size) {
+    HttpReply reply{200, pattern};
+    reply.chunked = true;
+    reply.repeat_to = size;
+    return reply;
+}
+
+// The body such an answer carries.
+inline std::string repeated_body(const std::string& pattern, int64_t size) {
+    std::string body;
+    while (static_cast<int64_t>(body.size()) < size) body += pattern;
+    body.resize(static_cast<size_t>(size));
+    return body;
+}
+
 class HttpServer {
 public:
     HttpServer() {

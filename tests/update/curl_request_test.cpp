@@ -283,9 +283,7 @@ TEST_F(CurlBackground, ChunkedDownloadsStopAtTheirBound) {
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        HttpReply reply{200, pattern};
-        reply.chunked = true;
-        reply.repeat_to = c.served;
+        HttpReply reply = test::chunked_reply(pattern, c.served);
         if (c.stopped) {
             // Paced, so the file cannot run far ahead of the run's looks.
             reply.chunk = 65536;
@@ -301,10 +299,7 @@ TEST_F(CurlBackground, ChunkedDownloadsStopAtTheirBound) {
         EXPECT_EQ(r.kind, c.kind) << r.message;
         EXPECT_EQ(r.message.rfind(c.message, 0), 0u) << r.message;
         if (c.kind == 0) {
-            std::string expected;
-            while (static_cast<int64_t>(expected.size()) < c.served) expected += pattern;
-            expected.resize(static_cast<size_t>(c.served));
-            EXPECT_TRUE(test::read_text(path) == expected) << "the file differs";
+            EXPECT_TRUE(test::read_text(path) == test::repeated_body(pattern, c.served)) << "the file differs";
             // Without a size there is no share to show.
             EXPECT_EQ(download.progress(), c.expected > 0 ? 1.0f : 0.0f);
         } else {
@@ -329,10 +324,7 @@ TEST_F(CurlBackground, ChunkedDownloadsStopAtTheirBound) {
 
 // A GET on its thread is held to the same 8 MiB.
 TEST_F(CurlBackground, ChunkedGetPastTheLimitFails) {
-    HttpReply reply{200, "[]"};
-    reply.chunked = true;
-    reply.repeat_to = 16 * 1048576;
-    server_.route("/releases", reply);
+    server_.route("/releases", test::chunked_reply("[]", 16 * 1048576));
     CurlRequest request;
     request.start_get(server_.url("/releases"), {});
     ASSERT_EQ(poll_until_finished(request), 2);

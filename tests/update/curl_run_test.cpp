@@ -15,7 +15,6 @@
 namespace ferrolin {
 namespace {
 
-using test::HttpReply;
 using test::HttpServer;
 using test::SdlEnv;
 using test::TempDir;
@@ -265,17 +264,12 @@ TEST_F(RealCurl, ChunkedGetPastTheLimitFails) {
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        HttpReply reply{200, pattern};
-        reply.chunked = true;
-        reply.repeat_to = c.size;
         const std::string route = "/answer" + std::to_string(i);
-        server_.route(route, reply);
+        server_.route(route, test::chunked_reply(pattern, c.size));
         CurlResult r = curl_get(server_.url(route), {});
         EXPECT_EQ(r.kind, c.kind) << r.message;
         if (c.kind == 0) {
-            std::string expected;
-            while (static_cast<int64_t>(expected.size()) < c.size) expected += pattern;
-            expected.resize(static_cast<size_t>(c.size));
+            const std::string expected = test::repeated_body(pattern, c.size);
             EXPECT_EQ(r.body.size(), expected.size());
             EXPECT_TRUE(r.body == expected) << "the body differs";
             EXPECT_EQ(r.message, "");
