@@ -74,9 +74,7 @@ void App::check_for_updates() {
 }
 
 void App::start_update() {
-    if (update_under_way() || game.process ||
-        update_check.state != UpdateNewer)
-        return;
+    if (update_under_way() || game.process || update_check.state != UpdateNewer) return;
     refresh_update_plan();
     prompt_open = true;
     const std::string blocker = update_blocker();
@@ -219,7 +217,7 @@ void App::draw_update_prompt() {
     if (prompt_open && !prompt_shown) {
         // An offer waits while a check runs: it may end with nothing newer.
         const bool offer = update_progress == UpdateIdle;
-        const bool may_open = (offer ? page == Play && update_check.state == UpdateNewer : true) && !game.process &&
+        const bool may_open = (!offer || (page == Play && update_check.state == UpdateNewer)) && !game.process &&
                               !screens.capture.active;
         if (may_open) {
             if (!ImGui::IsPopupOpen(kPromptTitle)) ImGui::OpenPopup(kPromptTitle);
