@@ -165,6 +165,22 @@ bool read_file(const std::string& path, std::string& text, std::string* error) {
     return true;
 }
 
+size_t write_all(int fd, const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n > 0) {
+            done += size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n == 0) errno = 0;
+            break;
+        }
+    }
+    return done;
+}
+
 namespace {
 
 std::string reason_of(int err) { return std::strerror(err); }
@@ -221,17 +237,12 @@ bool write_whole(const std::string& path, const std::string& data, const mode_t*
         reason = reason_of(errno);
         ok = false;
     }
-    size_t done = 0;
-    while (ok && done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n > 0) {
-            done += size_t(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            reason = n < 0 ? reason_of(errno)
-                           : "the disk took only " + std::to_string(done) + " of " + std::to_string(data.size()) +
-                                 " bytes";
+    if (ok) {
+        const size_t done = write_all(fd, data.data(), data.size());
+        if (done < data.size()) {
+            reason = errno != 0 ? reason_of(errno)
+                                : "the disk took only " + std::to_string(done) + " of " +
+                                      std::to_string(data.size()) + " bytes";
             ok = false;
         }
     }

@@ -36,6 +36,10 @@ bool is_dir_no_follow(const std::string& path);
 bool make_dirs(const std::string& path, std::string* error = nullptr);
 bool read_file(const std::string& path, std::string& text, std::string* error = nullptr);
 bool write_file_atomic(const std::string& path, const std::string& data, std::string* error = nullptr);
+// Writes size bytes to fd, going on after interrupted and partial writes.
+// Returns how many went out; when fewer, errno says why, or is 0 when the
+// system took no more.
+size_t write_all(int fd, const char* data, size_t size);
 // A rename into folder is only durable once the folder's entry list is on
 // disk. Some file systems cannot sync a folder; the renamed file is in place
 // either way, so there is nothing to report.

@@ -8,7 +8,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -106,16 +105,6 @@ bool is_link_at(int folder, const std::string& name) {
     return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
-bool write_all(int fd, const std::string& data) {
-    for (size_t done = 0; done < data.size();) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The entry written into dir one folder at a time, each opened from the one
 // before and never through a symbolic link: a link the target folder
 // already holds would take the entry wherever it points, and opening rather
@@ -149,7 +138,7 @@ EntryWrite write_entry(const std::string& dir, const std::string& name, const st
         if (file < 0) {
             result = is_link_at(at, parts.back()) ? EntryWrite::through_link : EntryWrite::failed;
         } else {
-            if (!write_all(file, data) || fchmod(file, 0755) != 0) result = EntryWrite::failed;
+            if (write_all(file, data.data(), data.size()) != data.size() || fchmod(file, 0755) != 0) result = EntryWrite::failed;
             if (close(file) != 0) result = EntryWrite::failed;
         }
     }

@@ -69,13 +69,7 @@ bool copy_synced(const std::string& from, const std::string& to, std::string& re
         const ssize_t n = read(in, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0 && errno == EINTR) continue;
-        for (ssize_t done = 0; ok && n > 0 && done < n;) {
-            const ssize_t w = write(out, buffer + done, size_t(n - done));
-            if (w > 0) done += w;
-            else if (w < 0 && errno == EINTR) continue;
-            else ok = false;
-        }
-        ok = ok && n > 0;
+        ok = n > 0 && write_all(out, buffer, size_t(n)) == size_t(n);
     }
     ok = ok && fchmod(out, info.st_mode & 07777) == 0 && fsync(out) == 0;
     const int err = errno;

@@ -13,6 +13,17 @@
 #include "update/apply.h"
 #include "update/cleanup.h"
 
+namespace {
+
+// An update of the download against the digest, as the App applies one.
+int apply_and_report(const ferrolin::UpdatePlan& plan, char** argv) {
+    const ferrolin::ApplyResult result = ferrolin::apply_update(plan, argv[2], argv[3], {}, false);
+    std::printf("%s\n", result.message.c_str());
+    return result.installed ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace ferrolin;
     const std::string role = argc > 1 ? argv[1] : "";
@@ -29,9 +40,7 @@ int main(int argc, char** argv) {
         plan.launcher = argv[4];
         plan.staging = argv[5];
         plan.download = argv[2];
-        const ApplyResult result = apply_update(plan, argv[2], argv[3], {}, false);
-        std::printf("%s\n", result.message.c_str());
-        return result.installed ? 0 : 1;
+        return apply_and_report(plan, argv);
     }
     if (role == "folder" && argc == 6) {
         UpdatePlan plan;
@@ -41,9 +50,7 @@ int main(int argc, char** argv) {
         plan.staging = folder_staging_path(argv[4]);
         plan.download = argv[2];
         plan.tar = argv[5];
-        const ApplyResult result = apply_update(plan, argv[2], argv[3], {}, false);
-        std::printf("%s\n", result.message.c_str());
-        return result.installed ? 0 : 1;
+        return apply_and_report(plan, argv);
     }
     if (role == "cleanup" && argc == 3) {
         UpdateSystem system;
