@@ -2,6 +2,7 @@
 #pragma once
 
 #include <SDL3/SDL.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include "data/sha.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace ferrolin::test {
 
@@ -87,6 +90,26 @@ inline bool wait_until(const std::function<bool()>& ready, Uint64 limit_ms = 300
         SDL_Delay(5);
     }
     return true;
+}
+
+// Runs work, which may read the FIFO at fifo, on a thread of its own. When it
+// has not ended within limit_ms (a fault: it waits on the FIFO), the FIFO is
+// opened for writing and closed again, which ends any read of it, and the
+// answer is false.
+inline bool ends_without_fifo_writer(const std::string& fifo, const std::function<void()>& work,
+                                     Uint64 limit_ms = 30000) {
+    std::atomic<bool> done{false};
+    std::thread runner([&] {
+        work();
+        done = true;
+    });
+    const bool in_time = wait_until([&] { return done.load(); }, limit_ms);
+    if (!in_time) {
+        const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) close(fd);
+    }
+    runner.join();
+    return in_time;
 }
 
 // The process whose id the file holds has ended and been reaped; false while

@@ -120,6 +120,11 @@ bool is_dir(const std::string& path) {
     return SDL_GetPathInfo(path.c_str(), &info) && info.type == SDL_PATHTYPE_DIRECTORY;
 }
 
+bool is_special_file(const std::string& path) {
+    SDL_PathInfo info;
+    return !path.empty() && SDL_GetPathInfo(path.c_str(), &info) && info.type == SDL_PATHTYPE_OTHER;
+}
+
 bool name_taken(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
@@ -162,6 +167,48 @@ bool read_file(const std::string& path, std::string& text, std::string* error) {
     }
     text.assign(static_cast<const char*>(data), size);
     SDL_free(data);
+    return true;
+}
+
+bool read_regular_file(const std::string& path, std::string& text, std::string* error, uint64_t most_bytes) {
+    auto refuse = [&](const std::string& why) {
+        if (error) *error = "cannot read " + path + ": " + why;
+        return false;
+    };
+    const std::string too_large = "larger than " + std::to_string(most_bytes >> 20) + " MiB";
+    // A FIFO would block the window for good, a device might never end.
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return refuse(std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) return refuse("not a regular file");
+    // Without waiting, and checked again: the name may have changed since.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return refuse(std::strerror(errno));
+    std::string data;
+    std::string why;
+    if (fstat(fd, &info) != 0) {
+        why = std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        why = "not a regular file";
+    } else if (uint64_t(info.st_size) > most_bytes) {
+        why = too_large;
+    } else {
+        // A file that grows while it is read is still held to the limit.
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) why = std::strerror(errno);
+            if (n <= 0) break;
+            if (data.size() + size_t(n) > most_bytes) {
+                why = too_large;
+                break;
+            }
+            data.append(buffer, size_t(n));
+        }
+    }
+    close(fd);
+    if (!why.empty()) return refuse(why);
+    text = std::move(data);
     return true;
 }
 
@@ -220,20 +267,12 @@ bool follow_links(const std::string& path, std::string& target, int& err) {
     return false;
 }
 
-// Writes the whole data to a new file that gets the given permission bits
-// before any byte is in it, and syncs it. Every step is checked: a short file
-// must never be renamed over a good one.
-bool write_whole(const std::string& path, const std::string& data, const mode_t* mode, std::string& reason) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        reason = reason_of(errno);
-        return false;
-    }
+// Writes the whole data to the new file open on fd, which gets the given
+// permission bits before any byte is in it, syncs and closes it. Every step is
+// checked: a short file must never be renamed over a good one.
+bool write_whole(int fd, const std::string& data, const mode_t* mode, std::string& reason) {
     bool ok = true;
-    struct stat info;
-    // Only a regular file: a stale temporary name may be a link to a device.
-    if (mode && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 07777) != *mode &&
-        fchmod(fd, *mode) != 0) {
+    if (mode && fchmod(fd, *mode) != 0) {
         reason = reason_of(errno);
         ok = false;
     }
@@ -257,6 +296,41 @@ bool write_whole(const std::string& path, const std::string& data, const mode_t*
     return ok;
 }
 
+// Puts data in place of the name target itself (a link there is replaced, not
+// followed) through target + ".tmp", renamed over it once whole.
+bool replace_name(const std::string& target, const std::string& data, std::string* error) {
+    struct stat old;
+    const bool exists = lstat(target.c_str(), &old) == 0;
+    // A FIFO or a device at the name is not the launcher's to replace. A folder
+    // fails at the rename, which says why.
+    if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode) && !S_ISDIR(old.st_mode)) {
+        if (error) *error = "cannot replace " + target + ": not a regular file";
+        return false;
+    }
+    // The replacement keeps the permissions of the file it replaces.
+    const mode_t old_mode = old.st_mode & 07777;
+    const bool keep_mode = exists && S_ISREG(old.st_mode);
+    const std::string tmp = target + ".tmp";
+    // A leftover of an earlier run may be a link, or share its bytes with
+    // another name: it goes, and the temporary file is always one of its own.
+    unlink(tmp.c_str());
+    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::string reason;
+    if (fd < 0 || !write_whole(fd, data, keep_mode ? &old_mode : nullptr, reason)) {
+        if (fd < 0) reason = reason_of(errno);
+        if (error) *error = "cannot write " + tmp + ": " + reason;
+        if (fd >= 0) unlink(tmp.c_str());
+        return false;
+    }
+    if (!SDL_RenamePath(tmp.c_str(), target.c_str())) {
+        set_error(error, "cannot replace ", target);
+        unlink(tmp.c_str());
+        return false;
+    }
+    sync_folder(path_dir(target));
+    return true;
+}
+
 }  // namespace
 
 void sync_folder(const std::string& folder) {
@@ -273,24 +347,11 @@ bool write_file_atomic(const std::string& path, const std::string& data, std::st
         if (error) *error = "cannot write " + target + ".tmp: " + reason_of(err);
         return false;
     }
-    // The replacement keeps the permissions of the file it replaces.
-    struct stat old;
-    const bool had_old = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    const mode_t old_mode = had_old ? (old.st_mode & 07777) : 0;
-    const std::string tmp = target + ".tmp";
-    std::string reason;
-    if (!write_whole(tmp, data, had_old ? &old_mode : nullptr, reason)) {
-        if (error) *error = "cannot write " + tmp + ": " + reason;
-        SDL_RemovePath(tmp.c_str());
-        return false;
-    }
-    if (!SDL_RenamePath(tmp.c_str(), target.c_str())) {
-        set_error(error, "cannot replace ", target);
-        SDL_RemovePath(tmp.c_str());
-        return false;
-    }
-    sync_folder(path_dir(target));
-    return true;
+    return replace_name(target, data, error);
+}
+
+bool replace_file_atomic(const std::string& path, const std::string& data, std::string* error) {
+    return replace_name(path, data, error);
 }
 
 }  // namespace ferrolin

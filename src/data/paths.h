@@ -26,6 +26,9 @@ bool is_file(const std::string& path);
 // The size of the regular file at path; -1 for anything else.
 int64_t file_size(const std::string& path);
 bool is_dir(const std::string& path);
+// Names (links followed) a FIFO, a socket or a device: neither a regular file
+// nor a folder.
+bool is_special_file(const std::string& path);
 // The name itself, never what a symbolic link names: code that moves or
 // removes trees must not reach through a link into another folder.
 bool name_taken(const std::string& path);  // a link that names nothing counts
@@ -35,7 +38,16 @@ bool is_dir_no_follow(const std::string& path);
 // on success they are left as they were.
 bool make_dirs(const std::string& path, std::string* error = nullptr);
 bool read_file(const std::string& path, std::string& text, std::string* error = nullptr);
+// For files of the player's or of another program, which may be anything:
+// read only when the name (links followed) is a regular file, and refused
+// when it holds more than most_bytes, a whole number of MiB.
+bool read_regular_file(const std::string& path, std::string& text, std::string* error = nullptr,
+                       uint64_t most_bytes = UINT64_MAX);
+// Links at path are written through to the file they name, which is replaced.
 bool write_file_atomic(const std::string& path, const std::string& data, std::string* error = nullptr);
+// The same, except that a link at path is itself replaced, its target never
+// written: for names in another program's folder.
+bool replace_file_atomic(const std::string& path, const std::string& data, std::string* error = nullptr);
 // Writes size bytes to fd, going on after interrupted and partial writes.
 // Returns how many went out; when fewer, errno says why, or is 0 when the
 // system took no more.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -224,26 +228,190 @@ TEST(Files, WriteAtomicInUnwritableFolderKeepsOldFile) {
     EXPECT_FALSE(test::exists(p + ".tmp"));
 }
 
-// A full disk: the write fails part way, the good file stays as it was, and
-// the message says why.
-TEST(Files, WriteAtomicOnFullDeviceKeepsOldFile) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    struct stat device;
-    ASSERT_EQ(stat("/dev/full", &device), 0);
+// Mounts a tmpfs of the given size at folder for the rest of the calling
+// process, in a mount namespace of its own (and a user namespace when not
+// root), so nothing outside the process sees it. For forked test children.
+std::string mount_small_disk(const std::string& folder, const std::string& size) {
+    if (geteuid() != 0) {
+        const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return std::string("no user namespace: ") + std::strerror(errno);
+        for (const auto& [file, text] : {std::pair<const char*, std::string>{"/proc/self/setgroups", "deny"},
+                                         {"/proc/self/uid_map", "0 " + uid + " 1"},
+                                         {"/proc/self/gid_map", "0 " + gid + " 1"}}) {
+            const int fd = open(file, O_WRONLY | O_CLOEXEC);
+            const bool ok = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+            if (fd >= 0) close(fd);
+            if (!ok) return std::string("cannot write ") + file;
+        }
+    } else if (unshare(CLONE_NEWNS) != 0) {
+        return std::string("no mount namespace: ") + std::strerror(errno);
+    }
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0)
+        return std::string("no tmpfs: ") + std::strerror(errno);
+    return "";
+}
+
+// A full disk (a small tmpfs): the write fails part way, the good file stays
+// as it was, and the message says why.
+TEST(Files, WriteAtomicOnFullDiskKeepsOldFile) {
     TempDir dir;
-    const std::string p = dir / "settings.json";
-    test::write_text(p, "old");
-    ASSERT_EQ(chmod(p.c_str(), 0600), 0);
-    ASSERT_EQ(symlink("/dev/full", (p + ".tmp").c_str()), 0);
+    const std::string disk = dir / "disk";
+    ASSERT_TRUE(make_dirs(disk));
+    const std::string p = disk + "/settings.json";
+    const std::string report = test::child_report([&]() -> std::string {
+        const std::string no_disk = mount_small_disk(disk, "16k");
+        if (!no_disk.empty()) return "skip: " + no_disk;
+        test::write_text(p, "old");
+        if (chmod(p.c_str(), 0600) != 0) return "no chmod";
+        std::string error;
+        if (write_file_atomic(p, std::string(1 << 16, 'x'), &error)) return "the write succeeded";
+        if (error != "cannot write " + p + ".tmp: " + std::strerror(ENOSPC)) return "error: " + error;
+        if (test::read_text(p) != "old") return "the old file changed";
+        if (test::exists(p + ".tmp")) return "the temporary file stayed";
+        // Once there is room again the same write goes through.
+        if (!write_file_atomic(p, "new", &error)) return "then: " + error;
+        return test::read_text(p) == "new" ? "" : "then not written";
+    });
+    if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report;
+    EXPECT_EQ(report, "");
+}
+
+// A temporary name left by an earlier run may be a link or share its bytes
+// with another file: the write never reaches what it names.
+TEST(Files, WriteAtomicNeverWritesThroughAStaleTemporaryName) {
+    struct Case {
+        const char* what;
+        std::function<int(const std::string& other, const std::string& tmp)> leave;
+        bool other_exists;  // before the write
+    };
+    const Case cases[] = {
+        {"a link to the player's notes", [](auto& other, auto& tmp) { return symlink(other.c_str(), tmp.c_str()); },
+         true},
+        {"a hard link to them", [](auto& other, auto& tmp) { return link(other.c_str(), tmp.c_str()); }, true},
+        {"a link to a file not there", [](auto& other, auto& tmp) { return symlink(other.c_str(), tmp.c_str()); },
+         false},
+    };
+    using Writer = bool (*)(const std::string&, const std::string&, std::string*);
+    for (Writer writer : {Writer(write_file_atomic), Writer(replace_file_atomic)}) {
+        for (const Case& c : cases) {
+            TempDir dir;
+            ASSERT_TRUE(make_dirs(dir / "Documents") && make_dirs(dir / "steam"));
+            const std::string other = dir / "Documents/notes.txt";
+            if (c.other_exists) test::write_text(other, "my notes");
+            const std::string p = dir / "steam/shortcuts.vdf";
+            test::write_text(p, "old");
+            ASSERT_EQ(c.leave(other, p + ".tmp"), 0) << c.what;
+            std::string error;
+            ASSERT_TRUE(writer(p, "new", &error)) << c.what << ": " << error;
+            EXPECT_TRUE(is_file_no_follow(p)) << c.what;
+            EXPECT_EQ(test::read_text(p), "new") << c.what;
+            EXPECT_FALSE(name_taken(p + ".tmp")) << c.what;
+            if (c.other_exists) {
+                EXPECT_EQ(test::read_text(other), "my notes") << c.what;
+            } else {
+                EXPECT_FALSE(name_taken(other)) << c.what;
+            }
+        }
+    }
+}
+
+// A FIFO or a device where the file should be is not the launcher's to
+// replace, whether it stands at the name or a link names it.
+TEST(Files, WriteAtomicLeavesSpecialFilesAlone) {
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(symlink("fifo", (dir / "link").c_str()), 0);
+    struct Case {
+        std::string path;
+        bool follow;
+        std::string error;
+    } cases[] = {
+        {fifo, true, "cannot replace " + fifo + ": not a regular file"},
+        {fifo, false, "cannot replace " + fifo + ": not a regular file"},
+        {dir / "link", true, "cannot replace " + (dir / "fifo") + ": not a regular file"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE((c.follow ? write_file_atomic : replace_file_atomic)(c.path, "new", &error)) << c.path;
+        EXPECT_EQ(error, c.error);
+        struct stat info;
+        ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << c.path;
+        EXPECT_FALSE(name_taken(fifo + ".tmp")) << c.path;
+    }
+    EXPECT_TRUE(test::exists(dir / "link"));
+}
+
+// A name in another program's folder that is a link is replaced by the file;
+// the file the link named is never written.
+TEST(Files, ReplaceAtomicReplacesALinkItself) {
+    TempDir dir;
+    ASSERT_TRUE(make_dirs(dir / "Pictures") && make_dirs(dir / "grid"));
+    const std::string cover = dir / "Pictures/my-cover.png";
+    test::write_text(cover, "the player's cover");
+    ASSERT_EQ(chmod(cover.c_str(), 0600), 0);
+    const std::string p = dir / "grid/4008566160p.png";
+    ASSERT_EQ(symlink(cover.c_str(), p.c_str()), 0);
     std::string error;
-    EXPECT_FALSE(write_file_atomic(p, std::string(1 << 16, 'x'), &error));
-    EXPECT_EQ(error, "cannot write " + p + ".tmp: " + std::strerror(ENOSPC));
-    EXPECT_EQ(test::read_text(p), "old");
-    EXPECT_FALSE(test::exists(p + ".tmp"));
-    // Keeping the old file's permissions never reaches a device.
-    struct stat after;
-    ASSERT_EQ(stat("/dev/full", &after), 0);
-    EXPECT_EQ(after.st_mode, device.st_mode);
+    ASSERT_TRUE(replace_file_atomic(p, "the launcher's cover", &error)) << error;
+    EXPECT_TRUE(is_file_no_follow(p));
+    EXPECT_EQ(test::read_text(p), "the launcher's cover");
+    EXPECT_EQ(test::read_text(cover), "the player's cover");
+    // A new file of its own: the link target's permissions are not taken.
+    struct stat info;
+    ASSERT_EQ(stat(p.c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & 07777, 0600u);
+}
+
+TEST(Files, ReadRegularFile) {
+    TempDir dir;
+    constexpr uint64_t kMiB = 1 << 20;
+    test::write_text(dir / "small", std::string("a\0b", 3));
+    test::write_text(dir / "limit", std::string(kMiB, 'x'));
+    test::write_text(dir / "over", std::string(kMiB + 1, 'x'));
+    ASSERT_EQ(symlink("small", (dir / "link").c_str()), 0);
+    ASSERT_TRUE(make_dirs(dir / "folder"));
+    // 55 MB, without the disk space: refused by its size, never read.
+    const int big = open((dir / "big").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(big, 0);
+    ASSERT_EQ(ftruncate(big, 55000000), 0);
+    close(big);
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    struct Case {
+        std::string path;
+        uint64_t most;
+        std::string text;  // on success
+        std::string why;   // on failure
+    } cases[] = {
+        {dir / "small", kMiB, std::string("a\0b", 3), ""},
+        {dir / "link", kMiB, std::string("a\0b", 3), ""},
+        {dir / "limit", kMiB, std::string(kMiB, 'x'), ""},
+        {dir / "over", kMiB, "", "larger than 1 MiB"},
+        {dir / "over", 16 * kMiB, std::string(kMiB + 1, 'x'), ""},
+        {dir / "big", 16 * kMiB, "", "larger than 16 MiB"},
+        {dir / "folder", kMiB, "", "not a regular file"},
+        {"/dev/zero", kMiB, "", "not a regular file"},
+        {fifo, kMiB, "", "not a regular file"},
+        {dir / "missing", kMiB, "", std::strerror(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        std::string text = "before", error = "untouched";
+        bool ok = false;
+        ASSERT_TRUE(test::ends_without_fifo_writer(fifo, [&] { ok = read_regular_file(c.path, text, &error, c.most); }))
+            << c.path << " is still being read";
+        if (c.why.empty()) {
+            EXPECT_TRUE(ok) << c.path << ": " << error;
+            EXPECT_TRUE(text == c.text) << c.path;
+            EXPECT_EQ(error, "untouched");
+        } else {
+            EXPECT_FALSE(ok) << c.path;
+            EXPECT_EQ(text, "before") << c.path;
+            EXPECT_EQ(error, "cannot read " + c.path + ": " + c.why);
+        }
+    }
 }
 
 // A disk that takes only part of the data (here a file size limit): the
