@@ -1,6 +1,7 @@
 #include "steam/steam_process.h"
 
 #include <SDL3/SDL.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,14 +20,27 @@ struct ProcessWalk {
 SDL_EnumerationResult SDLCALL match_process_entry(void* userdata, const char* dirname, const char* fname) {
     auto* walk = static_cast<ProcessWalk*>(userdata);
     if (fname[0] < '0' || fname[0] > '9') return SDL_ENUM_CONTINUE;
+    const std::string dir = path_join(dirname, fname);
     char line[64] = {};
-    std::string comm = path_join(path_join(dirname, fname), "comm");
-    if (FILE* f = std::fopen(comm.c_str(), "r")) {
+    if (FILE* f = std::fopen(path_join(dir, "comm").c_str(), "r")) {
         if (!std::fgets(line, sizeof line, f)) line[0] = 0;
         std::fclose(f);
     }
     if (char* nl = std::strchr(line, '\n')) *nl = 0;
-    walk->found = walk->wanted == line;
+    if (walk->wanted != line) return SDL_ENUM_CONTINUE;
+    // Another user's Steam (a second seat) or a zombie will not rewrite our
+    // shortcuts: only a live process of our own real uid counts.
+    FILE* status = std::fopen(path_join(dir, "status").c_str(), "r");
+    if (!status) return SDL_ENUM_CONTINUE;
+    bool ours = false, alive = false;
+    char row[256], state;
+    unsigned long uid;
+    while (std::fgets(row, sizeof row, status)) {
+        if (std::sscanf(row, "Uid: %lu", &uid) == 1) ours = uid == getuid();
+        if (std::sscanf(row, "State: %c", &state) == 1) alive = state != 'Z' && state != 'X';
+    }
+    std::fclose(status);
+    walk->found = ours && alive;
     return walk->found ? SDL_ENUM_SUCCESS : SDL_ENUM_CONTINUE;
 }
 

@@ -6,7 +6,8 @@
 
 namespace ferrolin {
 
-// A process whose name (as the kernel keeps it, at most 15 bytes) is exactly this.
+// A live process of this user whose name (as the kernel keeps it, at most 15
+// bytes) is exactly this.
 bool process_running(const std::string& name);
 bool steam_running();
 // The AppImage the launcher runs from, else its executable; empty when unknown.

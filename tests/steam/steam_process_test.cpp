@@ -3,6 +3,9 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "data/paths.h"
@@ -89,6 +92,83 @@ TEST(SteamProcess, FindsItsOwnProcess) {
     comm = comm.substr(0, comm.find('\n'));
     ASSERT_FALSE(comm.empty());
     EXPECT_TRUE(process_running(comm));
+}
+
+// A forked child that renames itself, then exits at once (a zombie until
+// reaped) or waits; as root it may first become the nobody user. Killed and
+// reaped when the object goes, whatever the test asserted.
+class ForkedChild {
+public:
+    enum class Then { Waits, Exits };
+    ForkedChild(const std::string& name, Then then, bool as_nobody = false) {
+        pid_ = fork();
+        if (pid_ != 0) return;
+        // Raw calls only: the test process has threads, the child just one.
+        if (as_nobody && (syscall(SYS_setgroups, 0, nullptr) != 0 || syscall(SYS_setresgid, 65534, 65534, 65534) != 0 ||
+                          syscall(SYS_setresuid, 65534, 65534, 65534) != 0))
+            _exit(1);
+        prctl(PR_SET_NAME, name.c_str());
+        if (then == Then::Exits) _exit(0);
+        for (;;) pause();
+    }
+    ~ForkedChild() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    ForkedChild(const ForkedChild&) = delete;
+    ForkedChild& operator=(const ForkedChild&) = delete;
+    pid_t pid() const { return pid_; }
+
+    // The name and the state letter the kernel shows, read without the code under test.
+    std::string comm() const {
+        const std::string text = test::read_text("/proc/" + std::to_string(pid_) + "/comm");
+        return text.substr(0, text.find('\n'));
+    }
+    char state() const {
+        const std::string status = test::read_text("/proc/" + std::to_string(pid_) + "/status");
+        const size_t at = status.find("State:\t");
+        return at == std::string::npos ? 0 : status[at + 7];
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Only a live process counts: a zombie of that name has ended.
+TEST(SteamProcess, OnlyALiveProcessOfThatNameCounts) {
+    const struct {
+        const char* what;
+        ForkedChild::Then then;
+        char state;
+        bool counts;
+    } cases[] = {
+        {"live-", ForkedChild::Then::Waits, 'S', true},
+        {"zombie-", ForkedChild::Then::Exits, 'Z', false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Made up and unique, at most 15 bytes: a real Steam may run here.
+        const std::string name = c.what + std::to_string(getpid());
+        ForkedChild child(name, c.then);
+        ASSERT_GT(child.pid(), 0);
+        ASSERT_TRUE(test::wait_until([&] { return child.comm() == name && child.state() == c.state; }))
+            << child.comm() << " " << child.state();
+        EXPECT_EQ(process_running(name), c.counts);
+    }
+}
+
+// A second seat or a shared desktop: another user's process of that name is
+// not ours.
+TEST(SteamProcess, AnotherUsersProcessDoesNotCount) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can start a process of another user";
+    const std::string name = "other-" + std::to_string(getpid());
+    ForkedChild child(name, ForkedChild::Then::Waits, true);
+    ASSERT_GT(child.pid(), 0);
+    // The child takes the name only once it is nobody.
+    ASSERT_TRUE(test::wait_until([&] { return child.comm() == name || child.state() == 'Z'; }));
+    ASSERT_EQ(child.comm(), name) << "the child could not become nobody";
+    EXPECT_FALSE(process_running(name));
 }
 
 TEST(SteamProcess, NoRegistryHere) { EXPECT_EQ(read_registry_string("Software\\Valve\\Steam", "SteamPath"), ""); }
