@@ -45,7 +45,7 @@ bool cue_bin_path(const std::string& path, std::string& bin, std::string& error)
         return true;
     }
     std::string text;
-    if (!read_file(path, text, &error)) return false;
+    if (!read_regular_file(path, text, &error)) return false;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find_first_of("\r\n", start);

@@ -428,10 +428,11 @@ void SettingsFile::load(const std::string& directory) {
     doc = Json::object();
     settings = Settings();
     state = 0;
-    if (!is_file(path)) return;
+    // A FIFO or a device is refused (state 2), so no save ever replaces it.
+    if (!is_file(path) && !is_special_file(path)) return;
 
     std::string text, error;
-    if (!read_file(path, text, &error)) {
+    if (!read_regular_file(path, text, &error)) {
         state = 2;
         warnings.push_back(error);
         return;

@@ -111,14 +111,22 @@ int remove_shortcut(VdfNode& root, uint32_t appid) {
     return int(removed);
 }
 
+namespace {
+
+// Far above any real file: Steam writes a few hundred bytes per shortcut.
+constexpr uint64_t kShortcutsFileMost = uint64_t(16) << 20;
+
+}  // namespace
+
 bool load_shortcuts(const std::string& path, VdfNode& root, std::string& error) {
-    if (!is_file(path)) {
+    // A FIFO or a device is refused below and so left as it is.
+    if (!is_file(path) && !is_special_file(path)) {
         root = make_vdf_map("");
         root.children.push_back(make_vdf_map("shortcuts"));
         return true;
     }
     std::string bytes;
-    if (!read_file(path, bytes, &error)) return false;
+    if (!read_regular_file(path, bytes, &error, kShortcutsFileMost)) return false;
     std::string reason;
     if (!parse_binary_vdf(bytes, root, reason)) {
         error = path + ": not a shortcuts file Steam wrote (" + reason + "); left as it is";
@@ -131,7 +139,8 @@ bool save_shortcuts(const std::string& path, const VdfNode& root, std::string& e
     const std::string backup = path + ".bak";
     if (is_file(path) && !is_file(backup)) {
         std::string old;
-        if (!read_file(path, old, &error) || !write_file_atomic(backup, old, &error)) return false;
+        if (!read_regular_file(path, old, &error, kShortcutsFileMost) || !write_file_atomic(backup, old, &error))
+            return false;
     }
     const std::string folder = path_dir(path);
     if (!folder.empty() && !is_dir(folder) && !make_dirs(folder, &error)) return false;

@@ -14,6 +14,13 @@ std::vector<ArtItem> steam_art() {
     return items;
 }
 
+std::vector<std::string> steam_art_names(uint32_t appid) {
+    std::vector<std::string> names;
+    for (const SteamArtRow* row = kSteamArtRows; row->suffix; ++row)
+        names.push_back(std::to_string(appid) + row->suffix);
+    return names;
+}
+
 std::string steam_grid_dir(const std::string& steam_dir, const std::string& account) {
     return path_join(path_join(path_join(steam_dir, "userdata"), account), "config/grid");
 }
@@ -25,7 +32,8 @@ bool write_art_files(const std::string& grid_dir, uint32_t appid, const std::vec
     if (!is_dir(grid_dir) && !make_dirs(grid_dir, &error)) return false;
     for (const ArtItem& item : items) {
         std::string name = std::to_string(appid) + item.suffix;
-        if (!write_file_atomic(path_join(grid_dir, name), item.bytes, &error)) return false;
+        // A link at the name is replaced: its target lies outside Steam's folder.
+        if (!replace_file_atomic(path_join(grid_dir, name), item.bytes, &error)) return false;
         names.push_back(std::move(name));
     }
     return true;

@@ -16,6 +16,9 @@ struct ArtItem {
 
 // Portrait, wide, hero, logo, icon: in the order they are written.
 std::vector<ArtItem> steam_art();
+// The names write_art_files gives the built-in pictures for appid, in the same
+// order: the only grid files the launcher ever writes for that shortcut.
+std::vector<std::string> steam_art_names(uint32_t appid);
 // STEAM/userdata/ACCOUNT/config/grid
 std::string steam_grid_dir(const std::string& steam_dir, const std::string& account);
 // Stops at the first failure; names then holds what was written before it.

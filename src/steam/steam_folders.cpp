@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "data/paths.h"
 #include "steam/vdf.h"
@@ -16,6 +17,10 @@ namespace {
 // loginusers.vdf keys an account by its 64-bit Steam id; the folder under
 // userdata holds the low 32-bit account number.
 constexpr unsigned long long kSteamIdBase = 76561197960265728ULL;
+
+// Far above any real file (a few hundred bytes per account): a larger one
+// would only hold the window while it is parsed.
+constexpr uint64_t kLoginUsersMost = uint64_t(1) << 20;
 
 SDL_EnumerationResult SDLCALL account_dir_entry(void* userdata, const char*, const char* fname) {
     if (is_steam_account_id(fname)) static_cast<std::vector<std::string>*>(userdata)->push_back(fname);
@@ -79,9 +84,16 @@ std::vector<SteamAccount> steam_accounts(const std::string& dir) {
 
     VdfNode root;
     const VdfNode* users = nullptr;
+    const std::string logins = path_join(dir, "config/loginusers.vdf");
     std::string text, error;
-    if (read_file(path_join(dir, "config/loginusers.vdf"), text) && parse_text_vdf(text, root, error))
-        users = vdf_find_child(root, "users");
+    // A missing file says nothing; one that is there but cannot be read is
+    // worth a line, as the window is silent about it.
+    const bool present = SDL_GetPathInfo(logins.c_str(), nullptr);
+    if (present && read_regular_file(logins, text, &error, kLoginUsersMost)) {
+        if (parse_text_vdf(text, root, error)) users = vdf_find_child(root, "users");
+    } else if (present) {
+        std::fprintf(stderr, "launcher: steam: %s\n", error.c_str());
+    }
 
     std::vector<SteamAccount> accounts;
     for (const std::string& id : ids) {

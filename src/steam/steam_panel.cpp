@@ -21,6 +21,16 @@ bool record_usable(const SteamShortcutRecord& record) {
     return !record.dir.empty() && is_steam_account_id(record.account);
 }
 
+// The record's art list may name any file in the grid folder, another
+// shortcut's picture too: only the launcher's own names for its appid go.
+std::vector<std::string> own_art(const SteamShortcutRecord& record) {
+    const std::vector<std::string> own = steam_art_names(record.appid);
+    std::vector<std::string> names;
+    for (const std::string& name : record.art)
+        if (std::find(own.begin(), own.end(), name) != own.end()) names.push_back(name);
+    return names;
+}
+
 std::string record_label(const SteamShortcutRecord& record) {
     return account_label({record.account, record.account_name, false});
 }
@@ -151,7 +161,7 @@ bool SteamPanel::write_shortcut(const std::string& dir, const std::string& accou
         const std::string old_grid = steam_grid_dir(old_record->dir, old_record->account);
         // With the same appid the new pictures carry the old names: keep them.
         std::vector<std::string> stale;
-        for (const std::string& name : old_record->art)
+        for (const std::string& name : own_art(*old_record))
             if (old_grid != grid || std::find(written.begin(), written.end(), name) == written.end())
                 stale.push_back(name);
         remove_art_files(old_grid, stale);
@@ -196,7 +206,7 @@ bool SteamPanel::remove_entry(int& removed) {
     const SteamShortcutRecord& record = settings->settings.launcher.steam;
     if (!record_usable(record)) return true;
     const std::string path = shortcuts_vdf_path(record.dir, record.account);
-    if (!is_file(path)) return true;
+    // A missing file loads as an empty list: nothing to remove.
     VdfNode root;
     std::string error;
     if (!load_shortcuts(path, root, error)) {
@@ -217,7 +227,7 @@ bool SteamPanel::remove_from_steam() {
     int removed = 0;
     if (!remove_entry(removed)) return false;
     SteamShortcutRecord& record = settings->settings.launcher.steam;
-    if (record_usable(record)) remove_art_files(steam_grid_dir(record.dir, record.account), record.art);
+    if (record_usable(record)) remove_art_files(steam_grid_dir(record.dir, record.account), own_art(record));
     record = {};
     if (on_changed) on_changed();
     set_message(removed > 0 ? "Removed from Steam."

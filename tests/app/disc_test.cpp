@@ -70,6 +70,13 @@ TEST(CueSheet, FileLines) {
     std::string bin, error;
     EXPECT_FALSE(cue_bin_path(dir / "missing.cue", bin, error));
     EXPECT_EQ(error.rfind("cannot read " + (dir / "missing.cue") + ": ", 0), 0u) << error;
+    // A FIFO would hold the window until someone writes into it.
+    const std::string fifo = dir / "fifo.cue";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    bool found = true;
+    ASSERT_TRUE(test::ends_without_fifo_writer(fifo, [&] { found = cue_bin_path(fifo, bin, error); })) << "still reading";
+    EXPECT_FALSE(found);
+    EXPECT_EQ(error, "cannot read " + fifo + ": not a regular file");
 }
 
 TEST(DiscRecord, MatchesDigestAndSize) {

@@ -1,6 +1,7 @@
 #include "data/mods.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <iterator>
@@ -365,6 +366,15 @@ TEST(ModManifest, UnreadableFolders) {
     EXPECT_EQ(missing.error.rfind("cannot read " + path_join(empty, "mod.json") + ": ", 0), 0u) << missing.error;
     EXPECT_EQ(missing.name, "empty_mod");
     EXPECT_EQ(missing.id, "empty_mod");
+    // A FIFO would hold the window until someone writes into it.
+    const std::string fifo_mod = path_join(root.path(), "fifo_mod");
+    ASSERT_TRUE(make_dirs(fifo_mod));
+    const std::string fifo = path_join(fifo_mod, "mod.json");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ModInfo special;
+    ASSERT_TRUE(test::ends_without_fifo_writer(fifo, [&] { special = read_mod(fifo_mod); })) << "still reading";
+    EXPECT_EQ(special.error, "cannot read " + fifo + ": not a regular file");
+    EXPECT_EQ(special.name, "fifo_mod");
 
     std::string broken_text = "{\"schema\": 1,";
     std::string parser_error;

@@ -673,6 +673,38 @@ TEST(SettingsFileTest, FileThatCannotBeReadIsMovedAside) {
     EXPECT_EQ(test::read_text(path), kDefaultsText);
 }
 
+// A FIFO, a socket or a device at the name, or named by a link there, is
+// refused as unreadable and never replaced or moved aside: a FIFO would hold
+// the window until someone writes into it.
+TEST(SettingsFileTest, SpecialFileIsRefusedAndKept) {
+    for (bool through_link : {false, true}) {
+        TempDir dir;
+        const std::string path = dir / "settings.json";
+        const std::string fifo = through_link ? dir / "dotfiles-fifo" : path;
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        if (through_link) {
+            ASSERT_EQ(symlink(fifo.c_str(), path.c_str()), 0);
+        }
+        SettingsFile f;
+        ASSERT_TRUE(test::ends_without_fifo_writer(fifo, [&] { f.load(dir.path()); })) << "the load waits on the FIFO";
+        EXPECT_EQ(f.state, 2);
+        EXPECT_EQ(f.warnings, std::vector<std::string>{"cannot read " + path + ": not a regular file"});
+        f.settings.video.scale = 3;
+        std::string error;
+        EXPECT_FALSE(f.save(&error));
+        EXPECT_EQ(error, "cannot replace " + fifo + ": not a regular file");
+        EXPECT_EQ(f.state, 2);
+        struct stat info;
+        ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << through_link;
+        if (through_link) {
+            EXPECT_TRUE(lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode));
+        }
+        EXPECT_FALSE(test::exists(path + ".broken"));
+        EXPECT_FALSE(test::exists(fifo + ".tmp"));
+    }
+}
+
 TEST(SettingsFileTest, FailedSaveKeepsThePreviousFile) {
     TempDir dir;
     SettingsFile f;

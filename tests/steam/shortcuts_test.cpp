@@ -294,6 +294,45 @@ TEST(ShortcutsFile, FailuresLeaveTheFileAsItWas) {
 
 }
 
+// A FIFO (which would hold the window), a device or a file far larger than
+// any Steam writes is refused and left as it is, like one that does not parse.
+TEST(ShortcutsFile, AnythingButAModestRegularFileIsRefused) {
+    TempDir dir;
+    const std::string fifo = dir / "fifo/shortcuts.vdf";
+    ASSERT_TRUE(make_dirs(path_dir(fifo)));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string device = dir / "device/shortcuts.vdf";
+    ASSERT_TRUE(make_dirs(path_dir(device)));
+    ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
+    // 16 MiB and one byte of a valid file followed by nothing, without the disk space.
+    const std::string large = dir / "large/shortcuts.vdf";
+    ASSERT_TRUE(make_dirs(path_dir(large)));
+    test::write_text(large, shortcuts_fixture());
+    ASSERT_EQ(truncate(large.c_str(), (16 << 20) + 1), 0);
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {fifo, "not a regular file"},
+        {device, "not a regular file"},
+        {large, "larger than 16 MiB"},
+    };
+    for (const auto& c : cases) {
+        VdfNode root;
+        std::string error;
+        bool loaded = true;
+        ASSERT_TRUE(test::ends_without_fifo_writer(fifo, [&] { loaded = load_shortcuts(c.path, root, error); }))
+            << c.path << " is still being read";
+        EXPECT_FALSE(loaded) << c.path;
+        EXPECT_EQ(error, "cannot read " + c.path + ": " + c.why);
+        EXPECT_FALSE(test::exists(c.path + ".bak")) << c.path;
+    }
+    struct stat info;
+    EXPECT_TRUE(lstat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    EXPECT_EQ(link_text(device), "/dev/zero");
+    EXPECT_EQ(file_size(large), (16 << 20) + 1);
+}
+
 // Root reads past any permission, so the load runs as an unprivileged user.
 TEST(ShortcutsFile, AnUnreadableFileIsAFailure) {
     TempDir dir;

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <functional>
+
+#include "app/stderr_capture.h"
 #include "data/paths.h"
 #include "test_util.h"
 
@@ -155,6 +159,41 @@ TEST_F(FixtureHome, AccountsWithoutUsableLoginUsers) {
             EXPECT_FALSE(a.most_recent);
         }
         EXPECT_EQ(most_recent_account(SteamInstall{native, "", accounts}), 0);
+    }
+}
+
+// loginusers.vdf is read only as a regular file of at most 1 MiB: a FIFO would
+// hold the window for good, and a huge file hold it while parsed. A refusal
+// leaves the accounts unnamed and says why on standard error only.
+TEST_F(FixtureHome, LoginUsersOnlyAsAModestRegularFile) {
+    const std::string file = path_join(native, "config/loginusers.vdf");
+    auto padded = [](size_t size) { return kLoginUsers + std::string(size - std::strlen(kLoginUsers), ' '); };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        bool named;
+        std::string said;
+    } cases[] = {
+        {"exactly 1 MiB", [&] { test::write_text(file, padded(1 << 20)); }, true, ""},
+        {"missing", [&] { ::unlink(file.c_str()); }, false, ""},
+        {"a link to nothing", [&] { ASSERT_EQ(symlink("gone.vdf", file.c_str()), 0); }, false, ""},
+        {"one byte more", [&] { test::write_text(file, padded((1 << 20) + 1)); }, false,
+         "launcher: steam: cannot read " + file + ": larger than 1 MiB\n"},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); }, false,
+         "launcher: steam: cannot read " + file + ": not a regular file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(file.c_str());
+        c.make();
+        std::vector<SteamAccount> accounts;
+        test::StderrCapture said;
+        ASSERT_TRUE(test::ends_without_fifo_writer(file, [&] { accounts = steam_accounts(native); }))
+            << "still reading";
+        EXPECT_EQ(said.finish(), c.said);
+        ASSERT_EQ(accounts.size(), 3u);
+        EXPECT_EQ(accounts[2].name, c.named ? "Second \"Quoted\" Player" : "");
+        EXPECT_EQ(accounts[2].most_recent, c.named);
     }
 }
 

@@ -268,6 +268,129 @@ TEST_F(SteamPanelTest, UpdateWithTheSameAppidKeepsItsPictures) {
     for (const std::string& name : names) EXPECT_TRUE(test::exists(path_join(grid("12345"), name))) << name;
 }
 
+// A hand-edited or damaged settings.json may list any name beside the
+// launcher's own pictures: another shortcut's picture in the same grid
+// folder, a file that is no picture, a name for the appid that the launcher
+// never writes. Remove and Update take out only the launcher's own.
+TEST_F(SteamPanelTest, OnlyTheLaunchersOwnPicturesAreRemoved) {
+    struct Case {
+        const char* action;
+        std::string moved_to;  // empty: the launcher stays where it was added from
+    } cases[] = {
+        {"Remove from Steam", ""},
+        {"Update shortcut", "/opt/quillmoor/wqx-launcher"},
+        {"Update shortcut", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + c.moved_to);
+        exe = "/home/player/Games/a-game.AppImage";
+        add_for(0);
+        const std::string folder = grid("12345");
+        const std::string appid = std::to_string(record().appid);
+        const std::map<std::string, std::string> foreign{
+            {"305419896p.png", "another shortcut's portrait"},
+            {"305419896_icon.png", "another shortcut's icon"},
+            {"notes.txt", "notes"},
+            {appid + "_cover.png", "not a name the launcher writes"},
+            {appid + "p.jpg", "nor this one"},
+        };
+        std::vector<std::string> listed = record().art;
+        ASSERT_EQ(listed.size(), 5u);
+        for (const auto& [name, bytes] : foreign) {
+            test::write_text(path_join(folder, name), bytes);
+            listed.insert(listed.begin() + 1, name);
+        }
+        record().art = listed;
+        ASSERT_TRUE(file.save());
+        file.load(cfg.path());
+        ASSERT_EQ(record().art, listed);
+
+        std::map<std::string, std::string> want;
+        for (const auto& [name, bytes] : foreign) want[name] = "file " + bytes;
+        if (std::string(c.action) == "Remove from Steam") {
+            ASSERT_TRUE(panel.remove_from_steam()) << panel.message;
+        } else {
+            if (!c.moved_to.empty()) exe = c.moved_to;
+            ASSERT_TRUE(panel.update_shortcut()) << panel.message;
+            ASSERT_EQ(record().art.size(), 5u);
+            for (size_t i = 0; i < 5; ++i) want[record().art[i]] = "file " + hooks.art[i].bytes;
+        }
+        EXPECT_EQ(test::tree_snapshot(folder, false), want);
+
+        ASSERT_TRUE(fs::remove_all(folder));
+        if (record().appid != 0) {
+            ASSERT_TRUE(panel.remove_from_steam()) << panel.message;
+        }
+    }
+}
+
+// A picture name that is a link to the player's own picture: the launcher's
+// picture replaces the link, the player's file is never written, and Remove
+// then deletes only the launcher's file. A folder at a name stays, and only
+// that picture fails.
+TEST_F(SteamPanelTest, APictureNameThatIsALinkIsReplacedNotWrittenThrough) {
+    const std::string cover = path_join(home.path(), "Pictures/my-cover.png");
+    ASSERT_TRUE(make_dirs(path_dir(cover)));
+    test::write_text(cover, "the player's cover");
+    const std::string folder = grid("12345");
+    const std::string appid = std::to_string(steam_shortcut_appid(exe, "A Game"));
+    ASSERT_TRUE(make_dirs(path_join(folder, appid + "_hero.png/inside")));
+    ASSERT_EQ(symlink(cover.c_str(), path_join(folder, appid + "p.png").c_str()), 0);
+
+    add_for(0);
+    EXPECT_NE(panel.message.find(" Its pictures could not all be written (cannot replace " +
+                                 path_join(folder, appid + "_hero.png") + ": "),
+              std::string::npos)
+        << panel.message;
+    EXPECT_EQ(record().art, (std::vector<std::string>{appid + "p.png", appid + ".png"}));
+    EXPECT_EQ(test::read_text(cover), "the player's cover");
+    EXPECT_TRUE(is_file_no_follow(path_join(folder, appid + "p.png")));
+    EXPECT_EQ(test::read_text(path_join(folder, appid + "p.png")), "portrait");
+
+    ASSERT_TRUE(panel.remove_from_steam()) << panel.message;
+    EXPECT_EQ(test::read_text(cover), "the player's cover");
+    EXPECT_EQ(test::tree_snapshot(folder, false),
+              (std::map<std::string, std::string>{{appid + "_hero.png", "folder"},
+                                                  {appid + "_hero.png/inside", "folder"}}));
+}
+
+// A shortcuts.vdf that is a FIFO (or a device) is refused like one that does
+// not parse: left as it is, with no backup, and the record unchanged.
+TEST_F(SteamPanelTest, AShortcutsFileThatIsAFifoIsLeftAlone) {
+    const std::string path = shortcuts_vdf_path(steam, "12345");
+    auto make_fifo = [&] {
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    };
+    auto still_fifo = [&] {
+        struct stat info;
+        return lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode) && !test::exists(path + ".bak");
+    };
+    const std::string refused = "cannot read " + path + ": not a regular file";
+
+    make_fifo();
+    panel.look_for_steam();
+    panel.select(0, 0);
+    EXPECT_FALSE(panel.add_to_steam());
+    EXPECT_EQ(panel.message, "Not added: " + refused);
+    EXPECT_TRUE(still_fifo());
+    EXPECT_EQ(record().appid, 0u);
+    EXPECT_FALSE(test::exists(grid("12345")));
+
+    // Added while it was a regular file, then made a FIFO: Remove refuses too.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    test::write_text(path, shortcuts_fixture());
+    add_for(0);
+    const SteamShortcutRecord added = record();
+    make_fifo();
+    ASSERT_EQ(unlink((path + ".bak").c_str()), 0);
+    EXPECT_FALSE(panel.remove_from_steam());
+    EXPECT_EQ(panel.message, "Not removed: " + refused);
+    EXPECT_TRUE(still_fifo());
+    EXPECT_EQ(record().appid, added.appid);
+    for (const std::string& name : added.art) EXPECT_TRUE(test::exists(path_join(grid("12345"), name))) << name;
+}
+
 TEST_F(SteamPanelTest, SteamRunningRefusesEveryAction) {
     add_for(0);
     exe = "/elsewhere/wqx-launcher";
