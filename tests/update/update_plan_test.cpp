@@ -210,6 +210,23 @@ TEST(FolderIsWritableTest, ProbesAndCleansUp) {
     EXPECT_FALSE(test::exists(dir / "missing"));
 }
 
+// A probe left by an earlier run may be a link or a hard link to the
+// player's file: the probe never writes through it.
+TEST(FolderIsWritableTest, AStaleProbeIsNeverWrittenThrough) {
+    for (bool hard : {false, true}) {
+        TempDir dir;
+        const std::string notes = dir / "notes.txt";
+        test::write_text(notes, "my notes");
+        const std::string probe = dir / "launcher/.wqx-write-test.tmp";
+        ASSERT_TRUE(make_dirs(path_dir(probe)));
+        ASSERT_EQ(hard ? link(notes.c_str(), probe.c_str()) : symlink(notes.c_str(), probe.c_str()), 0);
+        std::string error;
+        EXPECT_TRUE(folder_is_writable(path_dir(probe), error)) << error;
+        EXPECT_EQ(test::read_text(notes), "my notes") << hard;
+        EXPECT_FALSE(name_taken(probe)) << hard;
+    }
+}
+
 TEST(PathSearchTest, FirstFolderWithTheFile) {
     TempDir dir;
     for (const char* folder : {"a", "b", "c", "q\"x"}) ASSERT_TRUE(SDL_CreateDirectory((dir / folder).c_str()));
