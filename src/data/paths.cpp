@@ -299,7 +299,7 @@ bool write_whole(int fd, const std::string& data, const mode_t* mode, std::strin
 // Puts data in place of the name target itself (a link there is replaced, not
 // followed) through target + ".tmp", renamed over it once whole.
 bool replace_name(const std::string& target, const std::string& data, std::string* error) {
-    struct stat old;
+    struct stat old {};
     const bool exists = lstat(target.c_str(), &old) == 0;
     // A FIFO or a device at the name is not the launcher's to replace. A folder
     // fails at the rename, which says why.
