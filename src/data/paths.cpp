@@ -212,6 +212,11 @@ bool read_regular_file(const std::string& path, std::string& text, std::string* 
     return true;
 }
 
+int create_fresh_file(const std::string& path, mode_t mode) {
+    unlink(path.c_str());
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
 size_t write_all(int fd, const char* data, size_t size) {
     size_t done = 0;
     while (done < size) {
@@ -312,9 +317,8 @@ bool replace_name(const std::string& target, const std::string& data, std::strin
     const bool keep_mode = exists && S_ISREG(old.st_mode);
     const std::string tmp = target + ".tmp";
     // A leftover of an earlier run may be a link, or share its bytes with
-    // another name: it goes, and the temporary file is always one of its own.
-    unlink(tmp.c_str());
-    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // another name.
+    const int fd = create_fresh_file(tmp, 0666);
     std::string reason;
     if (fd < 0 || !write_whole(fd, data, keep_mode ? &old_mode : nullptr, reason)) {
         if (fd < 0) reason = reason_of(errno);

@@ -2,6 +2,8 @@
 // few file operations every part of the launcher uses.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -48,6 +50,10 @@ bool write_file_atomic(const std::string& path, const std::string& data, std::st
 // The same, except that a link at path is itself replaced, its target never
 // written: for names in another program's folder.
 bool replace_file_atomic(const std::string& path, const std::string& data, std::string* error = nullptr);
+// Removes what stands at path (a link itself, never what it names) and makes
+// a new empty file there, open for writing: a leftover can then never lead a
+// write into another file. -1 with errno when it cannot.
+int create_fresh_file(const std::string& path, mode_t mode);
 // Writes size bytes to fd, going on after interrupted and partial writes.
 // Returns how many went out; when fewer, errno says why, or is 0 when the
 // system took no more.

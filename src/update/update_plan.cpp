@@ -1,7 +1,6 @@
 #include "update/update_plan.h"
 
 #include <SDL3/SDL.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,10 +96,8 @@ std::string old_launcher_path(const std::string& folder) { return path_join(fold
 
 bool folder_is_writable(const std::string& folder, std::string& error) {
     const std::string probe = path_join(folder, ".wqx-write-test.tmp");
-    // A leftover may be a link to someone's file: it goes, and the probe is
-    // always a new file of its own.
-    unlink(probe.c_str());
-    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A leftover may be a link to someone's file.
+    const int fd = create_fresh_file(probe, 0600);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;

@@ -351,7 +351,7 @@ TEST(Files, ReplaceAtomicReplacesALinkItself) {
     ASSERT_TRUE(make_dirs(dir / "Pictures") && make_dirs(dir / "grid"));
     const std::string cover = dir / "Pictures/my-cover.png";
     test::write_text(cover, "the player's cover");
-    ASSERT_EQ(chmod(cover.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(cover.c_str(), 0604), 0);  // what no usual umask gives
     const std::string p = dir / "grid/4008566160p.png";
     ASSERT_EQ(symlink(cover.c_str(), p.c_str()), 0);
     std::string error;
@@ -360,9 +360,11 @@ TEST(Files, ReplaceAtomicReplacesALinkItself) {
     EXPECT_EQ(test::read_text(p), "the launcher's cover");
     EXPECT_EQ(test::read_text(cover), "the player's cover");
     // A new file of its own: the link target's permissions are not taken.
+    const mode_t mask = umask(0);
+    umask(mask);
     struct stat info;
     ASSERT_EQ(stat(p.c_str(), &info), 0);
-    EXPECT_NE(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
 }
 
 TEST(Files, ReadRegularFile) {
