@@ -77,6 +77,7 @@ void App::handle_event(const SDL_Event& event) {
     if (event.type == SDL_EVENT_QUIT) quit = true;
     if (event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED && event.window.windowID == SDL_GetWindowID(window))
         quit = true;
+    note_page_key(event);
     // A file dropped while the game runs is not taken, nor while the input
     // prompt is open: leaving its page would keep the capture recording
     // with no prompt on screen.
@@ -161,25 +162,50 @@ uint32_t App::wait_ms() const {
     // briefly waited for, since a writer held up by the full pipe may be
     // about to go on.
     if (game.process && game.output_came) return 0;
+    // The GUI takes a key's press and its release in separate frames: a burst
+    // of keys (a macro, a chord tool) is taken frame after frame, not one
+    // frame a wait, so a key pressed after it is not held back.
+    if (!hidden() && !GImGui->InputEventsQueue.empty()) return 0;
     if (game.process && game.burst_ticks && SDL_GetTicks() - game.burst_ticks < 20) return 1;
     return busy() ? 100 : 250;
 }
 
+void App::note_page_key(const SDL_Event& event) {
+    // Counted as the events come: the GUI takes a key's press and its
+    // release in separate frames, so chords sent one frame apart (a macro, a
+    // key remapper, a controller's chord) would otherwise fall behind.
+    if (event.type != SDL_EVENT_KEY_DOWN || event.key.repeat || event.key.windowID != SDL_GetWindowID(window)) return;
+    const SDL_Keymod mods = event.key.mod;
+    if (!(mods & SDL_KMOD_CTRL) || (mods & (SDL_KMOD_SHIFT | SDL_KMOD_ALT | SDL_KMOD_GUI))) return;
+    if (event.key.key == SDLK_PAGEDOWN) page_key_steps.push_back(+1);
+    if (event.key.key == SDLK_PAGEUP) page_key_steps.push_back(-1);
+}
+
 void App::draw_page_keys() {
-    // The page keys own Ctrl+PageDown and Ctrl+PageUp, so the navigation
-    // never also takes them for its own PageDown and PageUp (a jump to the
-    // panel's last or first item, which the next Enter would then press).
-    const bool next_key = ImGui::Shortcut(ImGuiMod_Ctrl | ImGuiKey_PageDown, ImGuiInputFlags_RouteGlobal);
-    const bool previous_key = ImGui::Shortcut(ImGuiMod_Ctrl | ImGuiKey_PageUp, ImGuiInputFlags_RouteGlobal);
-    // The update prompt is modal: no page turns behind it.
-    if (ImGui::IsAnyItemActive() || ImGui::GetTopMostPopupModal()) return;
+    // The route makes the page keys the owner of PageDown and PageUp while
+    // Ctrl is held, so the navigation never also takes a chord for its own
+    // PageDown or PageUp (a jump to the panel's last or first item, which
+    // the next Enter would then press).
+    const ImGuiID owner = ImGui::GetID("##page_keys");
+    ImGui::SetShortcutRouting(ImGuiMod_Ctrl | ImGuiKey_PageDown, ImGuiInputFlags_RouteGlobal, owner);
+    ImGui::SetShortcutRouting(ImGuiMod_Ctrl | ImGuiKey_PageUp, ImGuiInputFlags_RouteGlobal, owner);
+    // The update prompt is modal: no page turns behind it; and typing in a
+    // field never turns the page.
+    if (ImGui::IsAnyItemActive() || ImGui::GetTopMostPopupModal()) {
+        page_key_steps.clear();
+        return;
+    }
     // The backend feeds gamepad buttons every frame, also while the input
     // prompt takes their events: a shoulder held for a binding never turns pages.
     const bool pad_free = !screens.capture.active && !screens.pad_used;
     int step = 0;
-    if (next_key || (pad_free && ImGui::IsKeyPressed(ImGuiKey_GamepadR1, false))) {
+    if (!page_key_steps.empty()) {
+        // One step a frame; a second chord of the same frame waits for the next.
+        step = page_key_steps.front();
+        page_key_steps.erase(page_key_steps.begin());
+    } else if (pad_free && ImGui::IsKeyPressed(ImGuiKey_GamepadR1, false)) {
         step = +1;
-    } else if (previous_key || (pad_free && ImGui::IsKeyPressed(ImGuiKey_GamepadL1, false))) {
+    } else if (pad_free && ImGui::IsKeyPressed(ImGuiKey_GamepadL1, false)) {
         step = -1;
     }
     if (step == 0) return;
@@ -192,18 +218,84 @@ void App::focus_page(bool show_cursor) {
     page_focus_cursor = show_cursor;
 }
 
+namespace {
+
+// Whether the keyboard and gamepad cursor is in this window: on one of its
+// items or on an item of a child drawn as part of it.
+bool cursor_in(ImGuiWindow* window) {
+    ImGuiContext& g = *GImGui;
+    return g.NavWindow && g.NavLayer == ImGuiNavLayer_Main && g.NavWindow->RootWindowForNav == window;
+}
+
+// A key or button that would act on the item under the cursor.
+bool activate_pressed() {
+    const bool pad = ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad;
+    return ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false) ||
+           ImGui::IsKeyPressed(ImGuiKey_Space, false) || (pad && ImGui::IsKeyPressed(ImGuiKey_GamepadFaceDown, false));
+}
+
+}  // namespace
+
 // Called inside the "page" child before its body.
 void App::apply_page_focus() {
     ImGuiContext& g = *GImGui;
     ImGuiWindow* child = ImGui::GetCurrentWindow();
+    const bool new_page = page != shown_page;
+    if (new_page) {
+        // Entering the page again from the window's own navigation must not
+        // bring back an item of the page shown before.
+        shown_page = page;
+        child->NavLastIds[ImGuiNavLayer_Main] = 0;
+    }
+    // What the cursor stood on as the body began: an item restored to it
+    // within the frame (a popup closing) has not been drawn yet.
+    nav_id_at_body = cursor_in(child) ? g.NavId : 0;
+    // The closed prompt gave the focus back to the item it had, if any.
+    if (prompt_left_cursor && !ImGui::GetTopMostPopupModal()) {
+        prompt_left_cursor = false;
+        if (page_focus == PageFocus::none && cursor_in(child) && g.NavId != 0) {
+            ImGui::SetNavCursorVisible(true);
+        } else if (page_focus == PageFocus::none) {
+            focus_page(true);
+        }
+    }
+    // The cursor rests on the page with nothing under it (at start, after a
+    // dropped file): the first key or button shows it on the first item,
+    // wherever the direction pressed points.
+    if (page_focus == PageFocus::none && cursor_in(child) && g.NavId == 0 &&
+        (g.NavMoveSubmitted || activate_pressed())) {
+        ImGui::NavMoveRequestCancel();
+        focus_page(true);
+    }
     switch (page_focus) {
     case PageFocus::page:
         // An open modal keeps the focus; the new page gets it once it closes.
         if (ImGui::GetTopMostPopupModal()) return;
         ImGui::SetScrollY(0.0f);
         ImGui::FocusWindow(child);
+        if (!page_focus_cursor) {
+            g.NavId = 0;
+            child->NavLastIds[ImGuiNavLayer_Main] = 0;
+            child->NavRectRel[ImGuiNavLayer_Main] = ImRect();
+            ImGui::SetNavCursorVisible(false);
+            page_focus = PageFocus::none;
+            break;
+        }
         ImGui::NavInitWindow(child, true);
-        if (page_focus_cursor) ImGui::SetNavCursorVisible(true);
+        ImGui::SetNavCursorVisible(true);
+        // A page's first frame lays out its tabs without drawing them: the
+        // first item is looked for once more when they are there.
+        page_focus = new_page ? PageFocus::again : PageFocus::check;
+        break;
+    case PageFocus::again:
+        // Looked for again without leaving the item found first: the cursor
+        // stays on it until the look ends.
+        if (cursor_in(child) && g.NavId != 0) {
+            g.NavInitRequest = true;
+            g.NavInitRequestFromMove = false;
+            g.NavInitResult.ID = 0;
+            g.NavAnyRequest = true;
+        }
         page_focus = PageFocus::check;
         break;
     case PageFocus::check:
@@ -212,6 +304,18 @@ void App::apply_page_focus() {
         break;
     default: break;
     }
+}
+
+// Called inside the "page" child after its body.
+void App::keep_page_cursor() {
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* child = ImGui::GetCurrentWindow();
+    // The item under the shown cursor went away (its button was replaced,
+    // its row removed): the cursor goes to the page's first item rather than
+    // staying on nothing for the next key to move from.
+    if (page_focus == PageFocus::none && g.NavCursorVisible && cursor_in(child) && g.NavId != 0 &&
+        g.NavId == nav_id_at_body && !g.NavIdIsAlive && !g.NavInitRequest)
+        focus_page(true);
 }
 
 void App::draw() {
@@ -249,6 +353,7 @@ void App::draw() {
     case System: draw_system_page(screens); break;
     default: break;
     }
+    keep_page_cursor();
     ImGui::EndChild();
 
     ImGui::Spacing();
@@ -266,13 +371,26 @@ void App::draw_sidebar() {
     ImGui::TextDisabled("  PC port launcher");
     ImGui::Spacing();
     ImGui::Spacing();
+    // Right from the list enters the page shown, as the page stands to its right.
+    const bool pad = ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad;
+    if (GImGui->NavWindow == ImGui::GetCurrentWindow() && GImGui->NavLayer == ImGuiNavLayer_Main &&
+        (ImGui::IsKeyPressed(ImGuiKey_RightArrow, false) ||
+         (pad && ImGui::IsKeyPressed(ImGuiKey_GamepadDpadRight, false)))) {
+        ImGui::NavMoveRequestCancel();
+        focus_page(true);
+    }
     for (int32_t p = 0; p < 8; ++p) {
         std::string label = std::string("  ") + page_name(p);
-        if (ImGui::Selectable(label.c_str(), page == p, 0, ImVec2(0, 1.35f * ImGui::GetFrameHeight()))) page = p;
+        if (ImGui::Selectable(label.c_str(), page == p, 0, ImVec2(0, 1.35f * ImGui::GetFrameHeight()))) {
+            page = p;
+            // Chosen with Enter or South: the keys go on in the page. A
+            // click leaves the cursor on the entry.
+            if (GImGui->NavActivateId == ImGui::GetItemID()) focus_page(true);
+        }
         if (page == p && page_focus == PageFocus::list) {
             // A page without an enabled item: the cursor waits on its entry.
             ImGui::FocusWindow(ImGui::GetCurrentWindow());
-            ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
+            take_cursor();
             if (page_focus_cursor) ImGui::SetNavCursorVisible(true);
             page_focus = PageFocus::none;
         }

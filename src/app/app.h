@@ -144,9 +144,11 @@ public:
 private:
     // After a page change the keyboard and the gamepad go on from the new
     // page's first item, or from its entry in the list when it has none.
-    enum class PageFocus { none, page, check, list };
+    enum class PageFocus { none, page, again, check, list };
     void focus_page(bool show_cursor);
     void apply_page_focus();
+    void keep_page_cursor();
+    void note_page_key(const SDL_Event& event);
 
     void draw();
     void draw_sidebar();
@@ -161,8 +163,15 @@ private:
     void open_release_page();
     void draw_update_prompt_body();
 
-    PageFocus page_focus = PageFocus::none;
+    // At start the cursor rests on the start page, shown at the first key.
+    PageFocus page_focus = PageFocus::page;
     bool page_focus_cursor = false;
+    int32_t shown_page = -1;
+    uint32_t nav_id_at_body = 0;
+    bool updates_cursor_moves = false;  // Forget was pressed with the cursor on it
+    bool prompt_left_cursor = false;    // the prompt was answered with the cursor shown  // the GUI's id of the item under the cursor
+    // Page-key chords not yet taken, +1 for the next page and -1 for the previous.
+    std::vector<int> page_key_steps;
     // What the prompt showed in the last frame: a new body puts the
     // keyboard and gamepad cursor on its own first choice.
     int32_t prompt_body = -1;

@@ -27,10 +27,7 @@ constexpr double kMegabyte = 1048576.0;
 // place of the first item the window would choose for itself: the GUI only
 // activates a visible cursor's item, so Enter and South then press this one.
 void focus_last_item() {
-    ImGuiContext& g = *GImGui;
-    ImGui::SetFocusID(g.LastItemData.ID, ImGui::GetCurrentWindow());
-    g.NavInitRequest = false;
-    g.NavInitResult.ID = 0;
+    take_cursor();
     ImGui::SetNavCursorVisible(true);
 }
 
@@ -243,6 +240,8 @@ void App::draw_update_prompt() {
     // prompt): no body of the wrong state once more.
     if (prompt_open) draw_update_prompt_body();
     if (!prompt_open) {
+        // Answered by a key or a button: the cursor goes back to the page, shown.
+        if (GImGui->NavCursorVisible) prompt_left_cursor = true;
         ImGui::CloseCurrentPopup();
         prompt_shown = false;
         prompt_body = -1;
@@ -325,6 +324,12 @@ void App::draw_update_prompt_body() {
 void App::draw_updates_section(float column) {
     Settings::Launcher::Updates& updates = settings->settings.launcher.updates;
     const bool busy = update_under_way();
+    // Forget goes away once pressed: the cursor on it goes to the section's buttons.
+    bool hand_on = updates_cursor_moves;
+    updates_cursor_moves = false;
+    const auto take_if_handed = [&] {
+        if (hand_on && take_cursor()) hand_on = false;
+    };
     section_heading("Updates");
 
     row_label("At start", column);
@@ -361,6 +366,7 @@ void App::draw_updates_section(float column) {
         if (ImGui::SmallButton("Forget")) {
             updates.skipped.clear();
             screens.dirty = true;
+            updates_cursor_moves = cursor_on_last_item();
         }
         ImGui::EndDisabled();
     }
@@ -386,15 +392,18 @@ void App::draw_updates_section(float column) {
     if (update_check.state == UpdateNewer && blocker.empty()) {
         ImGui::BeginDisabled(busy);
         if (ImGui::Button("Update now")) start_update();
+        take_if_handed();
         ImGui::EndDisabled();
         ImGui::SameLine();
     }
     ImGui::BeginDisabled(busy || update_check.state == UpdateChecking);
     // A check asked for here never opens the prompt.
     if (ImGui::Button("Check now")) check_for_updates();
+    take_if_handed();
     ImGui::EndDisabled();
     ImGui::SameLine();
     if (ImGui::Button("Release page")) open_release_page();
+    take_if_handed();
 }
 
 }  // namespace ferrolin

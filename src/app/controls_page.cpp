@@ -117,6 +117,7 @@ bool draw_binding_cell(SettingsScreens& screens, const std::string& own_id, Trig
                        const std::vector<BindingEntry>& bindings) {
     screens.add_clicked = false;
     bool removed = false;
+    bool handed = false;
     const float cell = ImGui::GetContentRegionAvail().x;
     if (triggers.empty()) unbound_text();
     for (size_t i = 0; i < triggers.size(); ++i) {
@@ -130,6 +131,7 @@ bool draw_binding_cell(SettingsScreens& screens, const std::string& own_id, Trig
         }
         wrap_if_needed(chip_width(label), 0.0f);
         if (draw_binding_chip(label, also, std::to_string(i).c_str())) {
+            handed = cursor_on_last_item();
             triggers.erase(triggers.begin() + static_cast<std::ptrdiff_t>(i));
             removed = true;
             if (triggers.empty()) unbound_text();
@@ -142,6 +144,8 @@ bool draw_binding_cell(SettingsScreens& screens, const std::string& own_id, Trig
     const bool full = triggers.size() >= 8;
     ImGui::BeginDisabled(full);
     screens.add_clicked = ImGui::SmallButton("+") && !full;
+    // A removed chip's "x" hands the cursor on to the row's "+".
+    if (handed) take_cursor();
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("Add a key, a gamepad input or a chord (up to %d inputs held together)", 4);
     ImGui::EndDisabled();
@@ -192,12 +196,14 @@ void draw_binding_table(SettingsScreens& screens, bool gamepad) {
         ImGui::TableSetColumnIndex(1);
         const float cell = ImGui::GetContentRegionAvail().x;
         std::vector<std::string> names = gamepad ? gamepad_binding(s, button.id) : keyboard_binding(s, button.id);
+        bool handed = false;
         if (names.empty()) unbound_text();
         for (size_t i = 0; i < names.size(); ++i) {
             const std::string label = fitted_chip_label(gamepad ? gamepad_input_label(names[i]) : names[i], cell);
             wrap_if_needed(chip_width(label), 0.0f);
             const std::string also = also_bound_text(s, bindings, gamepad, names[i], button.id);
             if (draw_binding_chip(label, also, std::to_string(i).c_str())) {
+                handed = cursor_on_last_item();
                 names.erase(names.begin() + static_cast<std::ptrdiff_t>(i));
                 // An emptied list stays as an entry of its own: unbound, not the defaults.
                 map[button.id] = names;
@@ -208,6 +214,8 @@ void draw_binding_table(SettingsScreens& screens, bool gamepad) {
         }
         wrap_if_needed(button_width("+"), 0.0f);
         if (ImGui::SmallButton("+")) begin_input_capture(screens, gamepad ? 1 : 0, button.id);
+        const ImGuiID plus = ImGui::GetItemID();
+        if (handed) take_cursor();
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", gamepad ? "Add a gamepad input" : "Add a key");
 
         if (map.count(button.id)) {
@@ -215,6 +223,7 @@ void draw_binding_table(SettingsScreens& screens, bool gamepad) {
             if (ImGui::SmallButton("Default")) {
                 map.erase(button.id);
                 screens.dirty = true;
+                if (cursor_on_last_item()) hand_cursor_to(plus);
             }
         }
         ImGui::PopID();
@@ -289,6 +298,7 @@ void draw_hotkeys_table(SettingsScreens& screens) {
             s.input.hotkeys[action.id] = triggers;
             screens.dirty = true;
         }
+        const ImGuiID plus = ImGui::GetItemID();
         if (screens.add_clicked) begin_input_capture(screens, 2, action.id);
 
         if (s.input.hotkeys.count(action.id)) {
@@ -296,6 +306,7 @@ void draw_hotkeys_table(SettingsScreens& screens) {
             if (ImGui::SmallButton("Default")) {
                 s.input.hotkeys.erase(action.id);
                 screens.dirty = true;
+                if (cursor_on_last_item()) hand_cursor_to(plus);
             }
         }
         ImGui::PopID();

@@ -283,9 +283,12 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
     }
 
     const bool is_bool = option.type == ModOption::kBool;
-    if (stacked && !is_bool && settings.mod_option_is_set(mod.id, option)) {
-        ImGui::SameLine(line_end - default_width);
-        changed |= small_default_button(mod, option, settings);
+    // A Default pressed goes away: the cursor on it goes to the option's control.
+    bool handed = false;
+    if (stacked && !is_bool && settings.mod_option_is_set(mod.id, option) &&
+        small_default_button(mod, option, settings)) {
+        changed = true;
+        handed = cursor_on_last_item();
     }
     float width;
     if (stacked) {
@@ -327,16 +330,23 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
     }
     default: break;
     }
+    const ImGuiID control = ImGui::GetItemID();
+    if (handed) take_cursor();
 
+    bool pressed = false;
     if (!stacked) {
         ImGui::TableSetColumnIndex(2);
-        if (settings.mod_option_is_set(mod.id, option)) changed |= small_default_button(mod, option, settings);
+        if (settings.mod_option_is_set(mod.id, option)) pressed = small_default_button(mod, option, settings);
     } else {
         if (is_bool && settings.mod_option_is_set(mod.id, option)) {
             ImGui::SameLine(line_end - default_width);
-            changed |= small_default_button(mod, option, settings);
+            pressed = small_default_button(mod, option, settings);
         }
         ImGui::Spacing();
+    }
+    if (pressed) {
+        changed = true;
+        if (cursor_on_last_item()) hand_cursor_to(control);
     }
     ImGui::PopID();
     return changed;

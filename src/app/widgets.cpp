@@ -1,5 +1,7 @@
 #include "app/widgets.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 
 #include "app/window.h"
@@ -139,6 +141,31 @@ bool radio_row(std::string& member, std::initializer_list<RadioChoice> choices, 
         }
     }
     return changed;
+}
+
+bool cursor_on_last_item() {
+    const ImGuiContext& g = *GImGui;
+    return g.NavId != 0 && g.NavId == g.LastItemData.ID;
+}
+
+bool take_cursor() {
+    ImGuiContext& g = *GImGui;
+    if (g.LastItemData.ID == 0 || (g.LastItemData.ItemFlags & ImGuiItemFlags_Disabled)) return false;
+    const bool shown = g.NavCursorVisible;
+    ImGui::SetFocusID(g.LastItemData.ID, ImGui::GetCurrentWindow());
+    // Drawn already: no first item is looked for in its place.
+    g.NavIdIsAlive = true;
+    g.NavInitRequest = false;
+    g.NavInitResult.ID = 0;
+    ImGui::SetNavCursorVisible(shown);
+    return true;
+}
+
+void hand_cursor_to(ImGuiID id) {
+    ImGuiContext& g = *GImGui;
+    const bool shown = g.NavCursorVisible;
+    ImGui::SetFocusID(id, ImGui::GetCurrentWindow());
+    ImGui::SetNavCursorVisible(shown);
 }
 
 void row_label(const char* label, float column) {

@@ -29,6 +29,17 @@ bool draw_binding_chip(const std::string& text, const std::string& also_bound, c
 void draw_saved_note();
 void draw_restart_marker(float indent);
 
+// When the item under the keyboard and gamepad cursor goes away (its press
+// replaced it or removed its row), the cursor is handed on to what replaced
+// it, shown or hidden as it was.
+// Whether the cursor stands on the item just drawn.
+bool cursor_on_last_item();
+// Puts the cursor on the item just drawn; false when that item is disabled.
+bool take_cursor();
+// Puts the cursor on the item of this id in the current window, which is
+// drawn in this frame or the next.
+void hand_cursor_to(ImGuiID id);
+
 // A label in the dimmed colour, with the widget to follow at the label column.
 void row_label(const char* label, float column);
 // A help text under its row, indented to the label column, wrapped and dimmed.

@@ -243,6 +243,14 @@ void SteamPanel::draw(float column) {
     ImGui::BeginDisabled(settings->state == 3);
     // The lines under the first one start where the page's values do.
     const float indent = column - ImGui::GetCursorPosX();
+    bool hand_on = cursor_moves;
+    cursor_moves = false;
+    const auto take_if_handed = [&] {
+        if (hand_on && take_cursor()) hand_on = false;
+    };
+    const auto pressed_away = [&](bool done) {
+        if (done) cursor_moves = cursor_on_last_item();
+    };
     row_label("Library", column);
     ImGui::PushTextWrapPos(0.0f);
 
@@ -255,10 +263,12 @@ void SteamPanel::draw(float column) {
             ImGui::TextColored(rgb_color(kColorAccent, 1.0f),
                                "The launcher has moved since it was added (the shortcut starts %s).",
                                record.exe.c_str());
-            if (ImGui::Button("Update shortcut")) update_shortcut();
+            if (ImGui::Button("Update shortcut")) pressed_away(update_shortcut());
+            take_if_handed();
             ImGui::SameLine();
         }
-        if (ImGui::Button("Remove from Steam")) remove_from_steam();
+        if (ImGui::Button("Remove from Steam")) pressed_away(remove_from_steam());
+        take_if_handed();
     } else if (choosing) {
         ImGui::TextUnformatted("Add to Steam");
         ImGui::Indent(indent);
@@ -280,6 +290,7 @@ void SteamPanel::draw(float column) {
                 }
                 ImGui::EndCombo();
             }
+            take_if_handed();
         } else if (chosen) {
             draw_path_line("", installs[install_index].dir);
         }
@@ -302,15 +313,21 @@ void SteamPanel::draw(float column) {
                     }
                     ImGui::EndCombo();
                 }
+                take_if_handed();
             } else if (account_chosen) {
                 ImGui::Text("For %s", account_label(accounts[account_index]).c_str());
             }
             if (account_chosen) {
-                if (ImGui::Button("Add")) add_to_steam();
+                if (ImGui::Button("Add")) pressed_away(add_to_steam());
+                take_if_handed();
                 ImGui::SameLine();
             }
         }
-        if (ImGui::Button(close)) reset();
+        if (ImGui::Button(close)) {
+            reset();
+            pressed_away(true);
+        }
+        take_if_handed();
     } else {
         ImGui::TextUnformatted("Not in Steam");
         ImGui::Indent(indent);
@@ -318,7 +335,11 @@ void SteamPanel::draw(float column) {
         ImGui::TextUnformatted("Adds the game to your Steam library as a non-Steam game, for Steam's Game Mode, "
                                "controller settings and overlay. Steam must be closed.");
         ImGui::PopStyleColor();
-        if (ImGui::Button("Add to Steam")) look_for_steam();
+        if (ImGui::Button("Add to Steam")) {
+            look_for_steam();
+            pressed_away(true);
+        }
+        take_if_handed();
     }
     ImGui::Unindent(indent);
 

@@ -57,6 +57,9 @@ public:
     std::string looked_in;
     std::string message;
     bool message_ok = false;
+    // A pressed button went away with the cursor on it: the section's first
+    // control of the next frame takes the cursor.
+    bool cursor_moves = false;
 };
 
 // "Name (id)", or "account id" when Steam knows no name.

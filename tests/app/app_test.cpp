@@ -188,6 +188,30 @@ TEST_F(AppTest, LoopDrawsFourFramesAfterInputThenWaits) {
     EXPECT_TRUE(a.quit);
 }
 
+// A burst of keys is more than the GUI takes in one frame: the loop draws
+// on without waiting until it has taken them all.
+TEST_F(AppTest, LoopDrawsUntilTheGuiHasTakenABurstOfKeys) {
+    App& a = start_in(dir);
+    EventLoop loop;
+    while (SDL_PollEvent(nullptr)) loop.pass(a);
+    for (int i = 0; i < 12; ++i) {
+        key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, true, SDL_KMOD_LCTRL);
+        key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, true, SDL_KMOD_LCTRL);
+        key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, false, SDL_KMOD_LCTRL);
+        key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, false);
+    }
+    int passes = 0;
+    while (!GImGui->InputEventsQueue.empty() && passes < 200) {
+        loop.pass(a);
+        ++passes;
+        ASSERT_EQ(loop.last_wait_ms, 0u) << "pass " << passes << " waited with keys still to take";
+    }
+    EXPECT_TRUE(GImGui->InputEventsQueue.empty());
+    EXPECT_GT(passes, 4) << "the burst fitted the frames after input anyway";
+    loop.pass(a);
+    EXPECT_GT(loop.last_wait_ms, 0u) << "the loop never waits again";
+}
+
 TEST_F(AppTest, PicturesOfFramesAndTheirFailure) {
     App& a = start_in(dir);
     frames();
@@ -336,21 +360,25 @@ TEST_F(AppGuiTest, ModsOfTheGameComeFirstAndKeepTheirIds) {
 
 TEST_F(AppGuiTest, PageListByKeyboardGamepadAndMouse) {
     App& a = open(Disc);
-    // The keyboard alone: into the list, down to Mods, Enter.
-    press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
-    ASSERT_EQ(GImGui->NavId, test::gui_window("nav")->ChildId);
-    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
-    ASSERT_TRUE(key_nav_to(test::gui_item("nav", {"  Mods"}), SDLK_DOWN, SDL_SCANCODE_DOWN));
+    // The keyboard alone: out to the list, down to Controls, Enter.
+    key_enter_page();
+    key_to_list();
+    ASSERT_TRUE(key_nav_to(test::gui_item("nav", {"  Controls"}), SDLK_DOWN, SDL_SCANCODE_DOWN));
     EXPECT_EQ(a.page, Disc) << "moving along the list shows no page yet";
     press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
-    EXPECT_EQ(a.page, Mods);
+    EXPECT_EQ(a.page, Controls);
+    frames(1);  // a page's first showing lays its tabs out before the cursor goes there
+    EXPECT_TRUE(cursor_on_page());
+    EXPECT_EQ(GImGui->NavId, test::gui_item("page", {"controls", "Keyboard"}));
 
-    // The gamepad alone: up the list to Video, South.
+    // The gamepad alone: out to the list, up to Video, South.
     attach_pad();
+    pad_to_list();
     ASSERT_TRUE(pad_nav_to(test::gui_item("nav", {"  Video"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_EQ(a.page, Video);
     EXPECT_NE(frame_text().find("Window size"), std::string::npos);
+    EXPECT_EQ(GImGui->NavId, test::gui_item("page", {"##scale"}));
 
     ASSERT_TRUE(click("nav", {"  Audio"}));
     EXPECT_EQ(a.page, Audio);
@@ -362,9 +390,8 @@ TEST_F(AppGuiTest, PageListByKeyboardGamepadAndMouse) {
 TEST_F(AppGuiTest, ADpadPressOverASlowFrameMovesOnce) {
     open(Disc);
     attach_pad();
-    press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
-    ASSERT_EQ(GImGui->NavId, test::gui_window("nav")->ChildId);
-    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    pad_enter_page();
+    pad_to_list();
     ASSERT_TRUE(pad_nav_to(test::gui_item("nav", {"  Graphics"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
     pad->button(SDL_GAMEPAD_BUTTON_DPAD_DOWN, true);
     pump(1);

@@ -241,12 +241,26 @@ protected:
         for (int i = 0; i < most && GImGui->NavId != id; ++i) press_key(k, sc);
         return GImGui->NavId == id;
     }
-    // From the page list into the page, as the arrows and Enter go there.
+    // Whether the cursor is shown on an item of the page.
+    static bool cursor_on_page() {
+        const ImGuiContext& g = *GImGui;
+        return g.NavCursorVisible && g.NavId != 0 && g.NavIdIsAlive && g.NavWindow &&
+               g.NavWindow->RootWindowForNav == gui_window("page");
+    }
+    // The first arrow press shows the cursor, resting on the page shown,
+    // on its first item.
     void key_enter_page() {
         press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
-        press_key(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
-        ASSERT_EQ(GImGui->NavId, gui_window("page")->ChildId);
+        ASSERT_TRUE(cursor_on_page());
+    }
+    // From the page out to the page list, as the keys go there: Escape to the
+    // window's two panes, Left to the list's, Enter into it.
+    void key_to_list() {
+        press_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+        press_key(SDLK_LEFT, SDL_SCANCODE_LEFT);
+        ASSERT_EQ(GImGui->NavId, gui_window("nav")->ChildId);
         press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+        ASSERT_EQ(GImGui->NavWindow, gui_window("nav"));
     }
 
     // A virtual gamepad whose events reach the App through SDL's queue.
@@ -282,12 +296,39 @@ protected:
         for (int i = 0; i < most && GImGui->NavId != id; ++i) press(direction);
         return GImGui->NavId == id;
     }
-    // From the page list into the page, as the d-pad and South go there.
+    // The first d-pad press shows the cursor on the page's first item.
     void pad_enter_page() {
         press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
-        press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
-        ASSERT_EQ(GImGui->NavId, gui_window("page")->ChildId);
+        ASSERT_TRUE(cursor_on_page());
+    }
+    // From the page out to the page list: East, left, South.
+    void pad_to_list() {
+        press(SDL_GAMEPAD_BUTTON_EAST);
+        press(SDL_GAMEPAD_BUTTON_DPAD_LEFT);
+        ASSERT_EQ(GImGui->NavId, gui_window("nav")->ChildId);
         press(SDL_GAMEPAD_BUTTON_SOUTH);
+        ASSERT_EQ(GImGui->NavWindow, gui_window("nav"));
+    }
+
+    // One move by the keyboard alone or by the gamepad alone, the same way.
+    enum Move { move_up, move_down, move_left, move_right, move_enter, move_back };
+    void step(bool pad_alone, Move m) {
+        static const SDL_GamepadButton buttons[] = {SDL_GAMEPAD_BUTTON_DPAD_UP,    SDL_GAMEPAD_BUTTON_DPAD_DOWN,
+                                                    SDL_GAMEPAD_BUTTON_DPAD_LEFT,  SDL_GAMEPAD_BUTTON_DPAD_RIGHT,
+                                                    SDL_GAMEPAD_BUTTON_SOUTH,      SDL_GAMEPAD_BUTTON_EAST};
+        static const SDL_Keycode keys[] = {SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT, SDLK_RETURN, SDLK_ESCAPE};
+        static const SDL_Scancode codes[] = {SDL_SCANCODE_UP,    SDL_SCANCODE_DOWN,   SDL_SCANCODE_LEFT,
+                                             SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE};
+        if (pad_alone) {
+            press(buttons[m]);
+        } else {
+            press_key(keys[m], codes[m]);
+        }
+    }
+    // Moves one way until the item has the cursor.
+    bool step_to(bool pad_alone, ImGuiID id, Move m, int most = 40) {
+        for (int i = 0; i < most && GImGui->NavId != id; ++i) step(pad_alone, m);
+        return GImGui->NavId == id;
     }
 
     // A member of settings.json as it was last written, or "(absent)".

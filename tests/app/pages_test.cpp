@@ -312,9 +312,7 @@ TEST_F(PagesTest, GamepadLeavesAKeyPromptWithItsEastButton) {
 
 TEST_F(PagesTest, KeyboardActivationLeavesNoKeyHeldInTheGui) {
     App& a = open(Controls);
-    for (auto [k, sc] : {std::pair{SDLK_DOWN, SDL_SCANCODE_DOWN}, std::pair{SDLK_RIGHT, SDL_SCANCODE_RIGHT},
-                         std::pair{SDLK_SPACE, SDL_SCANCODE_SPACE}})
-        press_key(k, sc);
+    key_enter_page();
     ASSERT_TRUE(key_nav_to(gui_item("page", key_row("up", {"0", "Up"})), SDLK_DOWN, SDL_SCANCODE_DOWN));
     const ImGuiID plus = gui_item("page", key_row("up", {"+"}));
     ASSERT_TRUE(key_nav_to(plus, SDLK_RIGHT, SDL_SCANCODE_RIGHT));

@@ -336,6 +336,48 @@ TEST_F(PlayTest, KeysReachThePageAgainAfterARun) {
     EXPECT_EQ(runs(), 3u) << "South did not reach Play";
 }
 
+// Play chosen from the page list, or entered again through the window's
+// panes, has the cursor on Play: Enter or South starts the game.
+TEST_F(PlayTest, PlayChosenFromTheListStartsWithEnterOrSouth) {
+    write_script(bin / "wqx",
+                 "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n"
+                 "echo run >> runs.txt\nexit 0\n");
+    const auto runs = [&] { return test::exists(dir / "runs.txt") ? test::read_text(dir / "runs.txt").size() / 4 : 0; };
+    start(bin / "wqx");
+    attach_pad();
+    size_t expected = 0;
+    for (const bool pad_alone : {false, true}) {
+        SCOPED_TRACE(pad_alone ? "gamepad alone" : "keyboard alone");
+        ASSERT_EQ(app->page, Play);
+        step(pad_alone, move_down);
+        ASSERT_TRUE(cursor_on_page());
+        // Out to the list, Disc chosen, out again, Play chosen.
+        for (const char* entry : {"  Disc", "  Play"}) {
+            step(pad_alone, move_back);
+            step(pad_alone, move_left);
+            step(pad_alone, move_enter);
+            ASSERT_EQ(GImGui->NavWindow, test::gui_window("nav"));
+            ASSERT_TRUE(step_to(pad_alone, test::gui_item("nav", {entry}), move_down, 8) ||
+                        step_to(pad_alone, test::gui_item("nav", {entry}), move_up, 8));
+            step(pad_alone, move_enter);
+        }
+        ASSERT_EQ(app->page, Play);
+        EXPECT_EQ(GImGui->NavId, test::gui_item("page", {"Play"}));
+        step(pad_alone, move_enter);
+        run_until_ended();
+        EXPECT_EQ(runs(), ++expected) << "Play was not pressed";
+
+        // Out to the panes and in again.
+        step(pad_alone, move_back);
+        step(pad_alone, move_right);
+        step(pad_alone, move_enter);
+        EXPECT_EQ(GImGui->NavId, test::gui_item("page", {"Play"}));
+        step(pad_alone, move_enter);
+        run_until_ended();
+        EXPECT_EQ(runs(), ++expected) << "Play was not pressed";
+    }
+}
+
 // While the game runs the hidden window builds and presents no frame, yet
 // every line of the game's output reaches the run log; the pass that sees the
 // end shows the window and draws it again.

@@ -187,6 +187,60 @@ TEST_F(SteamSectionTest, GamepadAlone) {
     EXPECT_NE(section().find(kAdded), std::string::npos);
 }
 
+// Every button of the section that goes away once pressed hands the cursor
+// on to what replaced it, shown, by the keyboard alone and the gamepad alone.
+TEST_F(SteamSectionTest, TheCursorFollowsEachButtonThatGoesAway) {
+    for (const bool pad_alone : {false, true}) {
+        SCOPED_TRACE(pad_alone ? "gamepad alone" : "keyboard alone");
+        exe = "/games/quillmoor/wqx-launcher";
+        open_system();
+        if (pad_alone) attach_pad();
+        const auto id = [](const char* label) { return test::gui_item("page", {label}); };
+        const auto on = [&](const char* label) {
+            return GImGui->NavId == id(label) && cursor_on_page();
+        };
+        step(pad_alone, move_down);
+        ASSERT_TRUE(step_to(pad_alone, id("Add to Steam"), move_down, 80));
+
+        step(pad_alone, move_enter);
+        ASSERT_TRUE(app->steam.choosing);
+        EXPECT_TRUE(on("##steam_account")) << "the chooser's first control";
+        ASSERT_TRUE(step_to(pad_alone, id("Add"), move_down, 3));
+        ASSERT_TRUE(step_to(pad_alone, id("Cancel"), move_right, 3));
+        step(pad_alone, move_enter);
+        ASSERT_FALSE(app->steam.choosing);
+        EXPECT_TRUE(on("Add to Steam")) << "after Cancel";
+
+        step(pad_alone, move_enter);
+        ASSERT_TRUE(step_to(pad_alone, id("Add"), move_down, 3));
+        step(pad_alone, move_enter);
+        ASSERT_NE(record().appid, 0u);
+        EXPECT_TRUE(on("Remove from Steam")) << "after Add";
+
+        exe = "/games/moved/wqx-launcher";
+        frames(2);
+        ASSERT_TRUE(step_to(pad_alone, id("Update shortcut"), move_left, 3));
+        step(pad_alone, move_enter);
+        ASSERT_EQ(record().exe, exe);
+        EXPECT_TRUE(on("Remove from Steam")) << "after Update shortcut";
+
+        step(pad_alone, move_enter);
+        ASSERT_EQ(record().appid, 0u);
+        EXPECT_TRUE(on("Add to Steam")) << "after Remove from Steam";
+
+        // Without Steam the chooser has Close alone.
+        ASSERT_EQ(rename(steam.c_str(), (steam + ".away").c_str()), 0);
+        step(pad_alone, move_enter);
+        EXPECT_TRUE(on("Close")) << "the chooser without Steam";
+        step(pad_alone, move_enter);
+        EXPECT_TRUE(on("Add to Steam")) << "after Close";
+        ASSERT_EQ(rename((steam + ".away").c_str(), steam.c_str()), 0);
+        app.reset();
+        pad.reset();
+        SDL_RemovePath((dir / "settings.json").c_str());
+    }
+}
+
 // Two Steam folders (and one without accounts): combo boxes for the folder
 // and the account, as wide as the section.
 TEST_F(SteamSectionTest, SeveralFoldersAndAccounts) {

@@ -771,6 +771,56 @@ TEST_F(UpdateSideTest, UpdatesSectionRows) {
     app->answer_update_prompt(2);
 }
 
+// The prompt closed by Later or by Escape, and Forget, which goes away once
+// pressed: the cursor stays shown on the page, by the keyboard alone and by
+// the gamepad alone.
+TEST_F(UpdateSideTest, TheCursorStaysShownAsThePromptAndForgetGo) {
+    const auto shown = [] {
+        const ImGuiContext& g = *GImGui;
+        return g.NavCursorVisible && g.NavId != 0 && g.NavIdIsAlive && g.OpenPopupStack.empty();
+    };
+    for (const bool pad_alone : {false, true}) {
+        SCOPED_TRACE(pad_alone ? "gamepad alone" : "keyboard alone");
+        test::write_text(dir / "settings.json",
+                         "{\"schema\": 1, \"launcher\": {\"updates\": {\"skipped\": \"v0.4.9\"}}}");
+        publish_package();
+        launch();
+        if (pad_alone) attach_pad();
+        ASSERT_TRUE(app->prompt_shown);
+        ASSERT_EQ(GImGui->NavId, prompt_item("Update now"));
+        step(pad_alone, move_down);
+        ASSERT_TRUE(step_to(pad_alone, prompt_item("Later"), move_right, 3));
+        step(pad_alone, move_enter);
+        ASSERT_FALSE(app->prompt_open);
+        frames(2);
+        EXPECT_TRUE(shown()) << "after Later";
+
+        launch();
+        if (pad_alone) attach_pad();
+        ASSERT_TRUE(app->prompt_shown);
+        step(pad_alone, move_down);
+        step(pad_alone, move_back);
+        ASSERT_FALSE(app->prompt_open);
+        frames(2);
+        EXPECT_TRUE(shown()) << "after Escape";
+
+        // To the System page by its keys, down to Forget.
+        if (pad_alone) {
+            press(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
+        } else {
+            press_ctrl_key(SDLK_PAGEUP, SDL_SCANCODE_PAGEUP);
+        }
+        ASSERT_EQ(app->page, System);
+        ASSERT_TRUE(step_to(pad_alone, test::gui_item("page", {"Forget"}), move_down, 20));
+        step(pad_alone, move_enter);
+        ASSERT_EQ(app->settings->settings.launcher.updates.skipped, "");
+        EXPECT_EQ(GImGui->NavId, test::gui_item("page", {"Update now"})) << "after Forget";
+        EXPECT_TRUE(shown()) << "after Forget";
+        app.reset();
+        pad.reset();
+    }
+}
+
 TEST_F(UpdateSideTest, UpdatesSectionWhileCheckingAndWithABlocker) {
     publish_package();
     SdlEnv no_image("APPIMAGE", std::nullopt);

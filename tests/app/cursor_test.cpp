@@ -1,0 +1,207 @@
+// Where the keyboard and gamepad cursor stands as a player moves between
+// the page list and the pages: always on an item they can see and use.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <string>
+
+#include "app/app.h"
+#include "gui_driver.h"
+
+namespace ferrolin {
+namespace {
+
+using test::gui_item;
+using test::gui_window;
+
+class CursorTest : public test::GuiTest {
+protected:
+    // One Ctrl+PageDown (or PageUp) as a macro tool sends it: the four
+    // events at once, then a single frame.
+    void chord(bool next) {
+        const SDL_Keycode k = next ? SDLK_PAGEDOWN : SDLK_PAGEUP;
+        const SDL_Scancode sc = next ? SDL_SCANCODE_PAGEDOWN : SDL_SCANCODE_PAGEUP;
+        key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, true, SDL_KMOD_LCTRL);
+        key(k, sc, true, SDL_KMOD_LCTRL);
+        key(k, sc, false, SDL_KMOD_LCTRL);
+        key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, false);
+    }
+    static ImGuiID on() { return GImGui->NavId; }
+    // Frames until the GUI has taken every input event: it takes a key's
+    // press and release in separate frames, so a burst of chords leaves it
+    // some to take after the pages have turned.
+    void drain() {
+        for (int i = 0; i < 200 && !GImGui->InputEventsQueue.empty(); ++i) frames(1);
+        frames(2);
+    }
+};
+
+// Into a page from the list, by Enter or South on its entry, by Right from
+// the list, or back in through the window's own panes: the cursor is on the
+// page's first enabled item, never on an item of the page shown before.
+TEST_F(CursorTest, APageEnteredFromTheListHasTheCursorOnItsFirstItem) {
+    for (const bool pad_alone : {false, true}) {
+        SCOPED_TRACE(pad_alone ? "gamepad alone" : "keyboard alone");
+        App& a = open(Video);
+        if (pad_alone) attach_pad();
+        const ImGuiID software = gui_item("page", {"Software"});
+        const ImGuiID scale = gui_item("page", {"##scale"});
+        step(pad_alone, move_down);
+        ASSERT_EQ(on(), scale);
+        ASSERT_TRUE(cursor_on_page());
+        step(pad_alone, move_down);  // off the first item, so a stale cursor would show
+
+        // Out to the list, down to Graphics, chosen.
+        step(pad_alone, move_back);
+        step(pad_alone, move_left);
+        step(pad_alone, move_enter);
+        ASSERT_EQ(GImGui->NavWindow, gui_window("nav"));
+        ASSERT_TRUE(step_to(pad_alone, gui_item("nav", {"  Graphics"}), move_down, 8));
+        step(pad_alone, move_enter);
+        ASSERT_EQ(a.page, Graphics);
+        EXPECT_EQ(on(), software);
+        EXPECT_TRUE(cursor_on_page());
+
+        // Out to the panes and back in: the cursor is where it was on the page.
+        step(pad_alone, move_right);
+        const ImGuiID gpu = gui_item("page", {"GPU (experimental)"});
+        ASSERT_EQ(on(), gpu);
+        step(pad_alone, move_back);
+        step(pad_alone, move_right);
+        ASSERT_EQ(on(), gui_window("page")->ChildId);
+        step(pad_alone, move_enter);
+        EXPECT_EQ(on(), gpu);
+        EXPECT_TRUE(cursor_on_page());
+
+        // A page clicked in the list, then entered through the panes: its
+        // own first item, not the Graphics page's last one.
+        ASSERT_TRUE(click("nav", {"  Audio"}));
+        step(pad_alone, move_back);
+        step(pad_alone, move_right);
+        ASSERT_EQ(on(), gui_window("page")->ChildId);
+        step(pad_alone, move_enter);
+        const ImGuiID mute = gui_item("page", {"##mute"});
+        EXPECT_EQ(on(), mute);
+        EXPECT_TRUE(cursor_on_page());
+
+        // Right from the list enters the page it shows.
+        step(pad_alone, move_back);
+        step(pad_alone, move_left);
+        step(pad_alone, move_enter);
+        ASSERT_EQ(GImGui->NavWindow, gui_window("nav"));
+        step(pad_alone, move_up);
+        step(pad_alone, move_right);
+        EXPECT_EQ(a.page, Audio);
+        EXPECT_EQ(on(), mute);
+        EXPECT_TRUE(cursor_on_page());
+
+        // And the item acts.
+        step(pad_alone, move_enter);
+        EXPECT_EQ(saved_at({"audio", "mute"}), "true");
+        app.reset();
+        pad.reset();
+        SDL_RemovePath((dir / "settings.json").c_str());
+    }
+}
+
+// A page without an enabled item keeps the cursor on its entry in the list.
+TEST_F(CursorTest, APageWithoutAnItemKeepsTheCursorOnItsEntry) {
+    App& a = open(Disc);
+    key_enter_page();
+    key_to_list();
+    ASSERT_TRUE(key_nav_to(gui_item("nav", {"  Play"}), SDLK_UP, SDL_SCANCODE_UP));
+    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    ASSERT_EQ(a.page, Play);
+    frames(3);
+    EXPECT_EQ(on(), gui_item("nav", {"  Play"}));
+    EXPECT_TRUE(GImGui->NavCursorVisible);
+}
+
+// At start the cursor rests on the start page: the first arrow or d-pad
+// press shows it on that page's first item, not on the page list's frame.
+TEST_F(CursorTest, TheFirstPressAtStartShowsTheStartPagesFirstItem) {
+    for (const bool pad_alone : {false, true}) {
+        SCOPED_TRACE(pad_alone ? "gamepad alone" : "keyboard alone");
+        SDL_SetWindowSize(window, 1280, 900);
+        App& a = start_in(dir);
+        if (pad_alone) attach_pad();
+        frames(2);
+        ASSERT_EQ(a.page, Disc);
+        EXPECT_FALSE(GImGui->NavCursorVisible) << "shown before any key";
+        step(pad_alone, move_down);
+        EXPECT_TRUE(cursor_on_page());
+        EXPECT_EQ(on(), gui_item("page", {"Choose a file..."}));
+        pad.reset();
+    }
+}
+
+// Chords one frame apart each turn the page, one step a frame, and the
+// navigation never takes one for its own PageDown or PageUp.
+TEST_F(CursorTest, PageKeyChordsOneFrameApartEachTurnThePage) {
+    struct Case {
+        const char* name;
+        bool from_list;
+        bool next;
+    } cases[] = {{"in the page, next", false, true},
+                 {"in the page, previous", false, false},
+                 {"in the list, next", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App& a = open(System);
+        key_enter_page();
+        if (c.from_list) key_to_list();
+        int32_t expected = System;
+        for (int i = 0; i < 16; ++i) {
+            chord(c.next);
+            frames(1);
+            expected = (expected + (c.next ? 1 : 7)) % 8;
+            ASSERT_EQ(a.page, expected) << "chord " << i + 1;
+        }
+        drain();
+        EXPECT_EQ(a.page, System);
+        EXPECT_EQ(gui_window("page")->Scroll.y, 0.0f) << "the page was scrolled as by PageDown";
+        EXPECT_EQ(on(), gui_item("page", {0, "##in"})) << "not on the System page's first item";
+        EXPECT_TRUE(cursor_on_page());
+        // Two chords within one frame: one step now, the second in the next.
+        chord(true);
+        chord(true);
+        frames(1);
+        EXPECT_EQ(a.page, Play);
+        frames(1);
+        EXPECT_EQ(a.page, Disc);
+        drain();
+        EXPECT_EQ(a.page, Disc);
+    }
+}
+
+// A key that goes away with the cursor on it (a binding's "x", a row's
+// Default) hands the cursor to the row's "+".
+TEST_F(CursorTest, ARemovedBindingHandsTheCursorToItsRow) {
+    App& a = open(Controls);
+    key_enter_page();
+    const test::IdPath row = {"controls", "Keyboard", "keys", "up"};
+    const auto item = [&](test::IdPath tail) {
+        test::IdPath path = row;
+        path.insert(path.end(), tail.begin(), tail.end());
+        return gui_item("page", path);
+    };
+    ASSERT_TRUE(key_nav_to(item({"0", "Up"}), SDLK_DOWN, SDL_SCANCODE_DOWN));
+    ASSERT_TRUE(key_nav_to(item({"0", "x"}), SDLK_RIGHT, SDL_SCANCODE_RIGHT));
+    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    frames(1);  // the pressed "x" stays the active item until a frame without it
+    ASSERT_EQ(saved_at({"input", "keyboard", "up"}), "\"\"");
+    EXPECT_EQ(on(), item({"+"}));
+    EXPECT_TRUE(cursor_on_page());
+    ASSERT_TRUE(key_nav_to(item({"Default"}), SDLK_RIGHT, SDL_SCANCODE_RIGHT, 3));
+    press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    frames(1);
+    ASSERT_EQ(saved_at({"input", "keyboard", "up"}), "(absent)");
+    EXPECT_EQ(on(), item({"+"}));
+    EXPECT_TRUE(cursor_on_page());
+    EXPECT_FALSE(a.screens.capture.active);
+}
+
+}  // namespace
+}  // namespace ferrolin
