@@ -103,7 +103,17 @@ bool App::frame(const std::string& picture_path) {
     }
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui_ImplSDL3_NewFrame();
+    ImGuiContext& g = *GImGui;
+    const ImGuiID cursor_before = g.NavId;
+    const ImGuiWindow* cursor_window = g.NavWindow;
     ImGui::NewFrame();
+    // A gamepad move from an item wider than its window's view (an entry of
+    // the page list, a field as wide as the page) forgets the item while it
+    // looks for the next: a move that finds none (Down on the last one) would
+    // leave the cursor on nothing. It keeps the item until one is found.
+    if (cursor_before != 0 && g.NavId == 0 && g.NavMoveSubmitted && g.NavWindow == cursor_window &&
+        g.NavInputSource == ImGuiInputSource_Gamepad)
+        g.NavId = cursor_before;
     draw();
     ImGui::Render();
     autosave_settings(screens);

@@ -106,6 +106,62 @@ TEST_F(CursorTest, APageEnteredFromTheListHasTheCursorOnItsFirstItem) {
     }
 }
 
+// Every page entered both ways (from the list and by its keys) and walked
+// down to its last item and back: after each press an item is outlined.
+TEST_F(CursorTest, EveryPageWalkedShowsTheCursorAfterEachPress) {
+    const auto shown = [] {
+        const ImGuiContext& g = *GImGui;
+        return g.NavCursorVisible && g.NavId != 0 && g.NavIdIsAlive;
+    };
+    for (const bool pad_alone : {false, true}) {
+        SCOPED_TRACE(pad_alone ? "gamepad alone" : "keyboard alone");
+        App& a = open(Disc);
+        if (pad_alone) attach_pad();
+        step(pad_alone, move_down);
+        ASSERT_TRUE(shown());
+        const auto walk = [&](Move way) {
+            ImGuiID last = 0;
+            for (int i = 0; i < 80 && GImGui->NavId != last; ++i) {
+                last = GImGui->NavId;
+                step(pad_alone, way);
+                ASSERT_TRUE(shown()) << page_name(a.page) << ", press " << i + 1;
+            }
+        };
+        for (int32_t p = 0; p < 8; ++p) {
+            SCOPED_TRACE(page_name(p));
+            // From the list.
+            if (GImGui->NavWindow != gui_window("nav")) {
+                step(pad_alone, move_back);
+                step(pad_alone, move_left);
+                step(pad_alone, move_enter);
+            }
+            ASSERT_TRUE(shown());
+            const ImGuiID entry = gui_item("nav", {std::string("  ") + page_name(p)});
+            ASSERT_TRUE(step_to(pad_alone, entry, move_down, 8) || step_to(pad_alone, entry, move_up, 8));
+            step(pad_alone, move_enter);
+            frames(2);
+            ASSERT_EQ(a.page, p);
+            ASSERT_TRUE(shown());
+            walk(move_down);
+            walk(move_up);
+            // By the page keys, away and back.
+            for (const bool next : {true, false}) {
+                if (pad_alone) {
+                    press(next ? SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER : SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
+                } else {
+                    press_ctrl_key(next ? SDLK_PAGEDOWN : SDLK_PAGEUP, next ? SDL_SCANCODE_PAGEDOWN : SDL_SCANCODE_PAGEUP);
+                }
+                frames(2);
+                ASSERT_TRUE(shown());
+            }
+            ASSERT_EQ(a.page, p);
+            walk(move_down);
+        }
+        app.reset();
+        pad.reset();
+    }
+}
+
 // A page without an enabled item keeps the cursor on its entry in the list.
 TEST_F(CursorTest, APageWithoutAnItemKeepsTheCursorOnItsEntry) {
     App& a = open(Disc);
