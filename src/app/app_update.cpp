@@ -274,12 +274,12 @@ void App::draw_update_prompt_body() {
     switch (update_progress) {
     case UpdateIdle: {
         if (!blocker.empty()) {
-            ImGui::Text("This build cannot update itself. %s", blocker.c_str());
+            wrapped_text("This build cannot update itself. " + blocker, nullptr, width);
             ImGui::TextDisabled("The release page has its packages and what changed.");
             ImGui::Spacing();
         } else {
-            ImGui::TextDisabled("Update now downloads %s, checks it and restarts the launcher.",
-                                release.asset_name.c_str());
+            wrapped_text_disabled(
+                "Update now downloads " + release.asset_name + ", checks it and restarts the launcher.", width);
             ImGui::Spacing();
             const bool update = ImGui::Button("Update now");
             if (new_body) focus_last_item();
@@ -295,7 +295,7 @@ void App::draw_update_prompt_body() {
         break;
     }
     case UpdateDownloading: {
-        ImGui::TextDisabled("Downloading %s", release.asset_name.c_str());
+        wrapped_text_disabled("Downloading " + release.asset_name, width);
         char overlay[64];
         std::snprintf(overlay, sizeof overlay, "%.1f of %.1f MB", update_download.bytes_done() / kMegabyte,
                       update_download.expected_size / kMegabyte);
@@ -307,7 +307,8 @@ void App::draw_update_prompt_body() {
     }
     case UpdateInstalling: ImGui::TextDisabled("Checking the download and installing it..."); break;
     default:
-        ImGui::TextColored(rgb_color(kColorError, 1.0f), "%s", update_message.c_str());
+        const ImVec4 red = rgb_color(kColorError, 1.0f);
+        wrapped_text(update_message, &red, width);
         ImGui::TextDisabled(
             "The installed launcher is unchanged unless this says otherwise; the release page has the packages.");
         ImGui::Spacing();
@@ -354,9 +355,7 @@ void App::draw_updates_section(float column) {
         colour = rgb_color(kColorError, 1.0f);
     else if (update_check.state == UpdateNewer)
         colour = rgb_color(kColorAccent, 1.0f);
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextColored(colour, "%s", last.c_str());
-    ImGui::PopTextWrapPos();
+    wrapped_text(last, &colour);
 
     if (!updates.skipped.empty()) {
         row_label("Skipped", column);
@@ -374,9 +373,7 @@ void App::draw_updates_section(float column) {
     const std::string blocker = update_blocker();
     if (update_check.state == UpdateNewer && !blocker.empty()) {
         row_label("Update", column);
-        ImGui::PushTextWrapPos(0.0f);
-        ImGui::TextDisabled("This build cannot update itself. %s", blocker.c_str());
-        ImGui::PopTextWrapPos();
+        wrapped_text_disabled("This build cannot update itself. " + blocker);
     }
 
     if (update_interrupted) {

@@ -1,6 +1,8 @@
 // The Disc page: choosing the disc dump, the check's outcome and the file dialog.
 #include <imgui.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "app/app.h"
@@ -16,6 +18,23 @@ const SDL_DialogFileFilter kDiscFilters[] = {
     {"Disc image (.cue, .bin)", "cue;bin"},
     {"All files", "*"},
 };
+
+bool contains_ignoring_case(const std::string& text, const std::string& part) {
+    return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           }) != text.end();
+}
+
+// Where neither a desktop portal nor zenity can be used, SDL names its hint
+// and its drivers, which tells a player nothing; SDL 3.2 says "File dialog
+// driver unsupported (supported values for SDL_HINT_FILE_DIALOG_DRIVER are
+// ...)", or "SDL not built with dialog support" for a build without any.
+std::string dialog_error_text(const std::string& sdl_error) {
+    if (contains_ignoring_case(sdl_error, "dialog driver unsupported") ||
+        contains_ignoring_case(sdl_error, "not built with dialog support"))
+        return "no file dialog program was found (install zenity, or type the path below)";
+    return sdl_error;
+}
 
 }  // namespace
 
@@ -126,7 +145,7 @@ void App::take_dialog_answer() {
     dialog->dialog_open = false;
     dialog->dialog_done = false;
     if (!dialog->dialog_error.empty()) {
-        disc_message = "The file dialog is not available (" + dialog->dialog_error +
+        disc_message = "The file dialog is not available (" + dialog_error_text(dialog->dialog_error) +
                        "). Drag the .cue or .bin onto this window, or type its path.";
         disc_message_ok = false;
     } else if (!dialog->dialog_path.empty()) {
@@ -142,8 +161,8 @@ void App::draw_disc_page() {
     const std::string stored = s.disc.path.empty() ? "" : settings_relative_path(*settings, s.disc.path);
     const ImVec4 red = rgb_color(kColorError, 1.0f);
 
-    ImGui::TextWrapped("%s Nothing is unpacked or copied.",
-                       "Your own dump of the USA disc: a .cue whose first FILE line names the .bin, or the .bin itself.");
+    wrapped_text("Your own dump of the USA disc: a .cue whose first FILE line names the .bin, or the .bin itself. "
+                 "Nothing is unpacked or copied.");
     ImGui::Spacing();
     if (begin_info_table("disc")) {
         info_row("Disc", s.disc.path.empty() ? "not chosen yet" : stored);
@@ -173,9 +192,8 @@ void App::draw_disc_page() {
         if (ImGui::Button(state == 2 ? "Check" : "Check again")) choose_disc(stored);
     }
     ImGui::Spacing();
-    ImGui::PushTextWrapPos(0.0f);  // the narrowest window at scale 1.5 cannot hold it on one line
-    ImGui::TextDisabled("Or drag the .cue (or the .bin) onto this window, or type its path:");
-    ImGui::PopTextWrapPos();
+    // The narrowest window at scale 1.5 cannot hold it on one line.
+    wrapped_text_disabled("Or drag the .cue (or the .bin) onto this window, or type its path:");
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize("Use this path").x -
                             2 * style.FramePadding.x - style.ItemSpacing.x);
@@ -185,9 +203,8 @@ void App::draw_disc_page() {
     if (ImGui::Button("Use this path") || enter) choose_disc(path_field);
     if (!disc_message.empty()) {
         ImGui::Spacing();
-        ImGui::PushStyleColor(ImGuiCol_Text, disc_message_ok ? rgb_color(kColorSuccess, 1.0f) : red);
-        ImGui::TextWrapped("%s", disc_message.c_str());
-        ImGui::PopStyleColor();
+        const ImVec4 colour = disc_message_ok ? rgb_color(kColorSuccess, 1.0f) : red;
+        wrapped_text(disc_message, &colour);
     }
 }
 

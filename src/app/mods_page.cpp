@@ -359,11 +359,8 @@ void draw_texture_pack_page(SettingsScreens& screens, const ModInfo& mod, ModSet
     const size_t i = static_cast<size_t>(std::find(order.begin(), order.end(), mod.id) - order.begin());
 
     ImGui::Spacing();
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::Text("A texture pack: the PNGs in %s/ replace the game's textures (%s filtering). Only the GPU renderer "
-                "(Graphics) draws them.",
-                mod.textures_dir.c_str(), mod.textures_filter.c_str());
-    ImGui::PopTextWrapPos();
+    wrapped_text("A texture pack: the PNGs in " + mod.textures_dir + "/ replace the game's textures (" +
+                 mod.textures_filter + " filtering). Only the GPU renderer (Graphics) draws them.");
     ImGui::AlignTextToFramePadding();
     ImGui::Text("Priority %zu of %zu", i + 1, n);
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Where two data mods replace the same texture, the earlier one wins.");
@@ -385,9 +382,7 @@ void draw_texture_pack_page(SettingsScreens& screens, const ModInfo& mod, ModSet
     }
     ImGui::EndDisabled();
     ImGui::EndDisabled();
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextDisabled("%s", mod.dir.c_str());
-    ImGui::PopTextWrapPos();
+    wrapped_text_disabled(mod.dir);
 }
 
 void draw_mod_page(SettingsScreens& screens, const ModInfo& mod) {
@@ -404,15 +399,13 @@ void draw_mod_page(SettingsScreens& screens, const ModInfo& mod) {
         wrap_if_needed(ImGui::CalcTextSize(version.c_str()).x, 0.0f);
         ImGui::TextDisabled("%s", version.c_str());
     }
-    ImGui::PushTextWrapPos(0.0f);
-    if (!mod.description.empty()) ImGui::TextUnformatted(mod.description.c_str());
+    if (!mod.description.empty()) wrapped_text(mod.description);
     if (!mod.error.empty()) {
-        ImGui::TextColored(rgb_color(kColorError, 1.0f), "This mod cannot be used: %s", mod.error.c_str());
-        ImGui::TextDisabled("%s", path_join(mod.dir, "mod.json").c_str());
-        ImGui::PopTextWrapPos();
+        const ImVec4 red = rgb_color(kColorError, 1.0f);
+        wrapped_text("This mod cannot be used: " + mod.error, &red);
+        wrapped_text_disabled(path_join(mod.dir, "mod.json"));
         return;
     }
-    ImGui::PopTextWrapPos();
 
     ModSettings settings{&screens.file.doc};
     ImGui::BeginDisabled(screens.read_only());
@@ -504,13 +497,12 @@ void draw_mod_page(SettingsScreens& screens, const ModInfo& mod) {
     }
     ImGui::EndDisabled();
 
-    ImGui::PushTextWrapPos(0.0f);
+    const ImVec4 red = rgb_color(kColorError, 1.0f);
     for (const ModOption& option : mod.options) {
         std::string warning;
         settings.stored_option_value(mod, option, &warning);
-        if (!warning.empty()) ImGui::TextColored(rgb_color(kColorError, 1.0f), "%s", warning.c_str());
+        if (!warning.empty()) wrapped_text(warning, &red);
     }
-    ImGui::PopTextWrapPos();
     if (mod.requires_port > 0) {
         ImGui::Spacing();
         ImGui::TextDisabled("Built into the game (mod interface %d).", mod.requires_port);
@@ -529,7 +521,7 @@ void draw_mod_picker(SettingsScreens& screens, const std::vector<const ModInfo*>
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Mod");
     ImGui::SameLine();
-    const float preview_room = ImGui::GetContentRegionAvail().x - ImGui::GetFrameHeight() - 2 * style.FramePadding.x;
+    const float preview_room = combo_preview_room(ImGui::GetContentRegionAvail().x);
     const std::string preview = selected ? elide_text(selected->name, preview_room) : "";
     ImGui::SetNextItemWidth(-FLT_MIN);
     if (ImGui::BeginCombo("##mod", preview.c_str(), ImGuiComboFlags_HeightLarge)) {
@@ -568,9 +560,7 @@ void draw_mods_page(SettingsScreens& screens) {
             if (!screens.user_mods_dir.empty()) text += "; data mods (texture packs) go in " + screens.user_mods_dir;
             text += ".";
         }
-        ImGui::PushTextWrapPos(0.0f);
-        ImGui::TextUnformatted(text.c_str());
-        ImGui::PopTextWrapPos();
+        wrapped_text(text);
         return;
     }
 

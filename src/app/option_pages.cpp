@@ -178,7 +178,12 @@ void draw_graphics_page(SettingsScreens& screens) {
             if (gpu && index == screens.scene_on_screen) label += " (on screen)";
             label += std::string("###") + tabs[index].id;
             ImGuiTabItemFlags flags = index == screens.graphics_tab_request ? ImGuiTabItemFlags_SetSelected : 0;
-            if (ImGui::BeginTabItem(label.c_str(), nullptr, flags)) {
+            // Without the GPU renderer the tabs take no input: their names are
+            // dimmed as the labels of the rows above are.
+            if (!gpu) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+            const bool open = ImGui::BeginTabItem(label.c_str(), nullptr, flags);
+            if (!gpu) ImGui::PopStyleColor();
+            if (open) {
                 draw_filter_editor(screens, *tabs[index].filter, tabs[index].id, column);
                 ImGui::EndTabItem();
             }
@@ -244,9 +249,7 @@ void draw_system_page(SettingsScreens& screens) {
     }
     for (const std::string& warning : screens.file.warnings) {
         ImGui::Bullet();
-        ImGui::PushTextWrapPos(0.0f);
-        ImGui::TextUnformatted(warning.c_str());
-        ImGui::PopTextWrapPos();
+        wrapped_text(warning);
     }
     if (!screens.dir.path.empty() && ImGui::Button("Open the directory"))
         SDL_OpenURL(path_to_url(screens.dir.path).c_str());

@@ -100,8 +100,12 @@ void App::draw_play_page() {
         "played from your disc.");
     ImGui::Spacing();
     if (begin_info_table("play")) {
-        info_row("Disc", s.disc.path.empty() ? "not chosen yet" : settings_relative_path(*settings, s.disc.path));
-        info_row("", disc_status_text(state), state == 4 ? nullptr : &red);
+        if (s.disc.path.empty()) {
+            info_row("Disc", "not chosen yet");
+        } else {
+            info_row("Disc", settings_relative_path(*settings, s.disc.path));
+            info_row("Status", disc_status_text(state), state == 4 ? nullptr : &red);
+        }
         info_row("Memory card 1", s.memcard1.inserted ? settings_relative_path(*settings, s.memcard1.file) : "none");
         info_row("Memory card 2", s.memcard2.inserted ? settings_relative_path(*settings, s.memcard2.file) : "none");
         info_row("Game", game_path.empty() ? "not found" : game_path, game_path.empty() ? &red : nullptr);
@@ -138,7 +142,10 @@ void App::draw_play_page() {
                 "The game's executable (%s) was not found. Put it beside the launcher, or start the launcher with "
                 "--game PATH (or $%s). Looked at:",
                 "wqx", "WQX_GAME");
-            for (const std::string& place : game_places) ImGui::BulletText("%s", place.c_str());
+            for (const std::string& place : game_places) {
+                ImGui::Bullet();
+                wrapped_text(place);
+            }
         }
     }
     draw_last_run();
@@ -149,12 +156,11 @@ void App::draw_last_run() {
     ImGui::Spacing();
     ImGui::Separator();
     ImGui::Spacing();
-    ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(kColorError, 1.0f));
-    ImGui::TextWrapped("%s", run_message.c_str());
-    ImGui::PopStyleColor();
+    const ImVec4 red = rgb_color(kColorError, 1.0f);
+    wrapped_text(run_message, &red);
     if (run_lines.empty()) return;
     if (!crash_path.empty()) {
-        ImGui::TextWrapped("Crash report: %s", crash_path.c_str());
+        wrapped_text("Crash report: " + crash_path);
         ImGui::TextDisabled("Its last lines (Copy takes the report too):");
     } else {
         ImGui::TextDisabled("Its last lines:");

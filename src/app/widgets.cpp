@@ -20,18 +20,14 @@ void info_row(const std::string& label, const std::string& value, const ImVec4* 
     ImGui::TableSetColumnIndex(0);
     ImGui::TextDisabled("%s", label.c_str());
     ImGui::TableSetColumnIndex(1);
-    ImGui::PushTextWrapPos(0.0f);
-    if (color) {
-        ImGui::TextColored(*color, "%s", value.c_str());
-    } else {
-        ImGui::TextUnformatted(value.c_str());
-    }
-    ImGui::PopTextWrapPos();
+    wrapped_text(value, color);
 }
 
 std::string elide_path_left(const std::string& path, float room) {
     if (path.empty() || ImGui::CalcTextSize(path.c_str()).x <= room) return path;
     for (size_t cut = 1; cut < path.size(); ++cut) {
+        // Never inside a UTF-8 sequence: not before a continuation byte.
+        if ((static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80) continue;
         std::string shown = "..." + path.substr(cut);
         if (ImGui::CalcTextSize(shown.c_str()).x <= room) return shown;
     }
@@ -52,6 +48,131 @@ std::string elide_text(const std::string& text, float width) {
         if (!t.empty()) t.pop_back();
     }
     return t + "...";
+}
+
+namespace {
+
+float text_width(const std::string& text) { return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x; }
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool is_path_word(const std::string& word) {
+    return word.find("://") == std::string::npos &&
+           std::any_of(word.begin(), word.end(), [](char c) { return is_separator(c); });
+}
+
+// A path's pieces, each ending right after a separator that follows a name,
+// so "/home/a" is "/home/" and "a", never a lone "/".
+std::vector<std::string> path_pieces(const std::string& path) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    bool named = false;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        if (is_separator(c)) {
+            if (named && i + 1 < path.size()) {
+                pieces.push_back(path.substr(start, i + 1 - start));
+                start = i + 1;
+                named = false;
+            }
+        } else if (c != '(' && c != '[' && c != '"' && c != '\'') {
+            named = true;
+        }
+    }
+    pieces.push_back(path.substr(start));
+    return pieces;
+}
+
+class LineBreaker {
+public:
+    LineBreaker(float width, std::vector<std::string>& lines) : width_(width), lines_(lines) {}
+
+    void word(const std::string& w) {
+        if (line_.empty() && w.empty()) return;  // no spaces at a line's start
+        if (fits(joined(w))) {
+            line_ = joined(w);
+        } else if (is_path_word(w)) {
+            path(w);
+        } else {
+            next_line();
+            line_ = fits(w) ? w : elide_text(w, width_);
+        }
+    }
+    void end_paragraph() {
+        lines_.push_back(line_);
+        line_.clear();
+    }
+
+private:
+    bool fits(const std::string& text) const { return text_width(text) <= width_; }
+    std::string joined(const std::string& w) const { return line_.empty() ? w : line_ + " " + w; }
+    void next_line() {
+        if (!line_.empty()) end_paragraph();
+    }
+    // A path that does not fit the rest of the line goes whole on the next
+    // one; a longer one fills the lines piece by piece.
+    void path(const std::string& p) {
+        if (!line_.empty() && fits(p)) {
+            next_line();
+            line_ = p;
+            return;
+        }
+        bool first = true;
+        for (const std::string& piece : path_pieces(p)) {
+            const std::string candidate = first ? joined(piece) : line_ + piece;
+            first = false;
+            if (fits(candidate)) {
+                line_ = candidate;
+                continue;
+            }
+            next_line();
+            line_ = fits(piece) ? piece : elide_path_left(piece, width_);
+        }
+    }
+
+    float width_;
+    std::vector<std::string>& lines_;
+    std::string line_;
+};
+
+}  // namespace
+
+std::vector<std::string> wrap_lines(const std::string& text, float width) {
+    std::vector<std::string> lines;
+    LineBreaker breaker(width, lines);
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != ' ' && text[i] != '\n') continue;
+        std::string word = text.substr(start, i - start);
+        if (!word.empty() && word.back() == '\r') word.pop_back();
+        breaker.word(word);
+        if (i == text.size() || text[i] == '\n') breaker.end_paragraph();
+        start = i + 1;
+    }
+    return lines;
+}
+
+void wrapped_text(const std::string& text, const ImVec4* color, float width) {
+    const float room = width > 0.0f ? width : ImGui::GetContentRegionAvail().x;
+    const std::vector<std::string> lines = wrap_lines(text, room);
+    std::string shown;
+    for (size_t i = 0; i < lines.size(); ++i) shown += (i ? "\n" : "") + lines[i];
+    // One block, its lines as close as the GUI's own wrapping sets them; the
+    // GUI must not wrap it again.
+    if (color) ImGui::PushStyleColor(ImGuiCol_Text, *color);
+    ImGui::PushTextWrapPos(-1.0f);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+    ImGui::PopTextWrapPos();
+    if (color) ImGui::PopStyleColor();
+}
+
+void wrapped_text_disabled(const std::string& text, float width) {
+    const ImVec4 dimmed = ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled);
+    wrapped_text(text, &dimmed, width);
+}
+
+float combo_preview_room(float combo_width) {
+    return combo_width - ImGui::GetFrameHeight() - 2 * ImGui::GetStyle().FramePadding.x;
 }
 
 void section_heading(const char* text) {

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace ferrolin {
 
@@ -15,6 +16,20 @@ void draw_path_line(const std::string& label, const std::string& path);
 std::string elide_text(const std::string& text, float width);
 // The path cut from the left with "..." so it fits the room; the file name stays visible.
 std::string elide_path_left(const std::string& path, float room);
+// The lines of a text at this width. Lines break at spaces and, inside a path
+// (a word with "/" or "\", not "://"), only right after a separator, so no
+// name is split at its dots; any other word, an address too, stays whole. A
+// part wider than a whole line is cut with "...": a path's from the left,
+// keeping its end, any other at its right end. A line feed always breaks.
+std::vector<std::string> wrap_lines(const std::string& text, float width);
+// The text in those lines, wrapped at the room left on the line (or at the
+// width given), in the colour (the text colour when none); each line starts
+// where the first did.
+void wrapped_text(const std::string& text, const ImVec4* color = nullptr, float width = 0.0f);
+void wrapped_text_disabled(const std::string& text, float width = 0.0f);
+// The room for the preview of a combo box this wide: less its arrow button
+// and its frame padding.
+float combo_preview_room(float combo_width);
 void section_heading(const char* text);
 float button_width(const char* text);
 // The width a combo box needs to show this choice whole: the text, its frame

@@ -260,9 +260,8 @@ void SteamPanel::draw(float column) {
         ImGui::Indent(indent);
         draw_path_line("", record.dir);
         if (launcher_moved()) {
-            ImGui::TextColored(rgb_color(kColorAccent, 1.0f),
-                               "The launcher has moved since it was added (the shortcut starts %s).",
-                               record.exe.c_str());
+            const ImVec4 accent = rgb_color(kColorAccent, 1.0f);
+            wrapped_text("The launcher has moved since it was added (the shortcut starts " + record.exe + ").", &accent);
             if (ImGui::Button("Update shortcut")) pressed_away(update_shortcut());
             take_if_handed();
             ImGui::SameLine();
@@ -275,8 +274,14 @@ void SteamPanel::draw(float column) {
         const char* close = "Cancel";
         const bool chosen = install_index >= 0 && static_cast<size_t>(install_index) < installs.size();
         if (installs.size() >= 2) {
-            const std::string preview =
-                chosen ? installs[install_index].label + ": " + installs[install_index].dir : std::string();
+            // The label stays whole; the folder keeps its end, as a path line does.
+            std::string preview;
+            if (chosen) {
+                const std::string label = installs[install_index].label + ": ";
+                const float room = combo_preview_room(ImGui::GetContentRegionAvail().x);
+                preview = label + elide_path_left(installs[install_index].dir,
+                                                  room - ImGui::CalcTextSize(label.c_str()).x);
+            }
             ImGui::SetNextItemWidth(-FLT_MIN);
             if (ImGui::BeginCombo("##steam_dir", preview.c_str())) {
                 for (size_t i = 0; i < installs.size(); ++i) {
@@ -345,10 +350,8 @@ void SteamPanel::draw(float column) {
 
     if (!message.empty()) {
         ImGui::Indent(indent);
-        ImGui::PushStyleColor(ImGuiCol_Text, message_ok ? ImGui::GetStyleColorVec4(ImGuiCol_Text)
-                                                        : rgb_color(kColorAccent, 1.0f));
-        ImGui::TextUnformatted(message.c_str());
-        ImGui::PopStyleColor();
+        const ImVec4 colour = message_ok ? ImGui::GetStyleColorVec4(ImGuiCol_Text) : rgb_color(kColorAccent, 1.0f);
+        wrapped_text(message, &colour);
         ImGui::Unindent(indent);
     }
     ImGui::PopTextWrapPos();

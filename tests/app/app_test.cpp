@@ -719,6 +719,73 @@ TEST_F(AppGuiTest, PathLineKeepsTheEndOfThePath) {
     EXPECT_NE(text.find("Nothing: \n"), std::string::npos) << text;
 }
 
+// Whether the text is whole UTF-8: no sequence cut short or begun midway.
+bool whole_utf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// Lines break at spaces and after a path's "/" only: never at the dot of a
+// name or an address; what is wider than a line is cut with "...".
+TEST_F(AppGuiTest, WrappedLinesBreakOnlyWhereTheyMay) {
+    const std::string x20(20, 'x'), u = "\xC3\xBC";  // u: a u with two dots, two bytes
+    std::string u10, u30;
+    for (int i = 0; i < 30; ++i) (i < 10 ? u10 : u30) += u;
+    u30 += u10;
+    struct Case {
+        std::string text;
+        std::string width;  // the width given is this text's
+        std::vector<std::string> lines;
+    } cases[] = {
+        // A path wider than the line: broken after a "/", never after the dot of ".local".
+        {"/home/player/.local/share/Steam", "/home/player/.local/", {"/home/player/.local/", "share/Steam"}},
+        // A path that fits a line of its own goes there whole.
+        {"Steam was not found (looked in /home/player/.local/share/Steam).",
+         "Steam was not found (looked in /home/",
+         {"Steam was not found (looked in", "/home/player/.local/share/Steam)."}},
+        // A host name is one word.
+        {"could not reach api.github.com: timed out", "could not reach api.",
+         {"could not reach", "api.github.com:", "timed out"}},
+        // An address wider than a line is cut at its end.
+        {"see https://api.github.com/repos/o/g/releases/latest now", "https://api.github.com/rep...",
+         {"see", "https://api.github.com/rep...", "now"}},
+        // An ordinary sentence wraps at its spaces.
+        {"Steam keeps its shortcuts in memory and writes them back when it exits.",
+         "Steam keeps its shortcuts in memory",
+         {"Steam keeps its shortcuts in memory", "and writes them back when it exits."}},
+        // A name wider than a line keeps its end; any other word its beginning.
+        {"/games/" + x20 + x20 + ".cue", "..." + x20 + ".cue", {"/games/", "..." + x20 + ".cue"}},
+        {"a" + std::string(50, 'b'), "abbbbbbbbb...", {"abbbbbbbbb..."}},
+        // A line feed always breaks; an empty text is one empty line.
+        {"first line\nsecond", "first line second", {"first line", "second"}},
+        {"", "", {""}},
+        // UTF-8 is measured and cut by whole characters.
+        {"Spielst\xC3\xA4nde f\xC3\xBCr M\xC3\xBCller in /home/j\xC3\xBCrgen/.local/share/Spielst\xC3\xA4nde",
+         "Spielst\xC3\xA4nde f\xC3\xBCr M\xC3\xBCller in",
+         {"Spielst\xC3\xA4nde f\xC3\xBCr M\xC3\xBCller in", "/home/j\xC3\xBCrgen/.local/",
+          "share/Spielst\xC3\xA4nde"}},
+        {"Gr\xC3\xB6\xC3\x9F" "en\xC3\xA4nderungsm\xC3\xB6glichkeiten", "Gr\xC3\xB6\xC3\x9F" "en...",
+         {"Gr\xC3\xB6\xC3\x9F" "en..."}},
+        {"/spiele/" + u30 + ".cue", "..." + u10 + ".cue", {"/spiele/", "..." + u10 + ".cue"}},
+    };
+    std::vector<std::vector<std::string>> results(std::size(cases));
+    harness([&] {
+        for (size_t i = 0; i < std::size(cases); ++i)
+            results[i] = wrap_lines(cases[i].text, ImGui::CalcTextSize(cases[i].width.c_str()).x);
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(results[i], cases[i].lines) << i << ": " << cases[i].text;
+        for (const std::string& line : results[i]) EXPECT_TRUE(whole_utf8(line)) << i << ": " << line;
+    }
+}
+
 // The measures are the room the real button and radio button take, and a row
 // that does not fit goes on under the given column.
 TEST_F(AppGuiTest, MeasuresAndWrapping) {

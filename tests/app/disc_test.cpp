@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 #include "app/app.h"
 #include "app/window.h"
@@ -594,6 +595,39 @@ TEST_F(DiscPageTest, UnavailableDialogSaysWhatElseToDo) {
     EXPECT_TRUE(shows("The file dialog is not available ("));
 }
 
+// SDL's words for "no dialog program at all" name its hint and its drivers;
+// the page says instead what a player can do. Other errors keep SDL's words.
+TEST_F(DiscPageTest, DialogErrorsInThePlayersWords) {
+    const std::string none = "no file dialog program was found (install zenity, or type the path below)";
+    struct Case {
+        const char* sdl;
+        std::string shown;
+    } cases[] = {
+        {"File dialog driver unsupported (supported values for SDL_HINT_FILE_DIALOG_DRIVER are 'zenity' and 'portal')",
+         none},
+        {"file dialog driver unsupported", none},
+        {"SDL not built with dialog support", none},
+        {"Could not run zenity: exit code 255", "Could not run zenity: exit code 255"},
+        {"Failed to connect to DBus", "Failed to connect to DBus"},
+    };
+    App& a = start(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sdl);
+        {
+            std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
+            a.dialog->dialog_open = true;
+        }
+        // A dialog that could not be shown answers with no list; SDL's error says why.
+        SDL_SetError("%s", c.sdl);
+        on_file_dialog_result(new std::shared_ptr<FileDialogState>(a.dialog), nullptr, -1);
+        a.frame();
+        EXPECT_EQ(a.disc_message, "The file dialog is not available (" + c.shown +
+                                      "). Drag the .cue or .bin onto this window, or type its path.");
+        EXPECT_FALSE(a.disc_message_ok);
+        EXPECT_TRUE(shows_wrapped(a.disc_message));
+    }
+}
+
 // What the dialog answers, as SDL hands it over; the App gives the callback a
 // shared reference to the dialog's state.
 void answer_dialog(const std::shared_ptr<FileDialogState>& state, const char* file) {
@@ -759,6 +793,52 @@ TEST_F(DiscPageTest, DialogStartsInTheLastFolderElseTheStoredDiscs) {
         else
             EXPECT_NE(args.find("--filename\n" + c.folder + "\n"), std::string::npos) << c.settings << "\n" << args;
     }
+}
+
+// The real dialog call where neither zenity nor a desktop portal can be had:
+// no zenity on the PATH and the session bus nowhere.
+class NoDialogProgramTest : public DiscPageTest {
+protected:
+    void SetUp() override {
+        // SDL reaches the session bus from the address it finds at its start.
+        if (const char* bus = getenv("DBUS_SESSION_BUS_ADDRESS")) saved_bus_ = bus;
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + nowhere / "bus").c_str(), 1);
+        DiscPageTest::SetUp();
+    }
+    void TearDown() override {
+        DiscPageTest::TearDown();
+        if (saved_bus_)
+            setenv("DBUS_SESSION_BUS_ADDRESS", saved_bus_->c_str(), 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    TempDir nowhere;
+
+private:
+    std::optional<std::string> saved_bus_;
+};
+
+TEST_F(NoDialogProgramTest, TheRealDialogSaysWhatToInstall) {
+    App& a = start(dir);
+    const char* path = getenv("PATH");
+    const std::string saved_path = path ? path : "";
+    setenv("PATH", nowhere.path().c_str(), 1);
+    a.open_file_dialog();
+    setenv("PATH", saved_path.c_str(), 1);
+    ASSERT_TRUE(wait_for_answer(*a.dialog)) << "the dialog never answered";
+    std::string sdl_error;
+    {
+        std::lock_guard<std::mutex> lock(a.dialog->dialog_mutex);
+        sdl_error = a.dialog->dialog_error;
+    }
+    a.frame();
+    // Once SDL has found a dialog program in this process it keeps trying
+    // that one, whose failure is another error.
+    if (sdl_error.rfind("File dialog driver unsupported", 0) != 0)
+        GTEST_SKIP() << "SDL answered otherwise here: " << sdl_error;
+    EXPECT_EQ(a.disc_message,
+              "The file dialog is not available (no file dialog program was found (install zenity, or type the path "
+              "below)). Drag the .cue or .bin onto this window, or type its path.");
 }
 
 // The App does not wait for a dialog; one that answers after the App is gone

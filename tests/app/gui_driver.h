@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,74 @@ inline double relative_luminance(uint32_t rgb) {
 inline double contrast_ratio(uint32_t a, uint32_t b) {
     const double la = relative_luminance(a), lb = relative_luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What the last frame drew as text inside the area, read back from its glyphs,
+// one entry per row from the top: what a player sees once the text is wrapped
+// and clipped. A glyph that a clip rectangle cuts into is left out; a gap
+// between glyphs reads as spaces.
+inline std::vector<std::string> drawn_lines(const ImRect& area) {
+    struct Known {
+        const ImFontGlyph* glyph;
+        float space;  // the advance of a space in its font
+    };
+    std::map<std::pair<float, float>, Known> by_corner;
+    ImFontAtlasBuilder* builder = ImGui::GetIO().Fonts->Builder;
+    for (int b = 0; b < builder->BakedPool.Size; ++b) {
+        ImFontBaked& baked = builder->BakedPool[b];
+        const ImFontGlyph* space = baked.FindGlyphNoFallback(' ');
+        for (const ImFontGlyph& g : baked.Glyphs)
+            if (g.Visible) by_corner[{g.U0, g.V0}] = {&g, space ? space->AdvanceX : 0.0f};
+    }
+    struct Drawn {
+        float x, y, advance, space;
+        unsigned int codepoint;
+    };
+    std::vector<Drawn> drawn;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; data && l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        // Each vertex's clip rectangle, from the command that draws it.
+        std::vector<ImVec4> clip(static_cast<size_t>(list->VtxBuffer.Size), ImVec4(0, 0, -1, -1));
+        for (const ImDrawCmd& cmd : list->CmdBuffer)
+            for (unsigned int k = 0; k < cmd.ElemCount; ++k) {
+                const size_t v = list->IdxBuffer[static_cast<int>(cmd.IdxOffset + k)] + cmd.VtxOffset;
+                if (v < clip.size()) clip[v] = cmd.ClipRect;
+            }
+        const ImVector<ImDrawVert>& v = list->VtxBuffer;
+        for (int i = 0; i + 3 < v.Size; ++i) {
+            const auto found = by_corner.find({v[i].uv.x, v[i].uv.y});
+            if (found == by_corner.end()) continue;
+            const ImFontGlyph& g = *found->second.glyph;
+            if (v[i + 1].uv.x != g.U1 || v[i + 1].uv.y != g.V0 || v[i + 2].uv.x != g.U1 || v[i + 2].uv.y != g.V1)
+                continue;
+            const ImVec2 a = v[i].pos, z = v[i + 2].pos;
+            const ImVec4& c = clip[static_cast<size_t>(i)];
+            if (a.x < c.x || a.y < c.y || z.x > c.z || z.y > c.w) continue;
+            if (!area.Contains(ImRect(a, z))) continue;
+            const float scale = g.Y1 > g.Y0 ? (z.y - a.y) / (g.Y1 - g.Y0) : 1.0f;
+            drawn.push_back({a.x - g.X0 * scale, a.y - g.Y0 * scale, g.AdvanceX * scale, found->second.space * scale,
+                             g.Codepoint});
+        }
+    }
+    std::sort(drawn.begin(), drawn.end(), [](const Drawn& p, const Drawn& q) {
+        const float py = std::round(p.y), qy = std::round(q.y);
+        return py != qy ? py < qy : p.x < q.x;
+    });
+    std::vector<std::string> lines;
+    float row = -1e9f, end = 0.0f;
+    for (const Drawn& d : drawn) {
+        if (std::round(d.y) != row) {
+            lines.emplace_back();
+            row = std::round(d.y);
+        } else if (d.space > 0.0f) {
+            lines.back().append(static_cast<size_t>(std::max(0.0f, std::round((d.x - end) / d.space))), ' ');
+        }
+        char utf8[5];
+        lines.back().append(utf8, static_cast<size_t>(ImTextCharToUtf8(utf8, d.codepoint)));
+        end = d.x + d.advance;
+    }
+    return lines;
 }
 
 // One step of an item's ID path: a label or a PushID(int).

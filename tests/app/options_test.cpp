@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/app_options.h"
+#include "data/paths.h"
 #include "gui_driver.h"
 #include "launcher_run.h"
 #include "test_util.h"
@@ -506,6 +507,39 @@ TEST_F(OptionPagesTest, FilterTabsEditTheirOwnScenes) {
     EXPECT_FALSE(shows("(on screen)"));
 }
 
+// With Software the filter tabs take no input, and look it: their names are
+// no brighter than the dimmed text of the rows above. With the GPU renderer
+// they are in the normal text colour.
+TEST_F(OptionPagesTest, FilterTabsAreDimmedWithSoftware) {
+    App& a = open(Graphics);
+    const uint32_t text = 0xE8E6E3, dimmed = 0x8A8F98;
+    for (const char* renderer : {"gpu", "software"}) {
+        SCOPED_TRACE(renderer);
+        a.screens.file.settings.video.renderer = renderer;
+        frames(2);
+        for (const char* tab : {"###filter_3d", "###filter_2d"}) {
+            ImRect rect;
+            ASSERT_TRUE(locate("page", {"filters", tab}, rect)) << tab;
+            const test::Picture shot = picture();
+            uint32_t brightest = 0;
+            for (int y = int(rect.Min.y); y < int(rect.Max.y); ++y)
+                for (int x = int(rect.Min.x); x < int(rect.Max.x); ++x)
+                    if (test::relative_luminance(shot.rgb(x, y)) > test::relative_luminance(brightest))
+                        brightest = shot.rgb(x, y);
+            if (std::string(renderer) == "gpu")
+                EXPECT_EQ(brightest, text) << std::hex << tab << " " << brightest;
+            else
+                EXPECT_LE(test::relative_luminance(brightest), test::relative_luminance(dimmed))
+                    << std::hex << tab << " " << brightest;
+        }
+    }
+    // And still no click reaches them.
+    ASSERT_TRUE(click("page", {"filters", "###filter_2d"}));
+    ImRect rect;
+    EXPECT_TRUE(locate("page", {"filters", "###filter_3d", "filter_3d", "##filter"}, rect));
+    EXPECT_FALSE(locate("page", {"filters", "###filter_2d", "filter_2d", "##filter"}, rect)) << "the 2D tab opened";
+}
+
 TEST_F(OptionPagesTest, NotesAndRestartMarkersOnlyWhenAsked) {
     App& a = open(Graphics);
     const char* note = "Changes are saved as you make them and apply at once, except those marked (restart), which "
@@ -581,6 +615,41 @@ TEST_F(OptionPagesTest, SystemPageWithoutADirectory) {
     EXPECT_NE(text.find(std::string("| Chosen by | ") + settings_dir_source_name(3) + " |"), std::string::npos) << text;
     EXPECT_NE(text.find("| File | not written yet (the defaults) |"), std::string::npos) << text;
     EXPECT_EQ(text.find("Open the directory"), std::string::npos);
+}
+
+// A settings directory too long for its row wraps right after a "/", as the
+// window of the usual size draws it: never after the dot of ".local" with the
+// name going on in the next row.
+TEST_F(OptionPagesTest, LongDirectoryWrapsAfterASlash) {
+    const std::string long_dir = dir / "a-player-with-a-long-home-folder-name/.local/share/wqx-launcher";
+    ASSERT_TRUE(make_dirs(long_dir));
+    App& a = start(SettingsDir{long_dir, 0, ""});
+    a.page = System;
+    frames(2);
+    ImGui::SetScrollY(test::gui_window("page"), 1e6f);
+    frames(3);
+    const std::vector<std::string> drawn = test::drawn_lines(test::gui_window("page")->Rect());
+    std::vector<std::string> rows;
+    for (const std::string& line : drawn) {
+        if (line.rfind("Directory ", 0) == 0)
+            rows.push_back(line.substr(line.find_first_not_of(' ', 9)));
+        else if (!rows.empty() && line.rfind("Chosen by", 0) == 0)
+            break;
+        else if (!rows.empty())
+            rows.push_back(line);
+    }
+    std::string all;
+    for (const std::string& line : drawn) all += line + "\n";
+    ASSERT_GE(rows.size(), 2u) << "the path was meant to wrap:\n" << all;
+    std::string joined;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        joined += rows[i];
+        if (i + 1 < rows.size()) {
+            EXPECT_NE(rows[i].back(), '.') << "broken inside a name:\n" << all;
+            EXPECT_EQ(rows[i].back(), '/') << all;
+        }
+    }
+    EXPECT_EQ(joined, long_dir) << all;
 }
 
 TEST_F(OptionPagesTest, MemoryCardSlots) {

@@ -684,9 +684,9 @@ TEST_F(ModsPageTest, TexturePacksMoveEarlierAndLater) {
     EXPECT_EQ(usable_data_mod_ids(a.screens), (std::vector<std::string>{"pack_a", "pack_b"}));
     std::string text = frame_text();
     EXPECT_NE(text.find("Priority 2 of 2"), std::string::npos);
-    EXPECT_NE(text.find("A texture pack: the PNGs in png/ replace the game's textures (nearest filtering). Only the "
-                        "GPU renderer (Graphics) draws them."),
-              std::string::npos);
+    EXPECT_TRUE(test::holds_wrapped(text, "A texture pack: the PNGs in png/ replace the game's textures (nearest "
+                                          "filtering). Only the GPU renderer (Graphics) draws them."))
+        << text;
     ASSERT_TRUE(click("mod", {"Later"}));
     EXPECT_EQ(saved_at({"mod_order"}), "(absent)") << "the last cannot go later";
     ASSERT_TRUE(click("mod", {"Earlier"}));
@@ -709,7 +709,7 @@ TEST_F(ModsPageTest, UnusableModsAreListedWithTheirError) {
         ASSERT_TRUE(click("modlist", {id, "###name"}));
         ASSERT_EQ(a.screens.mod_page, id);
         const std::string text = frame_text();
-        EXPECT_NE(text.find("This mod cannot be used: " + error), std::string::npos) << text;
+        EXPECT_TRUE(test::holds_wrapped(text, "This mod cannot be used: " + error)) << text;
         const std::string manifest = path_join(id == "stray" ? dir / "mods/stray" : game / ("mods/" + id), "mod.json");
         EXPECT_NE(text.find(manifest), std::string::npos) << text;
         EXPECT_EQ(text.find("Enabled"), std::string::npos);

@@ -227,7 +227,7 @@ TEST_F(PlayTest, RefusalsBeforeTheStart) {
         EXPECT_FALSE(test::exists(dir / "started.txt"));
         EXPECT_EQ(test::read_text(dir / (c.rotated ? "logs/last-run.1.log" : "logs/last-run.log")), "previous");
         const std::string page = frame_text();
-        EXPECT_NE(page.find(a.run_message.substr(0, a.run_message.find('\n'))), std::string::npos) << page;
+        EXPECT_TRUE(test::holds_wrapped(page, a.run_message.substr(0, a.run_message.find('\n')))) << page;
         EXPECT_EQ(page.find("Its last lines"), std::string::npos);
         app.reset();
         if (c.block_save) std::system(("rm -rf '" + dir / "settings.json.tmp" + "'").c_str());
@@ -312,6 +312,39 @@ TEST_F(PlayTest, PlayIsOfferedOnlyWhenAStartCanSucceed) {
         EXPECT_EQ(a.game.process, nullptr);
         EXPECT_EQ(a.run_message, "");
         EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
+    }
+}
+
+// The disc's rows: without a disc the one row says so; with one its state
+// follows under the label "Status", as on the Disc page.
+TEST_F(PlayTest, DiscRowsSayItOnce) {
+    struct Case {
+        std::string settings;
+        std::vector<std::string> rows;  // the disc's rows as the page draws them
+    } cases[] = {
+        {R"({"schema": 1})", {"| Disc | not chosen yet |"}},
+        {settings_with_disc(1),
+         {"| Disc | " + dir / "disc.bin" + " |", "| Status | the USA disc (TKRV-40917), checked |"}},
+        {R"({"schema": 1, "disc": {"path": "gone.bin"}})",
+         {"| Disc | " + dir / "gone.bin" + " |", "| Status | not found |"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        test::write_text(dir / "settings.json", c.settings);
+        App& a = start(bin / "wqx");
+        a.page = Play;
+        frames(2);
+        const std::string page = frame_text();
+        const size_t from = page.find("| Disc |"), to = page.find("| Memory card 1 |");
+        ASSERT_NE(from, std::string::npos) << page;
+        ASSERT_NE(to, std::string::npos) << page;
+        std::vector<std::string> rows;
+        for (size_t at = from; at < to;) {
+            const size_t end = page.find('\n', at);
+            rows.push_back(page.substr(at, end - at));
+            at = page.find_first_not_of(' ', end + 1);
+        }
+        EXPECT_EQ(rows, c.rows) << page;
     }
 }
 

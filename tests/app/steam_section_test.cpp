@@ -106,8 +106,9 @@ TEST_F(SteamSectionTest, AddAndRemoveWithTheMouse) {
     EXPECT_EQ(running_asked, 1);
     text = section();
     for (const std::string& line : {std::string("In Steam, for Second (39734494)"), steam,
-                                    std::string("Remove from Steam"), std::string(kAdded)})
+                                    std::string("Remove from Steam")})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
+    EXPECT_TRUE(test::holds_wrapped(text, kAdded)) << text;
     EXPECT_EQ(text.find("Update shortcut"), std::string::npos);
     ImRect remove;
     ASSERT_TRUE(locate("page", {"Remove from Steam"}, remove));
@@ -184,7 +185,7 @@ TEST_F(SteamSectionTest, GamepadAlone) {
     ASSERT_TRUE(pad_nav_to(test::gui_item("page", {"Add"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_EQ(record().account, "39734494");
-    EXPECT_NE(section().find(kAdded), std::string::npos);
+    EXPECT_TRUE(test::holds_wrapped(section(), kAdded));
 }
 
 // Every button of the section that goes away once pressed hands the cursor
@@ -289,6 +290,37 @@ TEST_F(SteamSectionTest, SeveralFoldersAndAccounts) {
     EXPECT_NE(section().find("In Steam, for account 777"), std::string::npos);
 }
 
+// Two Steam folders under a long home, in the window of the usual size: the
+// closed folder combo shows the install's label whole and the end of its
+// folder, cut from the left to fit before the arrow.
+TEST_F(SteamSectionTest, FolderComboKeepsItsLabelAndTheFoldersEnd) {
+    const std::string long_home = home / "a-player-whose-home-folder-has-a-rather-long-name";
+    const std::string native = path_join(long_home, ".local/share/Steam");
+    const std::string flatpak = path_join(long_home, ".var/app/com.valvesoftware.Steam/.local/share/Steam");
+    make_dirs(path_join(native, "userdata/12345/config"));
+    make_dirs(path_join(flatpak, "userdata/777"));
+    open(System, options(), false);
+    app->steam.lookup = [&] { return steam_lookup(long_home, ""); };
+    ASSERT_TRUE(click("page", {"Add to Steam"}));
+    ASSERT_EQ(app->steam.installs.size(), 2u);
+    for (int32_t i : {0, 1}) {
+        const SteamInstall& install = app->steam.installs[static_cast<size_t>(i)];
+        SCOPED_TRACE(install.label);
+        app->steam.select(i, -1);
+        frames(2);
+        ImRect combo;
+        ASSERT_TRUE(locate_in_sight("page", {"##steam_dir"}, combo));
+        frames(1);
+        const std::vector<std::string> drawn = test::drawn_lines(combo);
+        ASSERT_EQ(drawn.size(), 1u);
+        const std::string& shown = drawn[0];
+        EXPECT_EQ(shown.rfind(install.label + ": ...", 0), 0u) << shown;
+        const std::string end = "/.local/share/Steam";
+        ASSERT_GT(shown.size(), end.size()) << shown;
+        EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
+    }
+}
+
 TEST_F(SteamSectionTest, TheLauncherMoved) {
     open_system();
     ASSERT_TRUE(click("page", {"Add to Steam"}));
@@ -319,7 +351,7 @@ TEST_F(SteamSectionTest, SteamRunningChangesNothing) {
     ASSERT_TRUE(click("page", {"Add"}));
     const std::string text = section();
     EXPECT_NE(text.find("Steam is running. Quit Steam first"), std::string::npos) << text;
-    EXPECT_NE(text.find("then press Add to Steam again"), std::string::npos) << text;
+    EXPECT_TRUE(test::holds_wrapped(text, "then press Add to Steam again")) << text;
     EXPECT_TRUE(app->steam.choosing);
     EXPECT_FALSE(test::exists(vdf("39734494")));
     EXPECT_FALSE(test::exists(dir / "settings.json"));
@@ -330,8 +362,8 @@ TEST_F(SteamSectionTest, UnparsableShortcutsAreLeftAsTheyAre) {
     open_system();
     ASSERT_TRUE(click("page", {"Add to Steam"}));
     ASSERT_TRUE(click("page", {"Add"}));
-    EXPECT_NE(section().find("Not added: " + vdf("39734494") + ": not a shortcuts file Steam wrote ("),
-              std::string::npos);
+    EXPECT_TRUE(
+        test::holds_wrapped(section(), "Not added: " + vdf("39734494") + ": not a shortcuts file Steam wrote ("));
     EXPECT_EQ(test::read_text(vdf("39734494")), "not binary VDF");
     EXPECT_EQ(record().appid, 0u);
 }

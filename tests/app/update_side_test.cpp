@@ -320,7 +320,8 @@ TEST_F(UpdateSideTest, AnOfferWaitingForPlayFollowsTheLatestCheck) {
         EXPECT_EQ(app->prompt_shown, !c.offer.empty());
         if (!c.offer.empty()) {
             EXPECT_TRUE(shows(c.offer));
-            EXPECT_TRUE(shows("Update now downloads wqx-0.5.1-x86_64.AppImage, checks it and restarts the launcher."));
+            EXPECT_TRUE(
+                shows_wrapped("Update now downloads wqx-0.5.1-x86_64.AppImage, checks it and restarts the launcher."));
         } else {
             EXPECT_FALSE(app->prompt_open);
         }
@@ -377,7 +378,7 @@ TEST_F(UpdateSideTest, UpdateNowFromTheStart) {
         app->page = Play;
         ASSERT_TRUE(until_check_judged());
         EXPECT_EQ(app->update_progress, c.progress);
-        EXPECT_TRUE(shows(c.shown));
+        EXPECT_TRUE(shows_wrapped(c.shown));
         EXPECT_TRUE(app->prompt_shown);
         app->answer_update_prompt(2);
         const std::string said = log.finish();
@@ -588,7 +589,9 @@ TEST_F(UpdateSideTest, FailuresLeaveTheLauncherAsItWas) {
         EXPECT_EQ(app->update_message.rfind(c.message, 0), 0u) << app->update_message;
         EXPECT_TRUE(app->prompt_shown);
         EXPECT_FALSE(app->quit);
-        EXPECT_TRUE(shows(app->update_message));
+        // A word wider than the prompt (the SHA-256 of a wrong digest) is cut
+        // short: the message's known beginning is what is looked for.
+        EXPECT_TRUE(shows_wrapped(c.message));
         const ImRect popup = test::gui_window("Update available")->Rect();
         EXPECT_TRUE(picture().has(popup, 0xE5534B)) << "the message is red";
         expect_image(c.image_after);
@@ -718,7 +721,8 @@ TEST_F(UpdateSideTest, WithoutASettingsDirectoryNothingIsDownloaded) {
     start(SettingsDir{"", 0, "no home"}, options());
     app->page = Play;
     until_prompt_appears();
-    EXPECT_TRUE(shows("This build cannot update itself. There is no settings directory to download the release into."));
+    EXPECT_TRUE(
+        shows_wrapped("This build cannot update itself. There is no settings directory to download the release into."));
     EXPECT_FALSE(app->can_update_itself());
     app->answer_update_prompt(0);
     EXPECT_EQ(app->update_progress, UpdateFinished);
@@ -827,8 +831,8 @@ TEST_F(UpdateSideTest, UpdatesSectionWhileCheckingAndWithABlocker) {
     launch(options(), System);
     app->answer_update_prompt(2);
     std::string text = frame_text();
-    EXPECT_NE(text.find("This build cannot update itself. This launcher does not run from an AppImage"),
-              std::string::npos)
+    EXPECT_TRUE(
+        test::holds_wrapped(text, "This build cannot update itself. This launcher does not run from an AppImage"))
         << text;
     ImRect rect;
     EXPECT_FALSE(locate("page", {"Update now"}, rect)) << "no Update now with a blocker";

@@ -14,6 +14,18 @@
 
 namespace ferrolin::test {
 
+// Whether the text holds the part, which the GUI may have wrapped over several
+// lines: both are compared without their spaces and line breaks.
+inline bool holds_wrapped(const std::string& text, const std::string& part) {
+    const auto squeezed = [](const std::string& t) {
+        std::string s;
+        for (char c : t)
+            if (c != ' ' && c != '\n') s += c;
+        return s;
+    };
+    return squeezed(text).find(squeezed(part)) != std::string::npos;
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -84,6 +96,8 @@ protected:
     }
     // Whether the next frame draws this text.
     bool shows(const std::string& text) { return frame_text().find(text) != std::string::npos; }
+    // The same for a text drawn wrapped, perhaps over several lines.
+    bool shows_wrapped(const std::string& text) { return holds_wrapped(frame_text(), text); }
     // A file dropped on the window.
     void drop(const std::string& name) {
         SDL_Event e{};
