@@ -746,6 +746,26 @@ TEST_F(ModsPageTest, GamepadAloneSwitchesAModOnAndMovesASlider) {
     EXPECT_EQ(saved_at({"mods", "fast_forward", "frames"}), js("3"));
 }
 
+// An option's Default goes away once pressed: the cursor goes to the option.
+TEST_F(ModsPageTest, DefaultHandsTheCursorToItsOption) {
+    open();
+    attach_pad();
+    pad_enter_page();
+    ASSERT_TRUE(pad_nav_to(gui_item("modlist", {"fast_forward", "##on"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_nav_to(gui_item("mod", {"Enabled"}), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    const ImGuiID speed = gui_item("mod", option("", "speed", "##v"));
+    ASSERT_TRUE(pad_nav_to(speed, SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_EQ(saved_at({"mods", "fast_forward", "speed"}), js(R"("8x")"));
+    ASSERT_TRUE(pad_nav_to(gui_item("mod", option("", "speed", "Default")), SDL_GAMEPAD_BUTTON_DPAD_RIGHT, 3));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(saved_at({"mods"}), "(absent)");
+    EXPECT_EQ(GImGui->NavId, speed);
+    EXPECT_TRUE(cursor_on_page());
+}
+
 // A preset, a binding option's chord, a texture pack's place and the narrow
 // window's picker, all by a gamepad alone.
 TEST_F(ModsPageTest, GamepadAloneAppliesPresetsBindsAndOrders) {
