@@ -171,7 +171,7 @@ void App::draw_disc_page() {
     }
     ImGui::Spacing();
     if (disc_check.state == 1) {
-        ImGui::TextDisabled("Checking %s", disc_check.path.c_str());
+        wrapped_text_disabled("Checking " + disc_check.path);
         const float fraction = disc_check.progress();
         char overlay[64];
         std::snprintf(overlay, sizeof overlay, "SHA-1 %.0f%%", fraction * 100.0);
