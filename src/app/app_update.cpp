@@ -328,9 +328,6 @@ void App::draw_updates_section(float column) {
     // Forget goes away once pressed: the cursor on it goes to the section's buttons.
     bool hand_on = updates_cursor_moves;
     updates_cursor_moves = false;
-    const auto take_if_handed = [&] {
-        if (hand_on && take_cursor()) hand_on = false;
-    };
     section_heading("Updates");
 
     row_label("At start", column);
@@ -389,18 +386,18 @@ void App::draw_updates_section(float column) {
     if (update_check.state == UpdateNewer && blocker.empty()) {
         ImGui::BeginDisabled(busy);
         if (ImGui::Button("Update now")) start_update();
-        take_if_handed();
+        take_cursor_if(hand_on);
         ImGui::EndDisabled();
         ImGui::SameLine();
     }
     ImGui::BeginDisabled(busy || update_check.state == UpdateChecking);
     // A check asked for here never opens the prompt.
     if (ImGui::Button("Check now")) check_for_updates();
-    take_if_handed();
+    take_cursor_if(hand_on);
     ImGui::EndDisabled();
     ImGui::SameLine();
     if (ImGui::Button("Release page")) open_release_page();
-    take_if_handed();
+    take_cursor_if(hand_on);
 }
 
 }  // namespace ferrolin

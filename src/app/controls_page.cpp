@@ -145,7 +145,7 @@ bool draw_binding_cell(SettingsScreens& screens, const std::string& own_id, Trig
     ImGui::BeginDisabled(full);
     screens.add_clicked = ImGui::SmallButton("+") && !full;
     // A removed chip's "x" hands the cursor on to the row's "+".
-    if (handed) take_cursor();
+    take_cursor_if(handed);
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("Add a key, a gamepad input or a chord (up to %d inputs held together)", 4);
     ImGui::EndDisabled();
@@ -215,7 +215,7 @@ void draw_binding_table(SettingsScreens& screens, bool gamepad) {
         wrap_if_needed(button_width("+"), 0.0f);
         if (ImGui::SmallButton("+")) begin_input_capture(screens, gamepad ? 1 : 0, button.id);
         const ImGuiID plus = ImGui::GetItemID();
-        if (handed) take_cursor();
+        take_cursor_if(handed);
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", gamepad ? "Add a gamepad input" : "Add a key");
 
         if (map.count(button.id)) {

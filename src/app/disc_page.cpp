@@ -1,8 +1,6 @@
 // The Disc page: choosing the disc dump, the check's outcome and the file dialog.
 #include <imgui.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "app/app.h"
@@ -19,19 +17,13 @@ const SDL_DialogFileFilter kDiscFilters[] = {
     {"All files", "*"},
 };
 
-bool contains_ignoring_case(const std::string& text, const std::string& part) {
-    return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           }) != text.end();
-}
-
 // Where neither a desktop portal nor zenity can be used, SDL names its hint
 // and its drivers, which tells a player nothing; SDL 3.2 says "File dialog
 // driver unsupported (supported values for SDL_HINT_FILE_DIALOG_DRIVER are
 // ...)", or "SDL not built with dialog support" for a build without any.
 std::string dialog_error_text(const std::string& sdl_error) {
-    if (contains_ignoring_case(sdl_error, "dialog driver unsupported") ||
-        contains_ignoring_case(sdl_error, "not built with dialog support"))
+    if (SDL_strcasestr(sdl_error.c_str(), "dialog driver unsupported") ||
+        SDL_strcasestr(sdl_error.c_str(), "not built with dialog support"))
         return "no file dialog program was found (install zenity, or type the path below)";
     return sdl_error;
 }

@@ -331,7 +331,7 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
     default: break;
     }
     const ImGuiID control = ImGui::GetItemID();
-    if (handed) take_cursor();
+    take_cursor_if(handed);
 
     bool pressed = false;
     if (!stacked) {

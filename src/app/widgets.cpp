@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/window.h"
+#include "data/paths.h"
 
 namespace ferrolin {
 
@@ -54,11 +55,9 @@ namespace {
 
 float text_width(const std::string& text) { return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x; }
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 bool is_path_word(const std::string& word) {
     return word.find("://") == std::string::npos &&
-           std::any_of(word.begin(), word.end(), [](char c) { return is_separator(c); });
+           std::any_of(word.begin(), word.end(), is_path_separator);
 }
 
 // A path's pieces, each ending right after a separator that follows a name,
@@ -69,7 +68,7 @@ std::vector<std::string> path_pieces(const std::string& path) {
     bool named = false;
     for (size_t i = 0; i < path.size(); ++i) {
         const char c = path[i];
-        if (is_separator(c)) {
+        if (is_path_separator(c)) {
             if (named && i + 1 < path.size()) {
                 pieces.push_back(path.substr(start, i + 1 - start));
                 start = i + 1;
@@ -269,24 +268,25 @@ bool cursor_on_last_item() {
     return g.NavId != 0 && g.NavId == g.LastItemData.ID;
 }
 
+void hand_cursor_to(ImGuiID id) {
+    const bool shown = GImGui->NavCursorVisible;
+    ImGui::SetFocusID(id, ImGui::GetCurrentWindow());
+    ImGui::SetNavCursorVisible(shown);
+}
+
 bool take_cursor() {
     ImGuiContext& g = *GImGui;
     if (g.LastItemData.ID == 0 || (g.LastItemData.ItemFlags & ImGuiItemFlags_Disabled)) return false;
-    const bool shown = g.NavCursorVisible;
-    ImGui::SetFocusID(g.LastItemData.ID, ImGui::GetCurrentWindow());
+    hand_cursor_to(g.LastItemData.ID);
     // Drawn already: no first item is looked for in its place.
     g.NavIdIsAlive = true;
     g.NavInitRequest = false;
     g.NavInitResult.ID = 0;
-    ImGui::SetNavCursorVisible(shown);
     return true;
 }
 
-void hand_cursor_to(ImGuiID id) {
-    ImGuiContext& g = *GImGui;
-    const bool shown = g.NavCursorVisible;
-    ImGui::SetFocusID(id, ImGui::GetCurrentWindow());
-    ImGui::SetNavCursorVisible(shown);
+void take_cursor_if(bool& handed) {
+    if (handed && take_cursor()) handed = false;
 }
 
 void row_label(const char* label, float column) {

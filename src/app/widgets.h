@@ -51,6 +51,9 @@ void draw_restart_marker(float indent);
 bool cursor_on_last_item();
 // Puts the cursor on the item just drawn; false when that item is disabled.
 bool take_cursor();
+// take_cursor when handed is set; handed is cleared once the cursor is taken,
+// so the first enabled item of several takes it.
+void take_cursor_if(bool& handed);
 // Puts the cursor on the item of this id in the current window, which is
 // drawn in this frame or the next.
 void hand_cursor_to(ImGuiID id);

@@ -11,14 +11,14 @@
 
 namespace ferrolin {
 
-namespace {
+bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
-bool is_sep(char c) { return c == '/' || c == '\\'; }
+namespace {
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool starts_with_drive_root(const std::string& p) {
-    return p.size() >= 3 && is_drive_letter(p[0]) && p[1] == ':' && is_sep(p[2]);
+    return p.size() >= 3 && is_drive_letter(p[0]) && p[1] == ':' && is_path_separator(p[2]);
 }
 
 std::string::size_type last_sep(const std::string& p) { return p.find_last_of("/\\"); }
@@ -30,14 +30,14 @@ void set_error(std::string* error, const char* what, const std::string& path) {
 }  // namespace
 
 bool path_is_absolute(const std::string& path) {
-    return (!path.empty() && is_sep(path[0])) || starts_with_drive_root(path);
+    return (!path.empty() && is_path_separator(path[0])) || starts_with_drive_root(path);
 }
 
 std::string path_join(const std::string& first, const std::string& second) {
     if (first.empty()) return second;
     if (second.empty()) return first;
     if (path_is_absolute(second)) return second;
-    if (is_sep(first.back())) return first + second;
+    if (is_path_separator(first.back())) return first + second;
     // Windows-style paths keep their backslashes; everything else gets a slash.
     bool backslash = first.find('\\') != std::string::npos && first.find('/') == std::string::npos;
     return first + (backslash ? '\\' : '/') + second;
@@ -58,7 +58,7 @@ std::string path_base(const std::string& path) {
 
 std::string path_strip_slash(const std::string& path) {
     std::string p = path;
-    while (p.size() > 1 && is_sep(p.back())) {
+    while (p.size() > 1 && is_path_separator(p.back())) {
         if (p.size() == 3 && starts_with_drive_root(p)) break;
         p.pop_back();
     }

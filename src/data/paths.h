@@ -10,6 +10,8 @@
 namespace ferrolin {
 
 bool path_is_absolute(const std::string& path);
+// "/" or "\".
+bool is_path_separator(char c);
 std::string path_join(const std::string& first, const std::string& second);
 std::string path_dir(const std::string& path);
 std::string path_base(const std::string& path);

@@ -245,9 +245,6 @@ void SteamPanel::draw(float column) {
     const float indent = column - ImGui::GetCursorPosX();
     bool hand_on = cursor_moves;
     cursor_moves = false;
-    const auto take_if_handed = [&] {
-        if (hand_on && take_cursor()) hand_on = false;
-    };
     const auto pressed_away = [&](bool done) {
         if (done) cursor_moves = cursor_on_last_item();
     };
@@ -263,11 +260,11 @@ void SteamPanel::draw(float column) {
             const ImVec4 accent = rgb_color(kColorAccent, 1.0f);
             wrapped_text("The launcher has moved since it was added (the shortcut starts " + record.exe + ").", &accent);
             if (ImGui::Button("Update shortcut")) pressed_away(update_shortcut());
-            take_if_handed();
+            take_cursor_if(hand_on);
             ImGui::SameLine();
         }
         if (ImGui::Button("Remove from Steam")) pressed_away(remove_from_steam());
-        take_if_handed();
+        take_cursor_if(hand_on);
     } else if (choosing) {
         ImGui::TextUnformatted("Add to Steam");
         ImGui::Indent(indent);
@@ -295,7 +292,7 @@ void SteamPanel::draw(float column) {
                 }
                 ImGui::EndCombo();
             }
-            take_if_handed();
+            take_cursor_if(hand_on);
         } else if (chosen) {
             draw_path_line("", installs[install_index].dir);
         }
@@ -318,13 +315,13 @@ void SteamPanel::draw(float column) {
                     }
                     ImGui::EndCombo();
                 }
-                take_if_handed();
+                take_cursor_if(hand_on);
             } else if (account_chosen) {
                 ImGui::Text("For %s", account_label(accounts[account_index]).c_str());
             }
             if (account_chosen) {
                 if (ImGui::Button("Add")) pressed_away(add_to_steam());
-                take_if_handed();
+                take_cursor_if(hand_on);
                 ImGui::SameLine();
             }
         }
@@ -332,7 +329,7 @@ void SteamPanel::draw(float column) {
             reset();
             pressed_away(true);
         }
-        take_if_handed();
+        take_cursor_if(hand_on);
     } else {
         ImGui::TextUnformatted("Not in Steam");
         ImGui::Indent(indent);
@@ -344,7 +341,7 @@ void SteamPanel::draw(float column) {
             look_for_steam();
             pressed_away(true);
         }
-        take_if_handed();
+        take_cursor_if(hand_on);
     }
     ImGui::Unindent(indent);
 
