@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/child_process.h"
+#include "data/child_process.h"
 #include "data/paths.h"
 
 namespace ferrolin {

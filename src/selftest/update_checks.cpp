@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/child_process.h"
+#include "data/child_process.h"
 #include "data/paths.h"
 #include "selftest/areas.h"
 #include "selftest/harness.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/child_process.h"
+#include "data/child_process.h"
 #include "data/paths.h"
 #include "selftest/harness.h"
 #include "update/update_plan.h"

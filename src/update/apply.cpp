@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/child_process.h"
+#include "data/child_process.h"
 #include "data/paths.h"
 #include "update/folder_update.h"
 #include "update/verify.h"

@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "app/child_process.h"
+#include "data/child_process.h"
 #include "data/paths.h"
 
 namespace ferrolin {

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "app/child_process.h"
+#include "data/child_process.h"
 #include "data/paths.h"
 #include "update/tree.h"
 #include "update/update_journal.h"

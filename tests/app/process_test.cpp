@@ -3,7 +3,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
-#include "app/child_process.h"
+#include "data/child_process.h"
 #include "data/paths.h"
 #include "test_util.h"
 

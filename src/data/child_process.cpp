@@ -1,4 +1,4 @@
-#include "app/child_process.h"
+#include "data/child_process.h"
 
 namespace ferrolin {
 
