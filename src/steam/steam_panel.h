@@ -41,6 +41,7 @@ public:
     // A shortcut is recorded and the launcher's path is no longer the one it starts.
     bool launcher_moved() const;
     void set_message(const std::string& text, bool ok);
+    // The section's widgets; the App draws them (app/steam_section.cpp).
     void draw(float column);
 
     std::function<SteamLookup()> lookup = steam_lookup_from_system;
