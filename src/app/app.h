@@ -18,6 +18,7 @@
 #include "data/settings_dir.h"
 #include "steam/steam_panel.h"
 #include "update/curl_request.h"
+#include "update/download_lock.h"
 #include "update/release_check.h"
 #include "update/update_plan.h"
 
@@ -133,6 +134,8 @@ public:
     std::function<void(const std::string&)> open_url;
     UpdatePlan update_plan;
     CurlDownload update_download;
+    // Held from the end of the download until the install has run.
+    DownloadLock update_download_lock;
     UpdateProgress update_progress = UpdateIdle;
     std::string update_message;
     bool update_interrupted = false;

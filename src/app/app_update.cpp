@@ -134,6 +134,7 @@ void App::poll_update() {
         } else {
             std::fprintf(stderr, "launcher: update: downloaded %lld bytes\n",
                          static_cast<long long>(update_download.bytes_done()));
+            update_download_lock.take(update_plan.download);
             // Installing blocks the frame: the prompt says so in this one first.
             update_progress = UpdateInstalling;
         }
@@ -152,6 +153,7 @@ void App::poll_update() {
     std::fprintf(stderr, "launcher: update: %s matches the release's SHA-256\n", download.c_str());
     save_settings_now(screens);
     const ApplyResult result = apply_update(update_plan, download, digest, launcher_args, true);
+    update_download_lock.release();
     std::fprintf(stderr, "launcher: update: %s\n", result.message.c_str());
     note_interrupted_update();
     if (result.relaunched) {
@@ -195,6 +197,7 @@ void App::cancel_update_download() {
 }
 
 void App::fail_update(const std::string& message) {
+    update_download_lock.release();
     if (!update_plan.download.empty()) SDL_RemovePath(update_plan.download.c_str());
     update_progress = UpdateFinished;
     update_message = message;

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "data/paths.h"
+#include "update/download_lock.h"
 #include "update/tree.h"
 #include "update/update_journal.h"
 
@@ -18,6 +19,14 @@ namespace {
 constexpr int kOldLauncherTries = 20;
 constexpr Uint32 kOldLauncherWaitMs = 50;
 constexpr time_t kDownloadStaleSeconds = 60;
+
+// Says on standard error why the staging folder stays.
+bool remove_staging(const std::string& staging) {
+    std::string error;
+    if (remove_staging_folder(staging, &error)) return true;
+    std::fprintf(stderr, "launcher: %s: cannot remove: %s\n", staging.c_str(), error.c_str());
+    return false;
+}
 
 // The launcher that started this one may still be quitting: a few tries.
 void remove_old_launcher(const std::string& old_launcher) {
@@ -31,24 +40,34 @@ void remove_old_launcher(const std::string& old_launcher) {
 
 // A folder update that a kill or a power cut stopped, told by its journal:
 // finished, its staging folder goes; else the moves that happened are undone.
-// False when they could not be: everything, the previous launcher too, stays
-// for a later start.
+// False when they could not be, or the journal could not go: everything, the
+// previous launcher too, stays for a later start.
 bool finish_interrupted_update(const std::string& base, const std::string& staging) {
     MoveJournal journal;
     switch (read_journal(staging, base, journal)) {
     case JournalState::none: return true;
-    case JournalState::done: remove_staging_folder(staging); return true;
+    case JournalState::done: break;
     case JournalState::pending: {
         bool launcher_kept = false;
-        if (!undo_moves(journal, launcher_kept)) break;
-        remove_staging_folder(staging);
+        if (!undo_moves(journal, staging, launcher_kept)) {
+            std::fprintf(stderr, "launcher: %s: an interrupted update could not be undone; kept\n", staging.c_str());
+            return false;
+        }
         std::fprintf(stderr, "launcher: an interrupted update was undone; the install is as it was\n");
-        return true;
+        break;
     }
-    case JournalState::damaged: break;
+    case JournalState::damaged:
+        std::fprintf(stderr, "launcher: %s: an interrupted update could not be undone; kept\n", staging.c_str());
+        return false;
     }
-    std::fprintf(stderr, "launcher: %s: an interrupted update could not be undone; kept\n", staging.c_str());
-    return false;
+    return remove_staging(staging);
+}
+
+// A probe file that a kill left: a link is removed as itself.
+void remove_write_probe(const std::string& folder) {
+    const std::string probe = path_join(folder, kWriteProbeName);
+    struct stat info;
+    if (lstat(probe.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) unlink(probe.c_str());
 }
 
 }  // namespace
@@ -56,9 +75,13 @@ bool finish_interrupted_update(const std::string& base, const std::string& stagi
 void cleanup_update_at_start() { cleanup_previous_update(update_system()); }
 
 void cleanup_previous_update(const UpdateSystem& system) {
-    if (!system.appimage.empty()) SDL_RemovePath(appimage_staging_path(system.appimage).c_str());
+    if (!system.appimage.empty()) {
+        SDL_RemovePath(appimage_staging_path(system.appimage).c_str());
+        remove_write_probe(path_dir(system.appimage));
+    }
     const std::string& base = system.base_dir;
     if (base.empty()) return;
+    remove_write_probe(base);
     const std::string staging = folder_staging_path(base);
     if (!finish_interrupted_update(base, staging)) return;
     const bool leftovers = has_rollback_leftovers(staging);
@@ -68,17 +91,22 @@ void cleanup_previous_update(const UpdateSystem& system) {
     if (leftovers)
         std::fprintf(stderr, "launcher: %s holds files a failed update could not put back; kept\n", staging.c_str());
     else
-        remove_tree(staging);
+        remove_staging(staging);
 }
 
 void remove_stale_downloads(const std::string& settings_dir) {
     const time_t now = time(nullptr);
     for (const char* name : {kAppImageDownloadName, kZipDownloadName}) {
         const std::string path = path_join(settings_dir, name);
-        struct stat info;
-        // Only a file of its own: a link or anything else there is not ours.
-        if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        if (now - info.st_mtime >= kDownloadStaleSeconds) unlink(path.c_str());
+        // Only a file of its own that no launcher holds for its install: a
+        // link or anything else there is not ours.
+        DownloadLock lock;
+        struct stat locked, named;
+        if (!lock.take(path) || fstat(lock.descriptor(), &locked) != 0 || now - locked.st_mtime < kDownloadStaleSeconds)
+            continue;
+        // Still the file locked, not one a new download put at the name since.
+        if (lstat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino)
+            unlink(path.c_str());
     }
 }
 

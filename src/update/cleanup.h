@@ -17,8 +17,9 @@ void cleanup_update_at_start();
 void cleanup_previous_update(const UpdateSystem& system);
 
 // Removes a download that an update which did not finish left in the
-// settings directory, once nothing has written to it for a minute: another
-// launcher may still be downloading it.
+// settings directory, once nothing has written to it for a minute (another
+// launcher may still be downloading it) and no launcher holds its lock (one
+// may be waiting to install it).
 void remove_stale_downloads(const std::string& settings_dir);
 
 }  // namespace ferrolin

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <set>
 
 #include "data/child_process.h"
 #include "data/paths.h"
@@ -34,14 +33,18 @@ bool unpack_release(const std::string& tar, const std::string& staging, std::str
 }
 
 // The folder holding the release's launcher and game: the top of the zip, or
-// its one folder. Empty when there is none. Links do not count.
-std::string find_release_root(const std::string& fresh) {
+// its one folder. Empty when there is none, or when the top cannot be listed
+// (error says why). Links do not count.
+std::string find_release_root(const std::string& fresh, std::string& error) {
     std::string root;
     if (is_file_no_follow(path_join(fresh, kLauncherName))) {
         root = fresh;
     } else {
         std::vector<TreeEntry> top;
-        SDL_EnumerateDirectory(fresh.c_str(), list_entry_callback, &top);
+        if (!SDL_EnumerateDirectory(fresh.c_str(), list_entry_callback, &top)) {
+            error = "cannot list " + fresh + ": " + SDL_GetError();
+            return "";
+        }
         if (top.size() == 1 && top[0].is_dir) {
             const std::string inner = path_join(fresh, top[0].path);
             if (is_file_no_follow(path_join(inner, kLauncherName))) root = inner;
@@ -53,8 +56,14 @@ std::string find_release_root(const std::string& fresh) {
 
 // Why the release cannot be moved into the install folder as it is, or "".
 std::string refuse_release(const std::vector<TreeEntry>& entries, const std::string& target) {
-    for (const TreeEntry& entry : entries)
+    const std::string own[] = {path_base(old_launcher_path(target)), path_base(folder_staging_path(target))};
+    for (const TreeEntry& entry : entries) {
         if (leaves_folder(entry.path)) return "the release's zip has an entry outside its folder: " + entry.path;
+        // The previous launcher's link and the staging folder with its journal.
+        for (const std::string& name : own)
+            if (entry.path == name || entry.path.compare(0, name.size() + 1, name + "/") == 0)
+                return "the release's zip has an entry at a name the update uses: " + entry.path;
+    }
     for (const TreeEntry& entry : entries) {
         const std::string installed = path_join(target, entry.path);
         if (!name_taken(installed) || is_dir_no_follow(installed) == entry.is_dir) continue;
@@ -105,24 +114,12 @@ void sync_disk_of(const std::string& folder) {
     close(fd);
 }
 
-// Every folder of the install that a move brought something into, so the
-// journal is marked done only once the moves would survive a power cut. What
-// went aside into the staging folder goes with it.
-void sync_changed_folders(const MoveJournal& journal, const std::string& staging) {
-    std::set<std::string> folders;
-    for (const JournalMove& move : journal) {
-        const std::string& arrived = move.kind == JournalMove::move ? move.destination : move.source;
-        if (arrived.compare(0, staging.size() + 1, staging + "/") != 0) folders.insert(path_dir(arrived));
-    }
-    for (const std::string& folder : folders) sync_folder(folder);
-}
-
 }  // namespace
 
 std::string roll_back(const MoveJournal& journal, const std::string& error, const std::string& staging,
                       const std::string& old_launcher) {
     bool launcher_kept = false;
-    if (undo_moves(journal, launcher_kept)) return "";
+    if (undo_moves(journal, staging, launcher_kept)) return "";
     bool kept_beside = false;
     for (const JournalMove& move : journal)
         kept_beside = kept_beside || (move.kind == JournalMove::launcher && move.destination == old_launcher);
@@ -133,7 +130,7 @@ std::string roll_back(const MoveJournal& journal, const std::string& error, cons
 
 ApplyResult fail_unchanged(ApplyResult& result, const std::string& staging, const std::string& message) {
     result.message = message + "; nothing was changed";
-    remove_tree(staging);
+    remove_staging_folder(staging);
     return result;
 }
 
@@ -165,12 +162,14 @@ ApplyResult apply_folder_update(const UpdatePlan& plan, const std::string& downl
     if (!SDL_CopyFile(download.c_str(), path_join(staging, "package.zip").c_str()))
         return fail_unchanged(result, staging, "cannot copy the download into " + staging + ": " + SDL_GetError());
     if (!unpack_release(plan.tar, staging, error)) return fail_unchanged(result, staging, error);
-    const std::string root = find_release_root(fresh);
+    const std::string root = find_release_root(fresh, error);
+    if (!error.empty()) return fail_unchanged(result, staging, error);
     if (root.empty())
         return fail_unchanged(result, staging,
                               std::string("the release's zip has no ") + kLauncherName + " and " + kGameName +
                                   " (at its top or in its one folder)");
-    const std::vector<TreeEntry> entries = list_tree(root);
+    std::vector<TreeEntry> entries;
+    if (!list_tree(root, entries, error)) return fail_unchanged(result, staging, error);
     const std::string refusal = refuse_release(entries, target);
     if (!refusal.empty()) return fail_unchanged(result, staging, refusal);
 
@@ -190,7 +189,7 @@ ApplyResult apply_folder_update(const UpdatePlan& plan, const std::string& downl
     for (const JournalMove& move : journal)
         if (!(moved = journaled_move(error, move))) break;
     if (moved) {
-        sync_changed_folders(journal, staging);
+        sync_moved_folders(journal, staging);
         if (!mark_journal_done(staging)) {
             error = "cannot mark the update done in " + staging + ": " + SDL_GetError();
             moved = false;

@@ -17,8 +17,10 @@ struct TreeEntry {
 };
 
 // Everything below folder, sorted by path in byte order (a folder before its
-// contents). Empty when folder is not a folder.
-std::vector<TreeEntry> list_tree(const std::string& folder);
+// contents); none when folder is not a folder. False, with error "cannot list
+// " + the folder + ": " + the reason, when a folder in it cannot be listed: an
+// entry missed would change what an update moves or puts back.
+bool list_tree(const std::string& folder, std::vector<TreeEntry>& entries, std::string& error);
 // SDL_EnumerateDirectory's callback for a one-level listing: userdata is a
 // std::vector<TreeEntry>* that gets each plain name.
 SDL_EnumerationResult SDLCALL list_entry_callback(void* userdata, const char* dirname, const char* fname);
@@ -28,12 +30,14 @@ SDL_EnumerationResult SDLCALL list_entry_callback(void* userdata, const char* di
 bool leaves_folder(const std::string& path);
 
 // Whether the "old" folder of a staging folder holds anything but folders:
-// what a failed roll-back could not put back.
+// what a failed roll-back could not put back. An "old" that cannot be listed
+// whole counts as holding some.
 bool has_rollback_leftovers(const std::string& staging);
 
-// Deletes path and everything below it; true when nothing is left there.
-// With unlock, folders the owner may not change are made writable first (for
-// trees of our own, such as the self-test's, never for an install).
-bool remove_tree(const std::string& path, bool unlock = false);
+// Deletes path and everything below it; true when nothing is left there, else
+// error (when given) holds the first reason. With unlock, folders the owner
+// may not read or change are opened up first (for trees of our own, such as
+// the self-test's or an update's staging folder, never for an install).
+bool remove_tree(const std::string& path, bool unlock = false, std::string* error = nullptr);
 
 }  // namespace ferrolin

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <set>
 
 #include "data/paths.h"
 #include "update/tree.h"
@@ -172,14 +173,40 @@ bool mark_journal_done(const std::string& staging) {
     return true;
 }
 
-bool remove_staging_folder(const std::string& staging) {
+bool remove_staging_folder(const std::string& staging, std::string* error) {
     const std::string old = path_join(staging, "old");
     if (name_taken(old)) {
+        // "replaced" is left only by a removal cut short; no journal names it.
         const std::string replaced = path_join(staging, "replaced");
-        remove_tree(replaced);
+        remove_tree(replaced, true);
         SDL_RenamePath(old.c_str(), replaced.c_str());
     }
-    return remove_tree(staging);
+    // A journal left while what it names goes would read as moves that
+    // happened, and a start would move the restored files out of the install.
+    bool removed = false;
+    for (const char* name : {kJournalName, kDoneName}) {
+        const std::string journal = path_join(staging, name);
+        if (!name_taken(journal)) continue;
+        if (!SDL_RemovePath(journal.c_str())) {
+            if (error) *error = SDL_GetError();
+            return false;
+        }
+        removed = true;
+    }
+    if (removed) sync_folder(staging);
+    return remove_tree(staging, true, error);
+}
+
+void sync_moved_folders(const MoveJournal& journal, const std::string& staging) {
+    std::set<std::string> folders;
+    const auto add = [&](const std::string& path) {
+        if (!path.empty() && path.compare(0, staging.size() + 1, staging + "/") != 0) folders.insert(path_dir(path));
+    };
+    for (const JournalMove& move : journal) {
+        add(move.source);
+        add(move.destination);
+    }
+    for (const std::string& folder : folders) sync_folder(folder);
 }
 
 bool journaled_move(std::string& error, const JournalMove& move) {
@@ -209,7 +236,7 @@ bool journaled_move(std::string& error, const JournalMove& move) {
     return false;
 }
 
-bool undo_moves(const MoveJournal& journal, bool& launcher_kept) {
+bool undo_moves(const MoveJournal& journal, const std::string& staging, bool& launcher_kept) {
     bool complete = true;
     launcher_kept = false;
     for (auto move = journal.rbegin(); move != journal.rend(); ++move) {
@@ -217,6 +244,8 @@ bool undo_moves(const MoveJournal& journal, bool& launcher_kept) {
         complete = false;
         if (move->kind == JournalMove::launcher) launcher_kept = true;
     }
+    // Before the journal goes: the undo must hold without it.
+    if (complete) sync_moved_folders(journal, staging);
     return complete;
 }
 

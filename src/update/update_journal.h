@@ -34,17 +34,24 @@ JournalState journal_state(const std::string& staging, const std::string& target
 // Only after every folder that received a move is synced.
 bool mark_journal_done(const std::string& staging);
 
-// Removes a staging folder whose "old" holds nothing that must go back: "old"
-// is renamed first, so a removal cut short never leaves what looks like a
-// failed roll-back's files. True when nothing is left.
-bool remove_staging_folder(const std::string& staging);
+// Removes a staging folder whose "old" holds nothing that must go back (the
+// moves done, or undone and synced). "old" is renamed first, so a removal cut
+// short never leaves what looks like a failed roll-back's files; the journal
+// (or its done mark) goes next, and is gone on the disk before anything it
+// names is removed. True when nothing is left, else error (when given) says
+// why not.
+bool remove_staging_folder(const std::string& staging, std::string* error = nullptr);
+
+// Syncs every folder outside staging that a move of the journal took a file
+// from or brought one into: what they hold then survives a power cut.
+void sync_moved_folders(const MoveJournal& journal, const std::string& staging);
 
 // Makes one planned move; error says why it could not.
 bool journaled_move(std::string& error, const JournalMove& move);
 // Undoes the moves that happened, the last first, judging each by which of
 // its paths exist now (the ones after it being undone already). Every move is
-// tried. True when all is as before; launcher_kept says the previous launcher
-// was not put back.
-bool undo_moves(const MoveJournal& journal, bool& launcher_kept);
+// tried. True when all is as before, and synced; launcher_kept says the
+// previous launcher was not put back.
+bool undo_moves(const MoveJournal& journal, const std::string& staging, bool& launcher_kept);
 
 }  // namespace ferrolin

@@ -95,7 +95,7 @@ std::string folder_staging_path(const std::string& folder) { return path_join(fo
 std::string old_launcher_path(const std::string& folder) { return path_join(folder, "wqx-launcher.old"); }
 
 bool folder_is_writable(const std::string& folder, std::string& error) {
-    const std::string probe = path_join(folder, ".wqx-write-test.tmp");
+    const std::string probe = path_join(folder, kWriteProbeName);
     // A leftover may be a link to someone's file.
     const int fd = create_fresh_file(probe, 0600);
     if (fd < 0) {

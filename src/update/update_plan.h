@@ -31,6 +31,8 @@ UpdatePlan plan_update(const UpdateSystem& system, const std::string& download_d
 
 // The launcher's name in a release folder.
 inline constexpr char kLauncherName[] = "wqx-launcher";
+// The file that tells whether a folder is writable, for a moment.
+inline constexpr char kWriteProbeName[] = ".wqx-write-test.tmp";
 // The names a release is downloaded to, in the settings directory.
 inline constexpr char kAppImageDownloadName[] = "wqx-update.AppImage";
 inline constexpr char kZipDownloadName[] = "wqx-update.zip";

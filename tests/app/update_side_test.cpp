@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
@@ -20,6 +22,7 @@
 #include "data/paths.h"
 #include "gui_driver.h"
 #include "http_server.h"
+#include "launcher_run.h"
 #include "stderr_capture.h"
 #include "test_util.h"
 #include "update/update_plan.h"
@@ -710,6 +713,14 @@ TEST_F(UpdateSideTest, AnUpdateWaitsForARunningGame) {
     EXPECT_EQ(app->update_progress, UpdateInstalling);
     EXPECT_FALSE(app->quit);
     expect_image(kOldImage);
+    // A launcher started meanwhile, hours on, leaves the download alone.
+    struct timespec hours_ago[2];
+    clock_gettime(CLOCK_REALTIME, &hours_ago[0]);
+    hours_ago[0].tv_sec -= 3 * 3600;
+    hours_ago[1] = hours_ago[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, download().c_str(), hours_ago, 0), 0);
+    EXPECT_EQ(test::run_launcher({"--config-dir", dir.path()}, {"SDL_VIDEO_DRIVER=no-such-driver"}).status, 1);
+    EXPECT_EQ(test::read_text(download()), package);
 
     test::write_text(go, "");
     ASSERT_TRUE(frames_until([&] { return app->quit; }));

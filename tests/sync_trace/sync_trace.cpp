@@ -1,23 +1,36 @@
 // Loaded with LD_PRELOAD: notes every successful fsync, fdatasync, syncfs,
-// rename and link of the process, one line each, in the file
+// rename, link and removal of the process, one line each, in the file
 // WQX_SYNC_TRACE_LOG names. A kill cannot show a missing sync, but the order
 // of these calls does.
 //   fsync<TAB>PATH<TAB>SIZE       (fdatasync alike; SIZE "folder" for one)
 //   syncfs<TAB>PATH<TAB>folder
 //   rename<TAB>OLD<TAB>NEW        (link alike)
+//   unlink<TAB>PATH<TAB>          (rmdir, and remove for either, alike)
 // Paths are absolute and resolved as the kernel names a descriptor's; a
-// rename's last name is kept as given.
+// rename's or a removal's last name is kept as given.
 // With WQX_SYNC_KILL_AT=N the process kills itself right after the N-th of
 // these calls, as a power cut or a kill at that moment would stop it.
+// With WQX_SYNC_FAIL_RENAME_AT=N the N-th rename fails with EIO and changes
+// nothing, as a disk that fails half way would.
+// With WQX_SYNC_LIST_ORDER "ascending" or "descending", folders list their
+// entries sorted by name that way, as another file system may list them.
+// Programs the process starts (a tar) are neither traced, killed nor sorted.
+#include <dirent.h>
+#include <errno.h>
 #include <dlfcn.h>
 #include <signal.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,12 +39,33 @@ F real(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+// Read before main, and taken out of the environment so that the programs
+// the process starts do not see them. Plain data: no constructor of theirs
+// may run after the one that fills them.
+char log_path[PATH_MAX];
+long kill_at = 0;
+long steps = 0;
+long fail_rename_at = 0;
+long renames = 0;
+int list_order = 0;  // 1 ascending, -1 descending, 0 as the file system lists
+
+__attribute__((constructor)) void read_settings() {
+    if (const char* log = getenv("WQX_SYNC_TRACE_LOG")) strncpy(log_path, log, sizeof log_path - 1);
+    if (const char* at = getenv("WQX_SYNC_KILL_AT")) kill_at = atol(at);
+    if (const char* at = getenv("WQX_SYNC_FAIL_RENAME_AT")) fail_rename_at = atol(at);
+    if (const char* order = getenv("WQX_SYNC_LIST_ORDER"))
+        list_order = strcmp(order, "ascending") == 0 ? 1 : strcmp(order, "descending") == 0 ? -1 : 0;
+    unsetenv("WQX_SYNC_TRACE_LOG");
+    unsetenv("WQX_SYNC_KILL_AT");
+    unsetenv("WQX_SYNC_FAIL_RENAME_AT");
+    unsetenv("WQX_SYNC_LIST_ORDER");
+}
+
 // One write with O_APPEND, so lines from several threads never mix.
 void note(const char* op, const std::string& first, const std::string& second) {
-    const char* log = getenv("WQX_SYNC_TRACE_LOG");
-    if (!log || !*log) return;
+    if (!log_path[0]) return;
     const std::string line = std::string(op) + "\t" + first + "\t" + second + "\n";
-    const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = open(log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
     const ssize_t written = write(fd, line.data(), line.size());
     close(fd);
@@ -69,16 +103,6 @@ std::string absolute(int dirfd, const char* name) {
     return (std::string(folder) == "/" ? "" : folder) + path.substr(slash);
 }
 
-long kill_at = 0;
-long steps = 0;
-
-// Read before main, and taken out of the environment: the programs the
-// process starts (a tar) are not counted.
-__attribute__((constructor)) void read_kill_point() {
-    if (const char* at = getenv("WQX_SYNC_KILL_AT")) kill_at = atol(at);
-    unsetenv("WQX_SYNC_KILL_AT");
-}
-
 void step_done() {
     if (kill_at > 0 && __atomic_add_fetch(&steps, 1, __ATOMIC_SEQ_CST) == kill_at) raise(SIGKILL);
 }
@@ -96,9 +120,92 @@ void note_rename(int olddirfd, const char* oldpath, int newdirfd, const char* ne
     step_done();
 }
 
+// Whether this rename is the one that must fail.
+bool rename_fails() {
+    if (fail_rename_at == 0 || __atomic_add_fetch(&renames, 1, __ATOMIC_SEQ_CST) != fail_rename_at) return false;
+    errno = EIO;
+    return true;
+}
+
+void note_removal(const char* op, int dirfd, const char* path) {
+    note(op, absolute(dirfd, path), "");
+    step_done();
+}
+
+// A folder's entries, read whole at its first read and handed out sorted.
+struct Listing {
+    std::vector<struct dirent> entries;
+    size_t next = 0;
+};
+std::mutex listings_mutex;
+std::map<DIR*, Listing>* listings;  // made at first use, never freed
+
+struct dirent* next_entry(DIR* dir) {
+    static const auto next = real<struct dirent* (*)(DIR*)>("readdir");
+    if (list_order == 0) return next(dir);
+    std::lock_guard<std::mutex> lock(listings_mutex);
+    if (!listings) listings = new std::map<DIR*, Listing>;
+    auto found = listings->find(dir);
+    if (found == listings->end()) {
+        Listing listing;
+        while (struct dirent* entry = next(dir)) listing.entries.push_back(*entry);
+        std::sort(listing.entries.begin(), listing.entries.end(), [](const struct dirent& a, const struct dirent& b) {
+            const int order = strcmp(a.d_name, b.d_name);
+            return list_order > 0 ? order < 0 : order > 0;
+        });
+        found = listings->emplace(dir, std::move(listing)).first;
+    }
+    Listing& listing = found->second;
+    return listing.next < listing.entries.size() ? &listing.entries[listing.next++] : nullptr;
+}
+
 }  // namespace
 
 extern "C" {
+
+struct dirent* readdir(DIR* dir) { return next_entry(dir); }
+
+// The same record on this platform, under the name large-file builds call.
+static_assert(sizeof(struct dirent) == sizeof(struct dirent64));
+struct dirent64* readdir64(DIR* dir) { return reinterpret_cast<struct dirent64*>(next_entry(dir)); }
+
+int closedir(DIR* dir) {
+    static const auto next = real<int (*)(DIR*)>("closedir");
+    {
+        std::lock_guard<std::mutex> lock(listings_mutex);
+        if (listings) listings->erase(dir);
+    }
+    return next(dir);
+}
+
+int unlink(const char* path) {
+    static const auto next = real<int (*)(const char*)>("unlink");
+    const int r = next(path);
+    if (r == 0) note_removal("unlink", AT_FDCWD, path);
+    return r;
+}
+
+int unlinkat(int dirfd, const char* path, int flags) {
+    static const auto next = real<int (*)(int, const char*, int)>("unlinkat");
+    const int r = next(dirfd, path, flags);
+    if (r == 0) note_removal(flags & AT_REMOVEDIR ? "rmdir" : "unlink", dirfd, path);
+    return r;
+}
+
+int rmdir(const char* path) {
+    static const auto next = real<int (*)(const char*)>("rmdir");
+    const int r = next(path);
+    if (r == 0) note_removal("rmdir", AT_FDCWD, path);
+    return r;
+}
+
+// The C library's remove calls its own unlink and rmdir, past this library.
+int remove(const char* path) {
+    static const auto next = real<int (*)(const char*)>("remove");
+    const int r = next(path);
+    if (r == 0) note_removal("remove", AT_FDCWD, path);
+    return r;
+}
 
 int fsync(int fd) {
     static const auto next = real<int (*)(int)>("fsync");
@@ -131,6 +238,7 @@ int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
 
 int rename(const char* oldpath, const char* newpath) {
     static const auto next = real<int (*)(const char*, const char*)>("rename");
+    if (rename_fails()) return -1;
     const int r = next(oldpath, newpath);
     if (r == 0) note_rename(AT_FDCWD, oldpath, AT_FDCWD, newpath);
     return r;
@@ -138,6 +246,7 @@ int rename(const char* oldpath, const char* newpath) {
 
 int renameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath) {
     static const auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
+    if (rename_fails()) return -1;
     const int r = next(olddirfd, oldpath, newdirfd, newpath);
     if (r == 0) note_rename(olddirfd, oldpath, newdirfd, newpath);
     return r;
@@ -145,6 +254,7 @@ int renameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpat
 
 int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, unsigned int flags) {
     static const auto next = real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    if (rename_fails()) return -1;
     const int r = next(olddirfd, oldpath, newdirfd, newpath, flags);
     if (r == 0) note_rename(olddirfd, oldpath, newdirfd, newpath);
     return r;

@@ -11,8 +11,8 @@
 
 namespace ferrolin::test {
 
-// One traced call: "rename", "link", "fsync", "fdatasync" or "syncfs", its
-// path, and the new name or the size.
+// One traced call: "rename", "link", "fsync", "fdatasync", "syncfs",
+// "unlink", "rmdir" or "remove", its path, and the new name, the size or "".
 struct Call {
     std::string op, path, detail;
 };

@@ -4,12 +4,15 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ctime>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +84,45 @@ TEST(CleanupTest, LeftoverDownloadGoesAtTheNextStart) {
     EXPECT_EQ(test::run_launcher({"--config-dir", dir.path()}, {no_video}).status, 1);
     EXPECT_EQ(test::read_text(zip), "the player's");
     EXPECT_EQ(test::read_text(mine), "the player's");
+}
+
+// A download that a launcher holds, waiting to install it while a game
+// runs, survives another launcher's start however old it is; let go, it is
+// a leftover like any other.
+TEST(CleanupTest, DownloadHeldByAnotherLauncherIsKept) {
+    TempDir dir;
+    const std::string zip = dir / "wqx-update.zip";
+    test::write_text(zip, "a whole download");
+    age(zip, 3 * 3600);
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        close(ready[0]);
+        close(release[1]);
+        const int fd = open(zip.c_str(), O_RDONLY);
+        char c = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(1);
+        while (read(release[0], &c, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char locked = 0;
+    ASSERT_EQ(read(ready[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 'y');
+    remove_stale_downloads(dir.path());
+    EXPECT_EQ(test::read_text(zip), "a whole download");
+
+    close(release[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    close(ready[0]);
+    remove_stale_downloads(dir.path());
+    EXPECT_FALSE(test::exists(zip));
 }
 
 TEST(CleanupTest, StartRemovesTheCopyOnlyForItsOwnImage) {
@@ -222,6 +264,57 @@ TEST(CleanupTest, PreviousLauncherAndStagingFolderOfAFolderUpdate) {
             EXPECT_EQ(test::read_text(dir / "wqx-launcher"), "launcher") << c.what;
         }
     }
+}
+
+// A kill between making and removing the writability probe leaves it in
+// the install folder, or beside the AppImage; the next start removes it, a
+// link as itself, and leaves anything else of that name alone.
+TEST(CleanupTest, StaleWritabilityProbeGoes) {
+    TempDir precious;
+    test::write_text(precious / "save.dat", "save");
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"a file", [](const std::string& probe) { test::write_text(probe, ""); }, true},
+        {"a link to someone's file",
+         [&](const std::string& probe) { ASSERT_EQ(symlink((precious / "save.dat").c_str(), probe.c_str()), 0); },
+         true},
+        {"a folder", [](const std::string& probe) { test::write_files(probe, {{"f", "x"}}); }, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool appimage : {false, true}) {
+            TempDir dir;
+            const std::string probe = dir / ".wqx-write-test.tmp";
+            test::write_text(dir / (appimage ? "Game.AppImage" : "wqx-launcher"), "launcher");
+            c.make(probe);
+            UpdateSystem system;
+            if (appimage)
+                system.appimage = dir / "Game.AppImage";
+            else
+                system.base_dir = dir.path();
+            cleanup_previous_update(system);
+            EXPECT_EQ(name_taken(probe), !c.removed) << c.what << (appimage ? " beside the AppImage" : "");
+        }
+    }
+    EXPECT_EQ(test::read_text(precious / "save.dat"), "save");
+}
+
+// A staging folder with no journal that the start cannot remove is named on
+// standard error with the reason, once; the start goes on.
+TEST(CleanupTest, StagingFolderThatCannotBeRemovedIsNamed) {
+    TempDir dir;
+    const std::string staging = dir / "wqx-update.tmp";
+    test::write_text(dir / "wqx-launcher", "launcher");
+    test::write_files(staging, {{"new/data/a.bin", "a"}, {"package.zip", "zip"}});
+    ASSERT_TRUE(test::give_to_nobody(dir.path()));
+    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    const std::string log = test::unprivileged_child_report([&] { return cleanup_folder(dir.path()).log; });
+    EXPECT_EQ(log, "launcher: " + staging + ": cannot remove: Can't remove path: Permission denied\n");
+    EXPECT_TRUE(test::exists(staging));
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
 }
 
 TEST(CleanupTest, PreviousLauncherThatQuitsDuringTheTriesStopsTheWaiting) {

@@ -185,6 +185,29 @@ TEST(FolderUpdateTest, RefusalsLeaveTheInstallAsItWas) {
          },
          "cannot remove {T}/wqx-launcher.old (a previous update's launcher, still running?): Can't remove path: "
          "Directory not empty; nothing was changed"},
+        // The previous launcher's link, and a journal beside the real one.
+        {"the previous launcher's name in the release",
+         [](Install& i) {
+             test::write_text(i.old_launcher, "an earlier update's launcher");
+             Files release = kRelease;
+             release["wqx-launcher.old"] = "not a launcher";
+             i.zip(release);
+         },
+         "the release's zip has an entry at a name the update uses: wqx-launcher.old; nothing was changed"},
+        {"the staging folder's name in the release",
+         [](Install& i) {
+             Files release = kRelease;
+             release["wqx-update.tmp/journal"] = "wqx-launcher update journal 1";
+             i.zip(release);
+         },
+         "the release's zip has an entry at a name the update uses: wqx-update.tmp; nothing was changed"},
+        {"the staging folder's name in the release's one folder",
+         [](Install& i) {
+             Files release = kRelease;
+             release["wqx-update.tmp/new/x"] = "x";
+             i.zip(release, "wqx-0.6.0");
+         },
+         "the release's zip has an entry at a name the update uses: wqx-update.tmp; nothing was changed"},
         {"a tar that cannot start",
          [](Install& i) {
              i.zip(kRelease);
@@ -244,6 +267,36 @@ TEST(FolderUpdateTest, TarRunsInTheStagingFolderAndItsWordsAreCut) {
     }
 }
 
+// A folder of the release that the update may enter but not list (a zip can
+// give one mode 0311) is not skipped, which would leave its files old under
+// an update said done: the update fails before anything moves.
+TEST(FolderUpdateTest, ReleaseFolderThatCannotBeListedFailsTheUpdate) {
+    Install install;
+    install.zip(kRelease);
+    ASSERT_EQ(chmod((install.zip_source + "/data").c_str(), 0311), 0);
+    // Named one by one, so that no user's tar needs to list the folder.
+    std::string names;
+    for (const char* name : {"wqx-launcher", "wqx", "data", "data/a.bin", "data/b.bin", "mods", "mods/base",
+                             "mods/base/mod.json", "docs", "docs/readme.txt"})
+        names += std::string(" '") + name + "'";
+    ASSERT_EQ(std::system(("rm '" + install.download + "' && cd '" + install.zip_source + "' && '" + bsdtar() +
+                           "' --format zip -cf '" + install.download + "' -n" + names)
+                              .c_str()),
+              0);
+    ASSERT_TRUE(test::give_to_nobody(install.dir.path()));
+    const auto before = test::tree_snapshot(install.target);
+    const std::string report = test::unprivileged_child_report([&] {
+        const ApplyResult r = install.apply();
+        const std::string want = "cannot list " + install.staging +
+                                 "/new/data: Can't open directory: Permission denied; nothing was changed";
+        return r.installed || r.message != want ? r.message : std::string();
+    });
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(test::tree_snapshot(install.target), before);
+    EXPECT_FALSE(test::exists(install.staging));
+    EXPECT_TRUE(test::exists(install.download));
+}
+
 // A move that fails half way puts back every file moved so far and removes
 // the folders the update made.
 TEST(FolderUpdateTest, ReadOnlyFolderMetHalfWayIsRolledBack) {
@@ -275,10 +328,11 @@ TEST(FolderUpdateTest, StagingFolderThatCannotBeUsed) {
         std::string expected;  // the start of the message
     };
     const Case cases[] = {
+        // The update opens up folders of its own, but not the install.
         {"a folder of an earlier update that will not go",
          [](Install& i) {
              write_files(i.staging, {{"new/locked/f", ""}});
-             chmod((i.staging + "/new/locked").c_str(), 0555);
+             chmod(i.target.c_str(), 0555);
          },
          "cannot remove the previous update's staging folder {S}; nothing was changed"},
         {"an install folder that became read-only",
@@ -532,21 +586,30 @@ TEST(FolderUpdateTest, StagingLeftAfterSuccessDoesNotStopTheNextUpdate) {
     install.zip(kRelease);
     const std::string zip_copy = install.dir / "zip-copy";
     ASSERT_EQ(std::system(("cp '" + install.download + "' '" + zip_copy + "'").c_str()), 0);
-    // A tar that also leaves a folder in "old" that the update cannot empty.
-    install.tar = test::write_script(install.dir / "tar", "'" + bsdtar() +
-                                                              "' \"$@\" || exit $?\nmkdir old/locked && echo x > "
-                                                              "old/locked/f && chmod 555 old/locked\n");
+    // A tar that also leaves a folder in "old" that the update cannot empty,
+    // even opening up folders of its own: one of root's, moved in.
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a folder the update cannot open up";
+    const std::string held = install.dir / "held";
+    install.tar = test::write_script(install.dir / "tar", "'" + bsdtar() + "' \"$@\" || exit $?\nmv '" + held +
+                                                              "' old/locked\n");
     ASSERT_TRUE(test::give_to_nobody(install.dir.path()));
-    const std::string report = test::unprivileged_child_report([&] {
+    write_files(held, {{"inner/f", "x"}});
+    ASSERT_EQ(chmod(held.c_str(), 0777), 0);
+    std::string report = test::unprivileged_child_report([&] {
         ApplyResult r = install.apply();
         if (!r.installed) return "first: " + r.message;
         if (!test::exists(install.staging)) return std::string("the locked folder was removed");
         if (test::exists(install.staging + "/old")) return std::string("\"old\" was kept");
-        // Whatever held the file lets go; the same release again.
-        std::system(("chmod -R 755 '" + install.staging + "' && cp '" + zip_copy + "' '" + install.download + "'")
-                        .c_str());
-        install.tar = bsdtar();
-        r = install.apply();
+        return std::string();
+    });
+    ASSERT_EQ(report, "");
+    // Whatever held the file lets go; the same release again.
+    ASSERT_TRUE(test::give_to_nobody(install.staging));
+    ASSERT_EQ(std::system(("cp '" + zip_copy + "' '" + install.download + "'").c_str()), 0);
+    ASSERT_TRUE(test::give_to_nobody(install.download));
+    install.tar = bsdtar();
+    report = test::unprivileged_child_report([&] {
+        const ApplyResult r = install.apply();
         if (!r.installed) return "second: " + r.message;
         return test::exists(install.staging) ? std::string("staging left") : std::string();
     });

@@ -95,12 +95,35 @@ std::string differences(const Snapshot& got, const Snapshot& want) {
 }
 
 // The sync child under the preloaded library: killed after its kill_at-th
-// step when that is not 0, its steps noted in log when that is given.
-ChildRun run_steps(const std::vector<std::string>& args, long kill_at, const std::string& log = "") {
-    std::vector<std::string> env;
+// step when that is not 0, its steps noted in log when that is given, its
+// folders listed in order ("ascending", "descending", or "" for the disk's).
+ChildRun run_steps(const std::vector<std::string>& args, long kill_at, const std::string& log,
+                   const std::string& order, std::vector<std::string> env = {}) {
     if (kill_at > 0) env.push_back("WQX_SYNC_KILL_AT=" + std::to_string(kill_at));
     if (!log.empty()) env.push_back("WQX_SYNC_TRACE_LOG=" + log);
+    if (!order.empty()) env.push_back("WQX_SYNC_LIST_ORDER=" + order);
     return test::run_sync_child(args, env);
+}
+
+bool is_removal(const Call& step) { return step.op == "unlink" || step.op == "rmdir" || step.op == "remove"; }
+
+// Empty when, from step first on, the journal (or its done mark) is the first
+// thing removed inside the staging folder and the folder is synced after it
+// before anything else inside goes; else what went first.
+std::string journal_goes_first(const std::vector<Call>& steps, size_t first, const std::string& staging) {
+    bool journal_gone = false, synced = false;
+    for (size_t i = first; i < steps.size(); ++i) {
+        const Call& step = steps[i];
+        if (journal_gone && step.op == "fsync" && step.path == staging) synced = true;
+        if (!is_removal(step) || step.path.rfind(staging + "/", 0) != 0) continue;
+        if (step.path == staging + "/journal" || step.path == staging + "/journal.done") {
+            journal_gone = true;
+            continue;
+        }
+        if (!journal_gone) return "step " + std::to_string(i + 1) + " removed " + step.path + " before the journal";
+        if (!synced) return "step " + std::to_string(i + 1) + " removed " + step.path + " before the folder's sync";
+    }
+    return journal_gone ? "" : "the journal was not removed";
 }
 
 std::string shown(const Call& step) { return step.op + " " + step.path + " " + step.detail; }
@@ -143,11 +166,11 @@ protected:
         fs::copy_file(zip, t.download);
         return t;
     }
-    ChildRun update(const Trial& t, long kill_at, const std::string& log = "") {
-        return run_steps({"folder", t.download, digest, t.install, tar}, kill_at, log);
+    ChildRun update(const Trial& t, long kill_at, const std::string& log = "", std::vector<std::string> env = {}) {
+        return run_steps({"folder", t.download, digest, t.install, tar}, kill_at, log, order, env);
     }
     ChildRun start(const Trial& t, long kill_at = 0, const std::string& log = "") {
-        return run_steps({"cleanup", t.install}, kill_at, log);
+        return run_steps({"cleanup", t.install}, kill_at, log, order);
     }
     // The steps of an undisturbed run.
     std::vector<Call> steps_of(const std::function<ChildRun(const std::string&)>& run) {
@@ -156,19 +179,20 @@ protected:
         EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
         return test::read_trace(log);
     }
-    // The step after which the new launcher is in: every other move is then
-    // there to undo.
-    long launcher_in() {
+    // The step of an undisturbed update after which the renamed path ends
+    // in from: for "/new/wqx-launcher" the new launcher is in, and every
+    // other move is then there to undo.
+    long step_after_rename(const std::string& from) {
         const std::vector<Call> steps = steps_of([&](const std::string& log) { return update(fresh("whole"), 0, log); });
-        const std::string fresh_launcher = "/new/wqx-launcher";
+        fs::remove_all(work / "whole");
         for (size_t i = 0; i < steps.size(); ++i)
-            if (steps[i].op == "rename" && steps[i].path.size() >= fresh_launcher.size() &&
-                steps[i].path.compare(steps[i].path.size() - fresh_launcher.size(), std::string::npos,
-                                      fresh_launcher) == 0)
+            if (steps[i].op == "rename" && steps[i].path.size() >= from.size() &&
+                steps[i].path.compare(steps[i].path.size() - from.size(), std::string::npos, from) == 0)
                 return long(i + 1);
-        ADD_FAILURE() << "the new launcher's rename was not traced";
+        ADD_FAILURE() << "no rename of " << from << " was traced";
         return 0;
     }
+    long launcher_in() { return step_after_rename("/new/wqx-launcher"); }
     // What must hold after any kill and the start after it; "old" or "new"
     // for a whole install, else what is wrong.
     std::string judge(const Trial& t) {
@@ -189,6 +213,7 @@ protected:
     std::string digest;
     Snapshot old_install, new_install;
     int traces = 0;
+    std::string order;  // how the children's folders list their entries
 };
 
 using InterruptedUpdateTest = Bench<testing::Test>;
@@ -226,27 +251,115 @@ TEST_F(InterruptedUpdateTest, KilledAtEveryStepLeavesAWholeInstall) {
     std::printf("%zu kill points: %d left the whole old install, %d the whole new one\n", steps.size(), olds, news);
 }
 
-// A start killed while it undoes, then another start.
+// A start killed while it undoes, then another start, whatever order the
+// disk lists a folder's entries in: the journal outlives nothing it names.
 TEST_F(InterruptedUpdateTest, StartKilledWhileUndoingIsFinishedByTheNext) {
     const long launcher_in = this->launcher_in();
     ASSERT_GT(launcher_in, 0);
-    const std::vector<Call> undo = steps_of([&](const std::string& log) {
-        const Trial t = fresh("undo");
-        update(t, launcher_in);
-        return start(t, 0, log);
-    });
-    ASSERT_GE(undo.size(), kRelease.size()) << "too few undo steps traced";
-    for (size_t j = 1; j <= undo.size(); ++j) {
-        SCOPED_TRACE("the start killed after step " + std::to_string(j) + ": " + shown(undo[j - 1]));
-        const Trial t = fresh("j" + std::to_string(j));
-        ASSERT_EQ(update(t, launcher_in).signal, SIGKILL);
-        ASSERT_EQ(start(t, long(j)).signal, SIGKILL);
-        const ChildRun next = start(t);
-        EXPECT_EQ(next.err, kUndone);
-        EXPECT_EQ(judge(t), "old");
-        fs::remove_all(work / ("j" + std::to_string(j)));
+    for (const char* listed : {"ascending", "descending"}) {
+        order = listed;
+        const std::vector<Call> undo = steps_of([&](const std::string& log) {
+            const Trial t = fresh("undo");
+            update(t, launcher_in);
+            return start(t, 0, log);
+        });
+        fs::remove_all(work / "undo");
+        ASSERT_GE(undo.size(), kRelease.size()) << "too few undo steps traced";
+        for (size_t j = 1; j <= undo.size(); ++j) {
+            SCOPED_TRACE(order + " listing, the start killed after step " + std::to_string(j) + ": " +
+                         shown(undo[j - 1]));
+            const Trial t = fresh("j" + std::to_string(j));
+            ASSERT_EQ(update(t, launcher_in).signal, SIGKILL);
+            const ChildRun killed = start(t, long(j));
+            ASSERT_EQ(killed.signal, SIGKILL);
+            const ChildRun next = start(t);
+            // Said once the undo is whole, again by a start that finds the journal.
+            EXPECT_TRUE(next.err == kUndone || next.err == "") << next.err;
+            EXPECT_NE((killed.err + next.err).find(kUndone), std::string::npos);
+            EXPECT_EQ(judge(t), "old");
+            fs::copy_file(zip, t.download, fs::copy_options::overwrite_existing);
+            const ChildRun again = update(t, 0);
+            EXPECT_EQ(again.exit_code, 0) << "the next update: " << again.out;
+            fs::remove_all(work / ("j" + std::to_string(j)));
+        }
+        std::printf("%s listing: %zu kill points of the start that undoes %ld steps\n", listed, undo.size(),
+                    launcher_in);
     }
-    std::printf("%zu kill points of the start that undoes %ld steps\n", undo.size(), launcher_in);
+}
+
+// Wherever a staging folder that holds a journal is removed, the journal
+// goes first and its removal is synced before anything it names goes: a kill
+// cannot leave a journal whose moves look done because their files are gone.
+// Told from the order of the calls, so it holds on any disk.
+TEST_F(InterruptedUpdateTest, JournalIsRemovedFirstAndSyncedBeforeWhatItNames) {
+    const long launcher_in = this->launcher_in();
+    const long marked_done = step_after_rename("/wqx-update.tmp/journal");
+    ASSERT_GT(launcher_in, 0);
+    ASSERT_GT(marked_done, launcher_in);
+    const auto index_of_rename = [](const std::vector<Call>& steps, const std::string& to) {
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (steps[i].op == "rename" && steps[i].detail == to) return i + 1;
+        return steps.size();
+    };
+    // The renames up to and with the new launcher's, so that the one after
+    // it fails: a roll-back with moves to undo.
+    const std::vector<Call> whole = steps_of([&](const std::string& log) { return update(fresh("whole"), 0, log); });
+    fs::remove_all(work / "whole");
+    long renames = 0;
+    for (long i = 0; i < launcher_in; ++i) renames += whole[size_t(i)].op == "rename";
+
+    for (const char* listed : {"ascending", "descending"}) {
+        order = listed;
+        SCOPED_TRACE(order + " listing");
+        struct Case {
+            const char* what;
+            std::function<std::vector<Call>(const Trial&, const std::string&)> run;
+            std::string after;  // the rename after which the window starts; "" for the whole trace
+            const char* install;  // "old" or "new", as judge tells
+        };
+        const Case cases[] = {
+            {"an undo at start",
+             [&](const Trial& t, const std::string& log) {
+                 update(t, launcher_in);
+                 start(t, 0, log);
+                 return test::read_trace(log);
+             },
+             "", "old"},
+            {"a done mark at start",
+             [&](const Trial& t, const std::string& log) {
+                 update(t, marked_done);
+                 start(t, 0, log);
+                 return test::read_trace(log);
+             },
+             "", "new"},
+            {"a done mark after the moves",
+             [&](const Trial& t, const std::string& log) {
+                 EXPECT_EQ(update(t, 0, log).exit_code, 0);
+                 start(t);  // the previous launcher goes
+                 return test::read_trace(log);
+             },
+             "/journal.done", "new"},
+            {"a roll-back",
+             [&](const Trial& t, const std::string& log) {
+                 const ChildRun r = update(t, 0, log, {"WQX_SYNC_FAIL_RENAME_AT=" + std::to_string(renames + 1)});
+                 EXPECT_EQ(r.exit_code, 1);
+                 EXPECT_NE(r.out.find("; nothing was changed"), std::string::npos) << r.out;
+                 return test::read_trace(log);
+             },
+             "/journal", "old"},
+        };
+        for (const Case& c : cases) {
+            const Trial t = fresh("order");
+            const std::string staging = fs::canonical(t.install).string() + "/wqx-update.tmp";
+            const std::vector<Call> steps = c.run(t, work / ("trace-" + std::to_string(traces++)));
+            const size_t first = c.after.empty() ? 0 : index_of_rename(steps, staging + c.after);
+            ASSERT_LT(first, steps.size()) << c.what << ": no rename to " << c.after;
+            EXPECT_EQ(journal_goes_first(steps, first, staging), "") << c.what;
+            EXPECT_FALSE(test::exists(t.staging)) << c.what;
+            EXPECT_EQ(judge(t), c.install) << c.what;
+            fs::remove_all(work / "order");
+        }
+    }
 }
 
 // A power cut cannot be made by a kill, but the order of the syncs shows

@@ -14,7 +14,11 @@ namespace {
 
 using test::TempDir;
 
-std::string listing(const std::vector<TreeEntry>& entries) {
+// What list_tree gives for folder, or its error when it fails.
+std::string listing(const std::string& folder) {
+    std::vector<TreeEntry> entries;
+    std::string error;
+    if (!list_tree(folder, entries, error)) return error;
     std::string text;
     for (const TreeEntry& e : entries) text += e.path + (e.is_dir ? "/ " : " ");
     return text;
@@ -43,10 +47,36 @@ TEST(TreeTest, ListsInByteOrderWithFoldersFirstAndLinksAsThemselves) {
     test::write_text(dir / "t/B", "");
     ASSERT_EQ(symlink(precious.dir.path().c_str(), (dir / "t/link").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", (dir / "t/dangling").c_str()), 0);
-    EXPECT_EQ(listing(list_tree(dir / "t")), "B a/ a-b a/deep/ a/deep/y a/x dangling link ");
+    EXPECT_EQ(listing(dir / "t"), "B a/ a-b a/deep/ a/deep/y a/x dangling link ");
     // A link to a folder is not listed through either.
-    EXPECT_EQ(listing(list_tree(dir / "t/link")), "");
-    EXPECT_EQ(listing(list_tree(dir / "missing")), "");
+    EXPECT_EQ(listing(dir / "t/link"), "");
+    EXPECT_EQ(listing(dir / "missing"), "");
+}
+
+// A folder its owner may enter but not read (as a zip can give one) is not
+// skipped: the listing fails and names it, a staging folder's "old" counts as
+// holding files, and removing a tree of our own opens it up.
+TEST(TreeTest, FolderThatCannotBeReadFailsTheListing) {
+    TempDir dir;
+    const std::string staging = dir / "wqx-update.tmp";
+    test::write_files(staging, {{"old/a/sealed/f", "x"}, {"old/a/z", "y"}, {"new/g", "z"}});
+    ASSERT_EQ(chmod((staging + "/old/a/sealed").c_str(), 0311), 0);
+    ASSERT_TRUE(test::give_to_nobody(dir.path()));
+    const std::string report = test::unprivileged_child_report([&] {
+        std::string report;
+        const std::string got = listing(staging + "/old");
+        const std::string want = "cannot list " + staging +
+                                 "/old/a/sealed: Can't open directory: Permission denied";
+        if (got != want) report += "listed \"" + got + "\"; ";
+        if (!has_rollback_leftovers(staging)) report += "no leftovers; ";
+        std::string error;
+        if (remove_tree(staging, false, &error)) report += "removed without unlock; ";
+        if (error != "Can't open directory: Permission denied") report += "error \"" + error + "\"; ";
+        if (!remove_tree(staging, true)) report += "not removed with unlock; ";
+        return report;
+    });
+    EXPECT_EQ(report, "");
+    EXPECT_FALSE(test::exists(staging));
 }
 
 TEST(TreeTest, RemovesEverythingBelowButNothingALinkNames) {
