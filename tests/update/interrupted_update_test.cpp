@@ -251,39 +251,57 @@ TEST_F(InterruptedUpdateTest, KilledAtEveryStepLeavesAWholeInstall) {
     std::printf("%zu kill points: %d left the whole old install, %d the whole new one\n", steps.size(), olds, news);
 }
 
-// A start killed while it undoes, then another start, whatever order the
+// A start killed while it undoes an update, or while it clears one marked
+// done, at every one of its steps, then another start, whatever order the
 // disk lists a folder's entries in: the journal outlives nothing it names.
-TEST_F(InterruptedUpdateTest, StartKilledWhileUndoingIsFinishedByTheNext) {
+TEST_F(InterruptedUpdateTest, StartKilledWhileRepairingIsFinishedByTheNext) {
     const long launcher_in = this->launcher_in();
+    const long marked_done = step_after_rename("/wqx-update.tmp/journal");
     ASSERT_GT(launcher_in, 0);
-    for (const char* listed : {"ascending", "descending"}) {
-        order = listed;
-        const std::vector<Call> undo = steps_of([&](const std::string& log) {
-            const Trial t = fresh("undo");
-            update(t, launcher_in);
-            return start(t, 0, log);
-        });
-        fs::remove_all(work / "undo");
-        ASSERT_GE(undo.size(), kRelease.size()) << "too few undo steps traced";
-        for (size_t j = 1; j <= undo.size(); ++j) {
-            SCOPED_TRACE(order + " listing, the start killed after step " + std::to_string(j) + ": " +
-                         shown(undo[j - 1]));
-            const Trial t = fresh("j" + std::to_string(j));
-            ASSERT_EQ(update(t, launcher_in).signal, SIGKILL);
-            const ChildRun killed = start(t, long(j));
-            ASSERT_EQ(killed.signal, SIGKILL);
-            const ChildRun next = start(t);
-            // Said once the undo is whole, again by a start that finds the journal.
-            EXPECT_TRUE(next.err == kUndone || next.err == "") << next.err;
-            EXPECT_NE((killed.err + next.err).find(kUndone), std::string::npos);
-            EXPECT_EQ(judge(t), "old");
-            fs::copy_file(zip, t.download, fs::copy_options::overwrite_existing);
-            const ChildRun again = update(t, 0);
-            EXPECT_EQ(again.exit_code, 0) << "the next update: " << again.out;
-            fs::remove_all(work / ("j" + std::to_string(j)));
+    ASSERT_GT(marked_done, launcher_in);
+    struct Case {
+        const char* what;
+        long update_killed_at;
+        const char* install;  // what judge tells after the next start
+        bool undone;          // whether a start says it undid the update
+    };
+    const Case cases[] = {
+        {"undoing", launcher_in, "old", true},
+        {"clearing a done update", marked_done, "new", false},
+    };
+    for (const Case& c : cases) {
+        for (const char* listed : {"ascending", "descending"}) {
+            order = listed;
+            const std::vector<Call> repair = steps_of([&](const std::string& log) {
+                const Trial t = fresh("repair");
+                update(t, c.update_killed_at);
+                return start(t, 0, log);
+            });
+            fs::remove_all(work / "repair");
+            ASSERT_GE(repair.size(), kRelease.size()) << c.what << ": too few steps traced";
+            for (size_t j = 1; j <= repair.size(); ++j) {
+                SCOPED_TRACE(std::string(c.what) + ", " + order + " listing, the start killed after step " +
+                             std::to_string(j) + ": " + shown(repair[j - 1]));
+                const Trial t = fresh("j" + std::to_string(j));
+                ASSERT_EQ(update(t, c.update_killed_at).signal, SIGKILL);
+                const ChildRun killed = start(t, long(j));
+                ASSERT_EQ(killed.signal, SIGKILL);
+                const ChildRun next = start(t);
+                if (c.undone) {
+                    // Said once the undo is whole, again by a start that finds the journal.
+                    EXPECT_TRUE(next.err == kUndone || next.err == "") << next.err;
+                    EXPECT_NE((killed.err + next.err).find(kUndone), std::string::npos);
+                } else {
+                    EXPECT_EQ(killed.err + next.err, "");
+                }
+                EXPECT_EQ(judge(t), c.install);
+                fs::copy_file(zip, t.download, fs::copy_options::overwrite_existing);
+                const ChildRun again = update(t, 0);
+                EXPECT_EQ(again.exit_code, 0) << "the next update: " << again.out;
+                fs::remove_all(work / ("j" + std::to_string(j)));
+            }
+            std::printf("%s, %s listing: %zu kill points of the start\n", c.what, listed, repair.size());
         }
-        std::printf("%s listing: %zu kill points of the start that undoes %ld steps\n", listed, undo.size(),
-                    launcher_in);
     }
 }
 
