@@ -19,7 +19,6 @@ public:
     // waiting; false when it is not there or another holds it.
     bool take(const std::string& path);
     void release();
-    bool held() const { return fd >= 0; }
     // The locked file's descriptor, -1 when none is held.
     int descriptor() const { return fd; }
 

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-
 #include "data/child_process.h"
 #include "data/paths.h"
 #include "update/tree.h"
