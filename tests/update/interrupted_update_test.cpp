@@ -179,12 +179,17 @@ protected:
         EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
         return test::read_trace(log);
     }
-    // The step of an undisturbed update after which the renamed path ends
-    // in from: for "/new/wqx-launcher" the new launcher is in, and every
-    // other move is then there to undo.
-    long step_after_rename(const std::string& from) {
-        const std::vector<Call> steps = steps_of([&](const std::string& log) { return update(fresh("whole"), 0, log); });
+    // The steps of an undisturbed update.
+    std::vector<Call> whole_update() {
+        const std::vector<Call> steps =
+            steps_of([&](const std::string& log) { return update(fresh("whole"), 0, log); });
         fs::remove_all(work / "whole");
+        return steps;
+    }
+    // The step of steps after which the renamed path ends in from: for
+    // "/new/wqx-launcher" the new launcher is in, and every other move is
+    // then there to undo.
+    static long step_after_rename(const std::vector<Call>& steps, const std::string& from) {
         for (size_t i = 0; i < steps.size(); ++i)
             if (steps[i].op == "rename" && steps[i].path.size() >= from.size() &&
                 steps[i].path.compare(steps[i].path.size() - from.size(), std::string::npos, from) == 0)
@@ -192,7 +197,7 @@ protected:
         ADD_FAILURE() << "no rename of " << from << " was traced";
         return 0;
     }
-    long launcher_in() { return step_after_rename("/new/wqx-launcher"); }
+    long launcher_in() { return step_after_rename(whole_update(), "/new/wqx-launcher"); }
     // What must hold after any kill and the start after it; "old" or "new"
     // for a whole install, else what is wrong.
     std::string judge(const Trial& t) {
@@ -219,7 +224,7 @@ protected:
 using InterruptedUpdateTest = Bench<testing::Test>;
 
 TEST_F(InterruptedUpdateTest, KilledAtEveryStepLeavesAWholeInstall) {
-    const std::vector<Call> steps = steps_of([&](const std::string& log) { return update(fresh("whole"), 0, log); });
+    const std::vector<Call> steps = whole_update();
     // Every rename of the moves, the launcher's link and the syncs.
     ASSERT_GE(steps.size(), kRelease.size() + 10) << "too few steps traced";
     int olds = 0, news = 0;
@@ -255,8 +260,9 @@ TEST_F(InterruptedUpdateTest, KilledAtEveryStepLeavesAWholeInstall) {
 // done, at every one of its steps, then another start, whatever order the
 // disk lists a folder's entries in: the journal outlives nothing it names.
 TEST_F(InterruptedUpdateTest, StartKilledWhileRepairingIsFinishedByTheNext) {
-    const long launcher_in = this->launcher_in();
-    const long marked_done = step_after_rename("/wqx-update.tmp/journal");
+    const std::vector<Call> whole = whole_update();
+    const long launcher_in = step_after_rename(whole, "/new/wqx-launcher");
+    const long marked_done = step_after_rename(whole, "/wqx-update.tmp/journal");
     ASSERT_GT(launcher_in, 0);
     ASSERT_GT(marked_done, launcher_in);
     struct Case {
@@ -310,8 +316,9 @@ TEST_F(InterruptedUpdateTest, StartKilledWhileRepairingIsFinishedByTheNext) {
 // cannot leave a journal whose moves look done because their files are gone.
 // Told from the order of the calls, so it holds on any disk.
 TEST_F(InterruptedUpdateTest, JournalIsRemovedFirstAndSyncedBeforeWhatItNames) {
-    const long launcher_in = this->launcher_in();
-    const long marked_done = step_after_rename("/wqx-update.tmp/journal");
+    const std::vector<Call> whole = whole_update();
+    const long launcher_in = step_after_rename(whole, "/new/wqx-launcher");
+    const long marked_done = step_after_rename(whole, "/wqx-update.tmp/journal");
     ASSERT_GT(launcher_in, 0);
     ASSERT_GT(marked_done, launcher_in);
     const auto index_of_rename = [](const std::vector<Call>& steps, const std::string& to) {
@@ -321,8 +328,6 @@ TEST_F(InterruptedUpdateTest, JournalIsRemovedFirstAndSyncedBeforeWhatItNames) {
     };
     // The renames up to and with the new launcher's, so that the one after
     // it fails: a roll-back with moves to undo.
-    const std::vector<Call> whole = steps_of([&](const std::string& log) { return update(fresh("whole"), 0, log); });
-    fs::remove_all(work / "whole");
     long renames = 0;
     for (long i = 0; i < launcher_in; ++i) renames += whole[size_t(i)].op == "rename";
 
