@@ -187,6 +187,20 @@ inline std::map<std::string, std::string> tree_snapshot(const std::string& root,
     return tree;
 }
 
+// A file of that size that takes no room: its bytes read as zeros.
+inline bool write_sparse(const std::string& path, uint64_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool ok = ftruncate(fd, off_t(size)) == 0;
+    return close(fd) == 0 && ok;
+}
+
+// The text padded with spaces (which JSON and a .cue sheet skip) to exactly that size.
+inline std::string padded_to(std::string text, size_t size) {
+    text.resize(size, ' ');
+    return text;
+}
+
 // One variable of SDL's environment, set or removed, put back afterwards.
 // A variable of SDL's environment, as the children started through SDL get it.
 inline std::optional<std::string> sdl_variable(const char* name) {

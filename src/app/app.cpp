@@ -48,12 +48,13 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& settin
     }
     steam.set_up(options.steam, settings, [this] { on_settings_changed(); });
     screens.system_hook = [this](float column) { draw_system_extras(column); };
+    screens.opened = [this](const std::string& what, bool opened) { open_place(what, opened); };
     switch (disc_status()) {
     case 0:
     case 1: page = Disc; break;
     case 2:
         page = Disc;
-        start_disc_check(settings_relative_path(*settings, settings->settings.disc.path));
+        if (has_disc_record()) start_disc_check(settings_relative_path(*settings, settings->settings.disc.path));
         break;
     default: break;
     }
@@ -64,7 +65,7 @@ DiscStatus App::disc_status() const {
     const std::string& path = settings->settings.disc.path;
     if (path.empty()) return 0;
     std::string bin, error;
-    if (!cue_bin_path(settings_relative_path(*settings, path), bin, error)) return 1;
+    if (!cue_sheets.bin_path(settings_relative_path(*settings, path), bin, error)) return 1;
     int64_t size = file_size(bin);
     if (size < 0) return 1;
     return disc_record_matches(settings->settings.disc.sha1, static_cast<uint64_t>(size)) ? 4 : 2;
@@ -149,6 +150,15 @@ void App::draw_system_extras(float column) {
 std::string App::status_text() const { return status.empty() ? screens.save_error : status; }
 
 void App::cycle_page(int step) { page = (page + step + 8) % 8; }
+
+void App::open_place(const std::string& what, bool opened) {
+    if (opened) {
+        if (!open_failure.empty() && status == open_failure) status.clear();
+        open_failure.clear();
+        return;
+    }
+    open_failure = status = "cannot open " + what + ": " + SDL_GetError();
+}
 
 bool App::open_url_logged(const std::string& address) {
     std::fprintf(stderr, "launcher: opening %s\n", address.c_str());

@@ -164,6 +164,9 @@ private:
     void take_dialog_answer();
     void close_update_prompt();
     void open_release_page();
+    // After a button asked the desktop to open a folder or a page: a failure
+    // goes to the footer ("cannot open " + what + SDL's reason).
+    void open_place(const std::string& what, bool opened);
     void draw_update_prompt_body();
 
     // At start the cursor rests on the start page, shown at the first key.
@@ -178,6 +181,9 @@ private:
     // What the prompt showed in the last frame: a new body puts the
     // keyboard and gamepad cursor on its own first choice.
     int32_t prompt_body = -1;
+    // The pages ask for the disc's state every frame.
+    mutable CueSheetCache cue_sheets;
+    std::string open_failure;  // the footer's status it set, cleared by the next success
 };
 
 }  // namespace ferrolin

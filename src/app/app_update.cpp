@@ -211,7 +211,10 @@ void App::close_update_prompt() {
     prompt_open = false;
 }
 
-void App::open_release_page() { open_url_logged(release_page_url(update_check)); }
+void App::open_release_page() {
+    const std::string address = release_page_url(update_check);
+    open_place(address, open_url_logged(address));
+}
 
 void App::draw_update_prompt() {
     if (prompt_open && !prompt_shown) {

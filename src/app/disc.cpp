@@ -1,5 +1,7 @@
 #include "app/disc.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -45,7 +47,7 @@ bool cue_bin_path(const std::string& path, std::string& bin, std::string& error)
         return true;
     }
     std::string text;
-    if (!read_regular_file(path, text, &error)) return false;
+    if (!read_regular_file(path, text, &error, kCueSheetMost)) return false;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find_first_of("\r\n", start);
@@ -73,6 +75,37 @@ bool cue_bin_path(const std::string& path, std::string& bin, std::string& error)
         return true;
     }
     error = path + ": no FILE line (is it a .cue sheet?)";
+    return false;
+}
+
+bool CueSheetCache::bin_path(const std::string& path, std::string& bin, std::string& error) {
+    struct stat info;
+    // Only a sheet is read; anything that cannot be stat'ed is not kept.
+    if (!ends_with_cue(path) || stat(path.c_str(), &info) != 0) {
+        known_ = false;
+        return cue_bin_path(path, bin, error);
+    }
+    const Identity now{uint64_t(info.st_dev), uint64_t(info.st_ino), uint64_t(info.st_size),
+                       int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                       int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+    if (!known_ || path != path_ || !(now == identity_)) {
+        known_ = true;
+        path_ = path;
+        identity_ = now;
+        bin_.clear();
+        error_.clear();
+        ok_ = cue_bin_path(path, bin_, error_);
+    }
+    if (ok_)
+        bin = bin_;
+    else
+        error = error_;
+    return ok_;
+}
+
+bool has_disc_record() {
+    for (const KnownDisc& disc : known_discs())
+        if (disc.sha1.size() == 40 && disc.sha1 != std::string(40, '0')) return true;
     return false;
 }
 

@@ -25,7 +25,33 @@ const std::vector<KnownDisc>& known_discs();
 // Tests put discs of their own in place; the returned table is restored by the caller.
 std::vector<KnownDisc> replace_known_discs(std::vector<KnownDisc> discs);
 
+// A .cue sheet is a few lines; a larger file is refused, not read whole.
+constexpr uint64_t kCueSheetMost = uint64_t(1) << 20;
+
 bool cue_bin_path(const std::string& path, std::string& bin, std::string& error);
+
+// cue_bin_path for the pages, which ask every frame: a sheet is read again
+// only when it is not the file it was (its identity, size or times changed).
+class CueSheetCache {
+public:
+    bool bin_path(const std::string& path, std::string& bin, std::string& error);
+
+private:
+    struct Identity {
+        uint64_t dev = 0, ino = 0, size = 0;
+        int64_t mtime_ns = 0, ctime_ns = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    bool known_ = false;
+    std::string path_;
+    Identity identity_;
+    bool ok_ = false;
+    std::string bin_, error_;
+};
+
+// False when the launcher was built without the supported dump's digest: no
+// disc can then be accepted, so none is hashed.
+bool has_disc_record();
 const char* known_disc_label(const std::string& sha1);
 bool disc_record_matches(const std::string& sha1, uint64_t size);
 const char* expected_disc_label();

@@ -24,9 +24,16 @@ const SDL_DialogFileFilter kDiscFilters[] = {
 std::string dialog_error_text(const std::string& sdl_error) {
     if (SDL_strcasestr(sdl_error.c_str(), "dialog driver unsupported") ||
         SDL_strcasestr(sdl_error.c_str(), "not built with dialog support"))
-        return "no file dialog program was found (install zenity, or type the path below)";
-    return sdl_error;
+        return "no file dialog program was found (install zenity)";
+    // The sentence goes on after it.
+    std::string text = sdl_error;
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    return text;
 }
+
+const char* const kNoDiscRecord =
+    "This launcher was built without the disc's record, so it cannot accept a disc (see Building for players in "
+    "the README).";
 
 }  // namespace
 
@@ -70,7 +77,13 @@ void App::choose_disc(const std::string& text) {
         return;
     }
     if (!is_file(bin)) {
-        disc_message = "Not found: " + bin;
+        // A folder (or anything else that is there) is not missing.
+        disc_message = (is_dir(bin) || is_special_file(bin) ? "Not a .cue or .bin file: " : "Not found: ") + bin;
+        disc_message_ok = false;
+        return;
+    }
+    if (!has_disc_record()) {
+        disc_message = kNoDiscRecord;
         disc_message_ok = false;
         return;
     }
@@ -137,8 +150,8 @@ void App::take_dialog_answer() {
     dialog->dialog_open = false;
     dialog->dialog_done = false;
     if (!dialog->dialog_error.empty()) {
-        disc_message = "The file dialog is not available (" + dialog_error_text(dialog->dialog_error) +
-                       "). Drag the .cue or .bin onto this window, or type its path.";
+        disc_message = "The file dialog is not available: " + dialog_error_text(dialog->dialog_error) +
+                       ". Drag the .cue or .bin onto this window, or type its path above.";
         disc_message_ok = false;
     } else if (!dialog->dialog_path.empty()) {
         // Still under the dialog's lock: starting the check takes the check's
@@ -160,6 +173,10 @@ void App::draw_disc_page() {
         info_row("Disc", s.disc.path.empty() ? "not chosen yet" : stored);
         info_row("Status", disc_status_text(state), state <= 2 ? &red : nullptr);
         ImGui::EndTable();
+    }
+    if (!has_disc_record() && disc_message != kNoDiscRecord) {
+        ImGui::Spacing();
+        wrapped_text(kNoDiscRecord, &red);
     }
     ImGui::Spacing();
     if (disc_check.state == 1) {

@@ -251,8 +251,10 @@ void draw_system_page(SettingsScreens& screens) {
         ImGui::Bullet();
         wrapped_text(warning);
     }
-    if (!screens.dir.path.empty() && ImGui::Button("Open the directory"))
-        SDL_OpenURL(path_to_url(screens.dir.path).c_str());
+    if (!screens.dir.path.empty() && ImGui::Button("Open the directory")) {
+        const bool opened = SDL_OpenURL(path_to_url(screens.dir.path).c_str());
+        if (screens.opened) screens.opened(screens.dir.path, opened);
+    }
 }
 
 }  // namespace ferrolin

@@ -169,7 +169,10 @@ void App::draw_last_run() {
     if (ImGui::SmallButton("Copy")) ImGui::SetClipboardText(report_text().c_str());
     if (!crash_path.empty()) {
         ImGui::SameLine();
-        if (ImGui::SmallButton("Open folder")) SDL_OpenURL(path_to_url(path_dir(crash_path)).c_str());
+        if (ImGui::SmallButton("Open folder")) {
+            const std::string folder = path_dir(crash_path);
+            open_place(folder, SDL_OpenURL(path_to_url(folder).c_str()));
+        }
     }
     // The style draws no child borders; the output wants its frame.
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);

@@ -25,6 +25,8 @@ struct SettingsScreens {
     int32_t graphics_tab_request = -1;
     std::string controls_tab_request;
     std::function<void(float)> system_hook;
+    // Told what a page asked the desktop to open, and whether it could.
+    std::function<void(const std::string&, bool)> opened;
     std::string save_error;
     // The input prompt.
     InputCapture capture;

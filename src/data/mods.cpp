@@ -399,7 +399,7 @@ ModInfo read_mod(const std::string& dir) {
     mod.id = path_base(path_strip_slash(dir));
     mod.name = mod.id;
     std::string text;
-    if (!read_regular_file(path_join(dir, "mod.json"), text, &mod.error)) return mod;
+    if (!read_regular_file(path_join(dir, "mod.json"), text, &mod.error, kModManifestMost)) return mod;
     std::string parse_error;
     Json manifest = json_parse(text, &parse_error);
     if (!manifest.is_object()) {

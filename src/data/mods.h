@@ -74,6 +74,9 @@ struct ModInfo {
     std::string error;  // empty for a usable mod, else the first problem found
 };
 
+// A mod.json larger than this is refused as the mod's error.
+constexpr uint64_t kModManifestMost = uint64_t(1) << 20;
+
 // Reads the folder's mod.json. Never fails as a whole: a problem ends up in
 // the result's error, with whatever was read before it kept.
 ModInfo read_mod(const std::string& dir);

@@ -432,7 +432,7 @@ void SettingsFile::load(const std::string& directory) {
     if (!is_file(path) && !is_special_file(path)) return;
 
     std::string text, error;
-    if (!read_regular_file(path, text, &error)) {
+    if (!read_regular_file(path, text, &error, kSettingsFileMost)) {
         state = 2;
         warnings.push_back(error);
         return;

@@ -104,6 +104,10 @@ void merge_settings(const Settings& settings, Json& doc);
 void write_filter(const FilterSettings& filter, bool whole, Json& section);
 void write_input(const Settings& settings, Json& doc);
 
+// A settings.json larger than this is not read: it is unreadable, kept aside
+// by the first save.
+constexpr uint64_t kSettingsFileMost = uint64_t(16) << 20;
+
 // settings.json in the settings directory.
 class SettingsFile {
 public:

@@ -4,13 +4,17 @@
 #include <imgui.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "app/controls_page.h"
 #include "app/event_loop.h"
 #include "app/png.h"
 #include "app/widgets.h"
 #include "app/window.h"
 #include "data/paths.h"
+#include "update/release_check.h"
 #include "gui_driver.h"
+#include "known_disc.h"
 #include "test_util.h"
 
 namespace ferrolin {
@@ -286,17 +290,22 @@ protected:
 TEST_F(AppGuiTest, StartPageFollowsTheDisc) {
     struct Case {
         const char* settings;  // null: no settings.json
+        bool record;           // the launcher was built with the disc's record
         int32_t page;
         bool checking;
     } cases[] = {
-        {nullptr, Disc, false},
-        {R"({"schema": 1, "disc": {"path": "gone.cue"}})", Disc, false},
-        {R"({"schema": 1, "disc": {"path": "d.bin", "sha1": ""}})", Disc, true},
+        {nullptr, true, Disc, false},
+        {R"({"schema": 1, "disc": {"path": "gone.cue"}})", true, Disc, false},
+        {R"({"schema": 1, "disc": {"path": "d.bin", "sha1": ""}})", true, Disc, true},
+        // Hashed for nothing: no disc can match.
+        {R"({"schema": 1, "disc": {"path": "d.bin", "sha1": ""}})", false, Disc, false},
     };
     test::write_text(dir / "d.bin", std::string(4096, 'q'));
     for (const Case& c : cases) {
         SDL_RemovePath((dir / "settings.json").c_str());
         if (c.settings) test::write_text(dir / "settings.json", c.settings);
+        std::optional<test::KnownDiscForTest> record;
+        if (c.record) record.emplace("another disc");
         App& a = start_in(dir);
         EXPECT_EQ(a.page, c.page) << (c.settings ? c.settings : "first run");
         EXPECT_EQ(a.disc_check.state == 1, c.checking) << (c.settings ? c.settings : "first run");
@@ -608,6 +617,48 @@ TEST_F(AppGuiTest, FooterSaysWhereSettingsGoOrWhatWentWrong) {
     text = frame_text();
     EXPECT_NE(text.find("No settings directory: no per-user directory: HOME is not set"), std::string::npos);
     EXPECT_TRUE(picture().has(footer(), 0xE5534B));
+}
+
+// A folder or a page that the desktop cannot open (no opener: PATH names an
+// empty folder) says why in the footer; the next one that opens clears it.
+TEST_F(AppGuiTest, OpenButtonsSayWhyNothingOpened) {
+    TempDir nowhere, opener;
+    test::write_script(opener / "xdg-open", "#!/bin/sh\nexit 0\n");
+    const char* path = getenv("PATH");
+    const std::string saved_path = path ? path : "";
+    AppOptions options;
+    options.release_repo = "owner/game";
+    options.check_updates = false;
+    App& a = open(System, options);
+    a.run_message = "The game stopped on a fatal error (status 1).";
+    a.run_lines = {"the last line"};
+    a.crash_path = dir / "crashes/crash-1.txt";
+    struct Case {
+        int32_t page;
+        const char* button;
+        std::string what;
+    } cases[] = {
+        {System, "Open the directory", dir.path()},
+        {System, "Release page", release_page_url_for("owner/game")},
+        {Play, "Open folder", dir / "crashes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        a.page = c.page;
+        frames(2);
+        setenv("PATH", nowhere.path().c_str(), 1);
+        ASSERT_FALSE(SDL_OpenURL("https://example.invalid/"));
+        const std::string why = SDL_GetError();
+        ASSERT_TRUE(click("page", {c.button}));
+        setenv("PATH", saved_path.c_str(), 1);
+        EXPECT_EQ(a.status_text(), "cannot open " + c.what + ": " + why);
+        const std::string footer_text = frame_text();
+        EXPECT_NE(footer_text.find("cannot open " + c.what + ": "), std::string::npos) << footer_text;
+        setenv("PATH", opener.path().c_str(), 1);
+        ASSERT_TRUE(click("page", {c.button}));
+        setenv("PATH", saved_path.c_str(), 1);
+        EXPECT_EQ(a.status_text(), "") << "an opened place leaves no failure behind";
+    }
 }
 
 TEST_F(AppGuiTest, FailedPictureShowsInTheFooter) {

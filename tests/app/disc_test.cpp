@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,7 @@
 #include "data/paths.h"
 #include "data/sha.h"
 #include "gui_driver.h"
+#include "known_disc.h"
 #include "test_util.h"
 
 namespace ferrolin {
@@ -24,18 +26,11 @@ using test::TempDir;
 
 using test::sha1_of;
 
-// The real dump's digest is a build constant no test can produce, so the
-// tests put a disc of their own in the table.
-class KnownDiscForTest {
-public:
-    KnownDiscForTest(const std::string& data)
-        : saved_(replace_known_discs({{"the USA disc (TKRV-40917)", "TKRV-40917", sha1_of(data), "wqx_us.cue",
-                                       "NTSC-U", data.size()}})) {}
-    ~KnownDiscForTest() { replace_known_discs(saved_); }
+using test::KnownDiscForTest;
 
-private:
-    std::vector<KnownDisc> saved_;
-};
+const char* const kNoDialogProgram =
+    "The file dialog is not available: no file dialog program was found (install zenity). Drag the .cue or .bin onto "
+    "this window, or type its path above.";
 
 TEST(CueSheet, FileLines) {
     TempDir dir;
@@ -78,6 +73,14 @@ TEST(CueSheet, FileLines) {
     ASSERT_TRUE(test::ends_without_fifo_writer(fifo, [&] { found = cue_bin_path(fifo, bin, error); })) << "still reading";
     EXPECT_FALSE(found);
     EXPECT_EQ(error, "cannot read " + fifo + ": not a regular file");
+    // A sheet is a few lines: one at the limit is read, a sparse one a byte
+    // over is refused unread.
+    test::write_text(dir / "limit.cue", test::padded_to("FILE \"big.bin\" BINARY\n", kCueSheetMost));
+    EXPECT_TRUE(cue_bin_path(dir / "limit.cue", bin, error)) << error;
+    EXPECT_EQ(bin, dir / "big.bin");
+    ASSERT_TRUE(test::write_sparse(dir / "over.cue", kCueSheetMost + 1));
+    EXPECT_FALSE(cue_bin_path(dir / "over.cue", bin, error));
+    EXPECT_EQ(error, "cannot read " + (dir / "over.cue") + ": larger than 1 MiB");
 }
 
 TEST(DiscRecord, MatchesDigestAndSize) {
@@ -266,6 +269,8 @@ TEST(DiscCheckTest, ThreadThatCannotStartFailsAtOnce) {
 
 class DiscPageTest : public test::GuiTest {
 protected:
+    // A launcher built with a disc's record; a test's own record replaces it.
+    KnownDiscForTest record{"a disc no test writes"};
     App& start(const TempDir& folder) {
         App& a = start_in(folder);
         a.frame();
@@ -395,6 +400,7 @@ TEST_F(DiscPageTest, BadChoicesAreExplained) {
     TempDir discs;
     test::write_text(discs / "nofile.cue", "REM only a comment\n");
     test::write_text(discs / "gone.cue", "FILE \"gone.bin\" BINARY\n");
+    test::write_text(discs / "names-a-folder.cue", "FILE folder BINARY\n");
     ASSERT_TRUE(make_dirs(discs / "folder"));
     ASSERT_TRUE(make_dirs(discs / "sheet.cue"));  // a .cue that cannot be read
     test::write_text(discs / "empty.bin", "");
@@ -405,7 +411,8 @@ TEST_F(DiscPageTest, BadChoicesAreExplained) {
     } cases[] = {
         {discs / "nofile.cue", discs / "nofile.cue", (discs / "nofile.cue") + ": no FILE line (is it a .cue sheet?)"},
         {discs / "gone.cue", discs / "gone.cue", "Not found: " + (discs / "gone.bin")},
-        {discs / "folder", discs / "folder", "Not found: " + (discs / "folder")},
+        {discs / "folder", discs / "folder", "Not a .cue or .bin file: " + (discs / "folder")},
+        {discs / "names-a-folder.cue", discs / "names-a-folder.cue", "Not a .cue or .bin file: " + (discs / "folder")},
         {discs / "sheet.cue", discs / "sheet.cue", "cannot read " + (discs / "sheet.cue") + ": "},
         {discs / "empty.bin", discs / "empty.bin",
          (discs / "empty.bin") + " is not the USA disc (TKRV-40917): its SHA-1 is "
@@ -425,6 +432,70 @@ TEST_F(DiscPageTest, BadChoicesAreExplained) {
         EXPECT_EQ(a.settings->settings.disc.sha1, "") << c.typed;
         EXPECT_EQ(a.disc_check.thread, nullptr) << c.typed;
     }
+}
+
+// A launcher built without the disc's record (as the run command builds it)
+// says so before any check, and hashes nothing only to find no disc matches.
+TEST_F(DiscPageTest, WithoutTheDiscsRecordNothingIsChecked) {
+    const std::string sentence =
+        "This launcher was built without the disc's record, so it cannot accept a disc (see Building for players in "
+        "the README).";
+    KnownDiscForTest none(KnownDiscForTest::no_record());
+    TempDir discs;
+    test::write_text(discs / "d.bin", "abc");
+    test::write_text(discs / "d.cue", "FILE d.bin BINARY\n");
+    App& a = start(dir);
+    ASSERT_EQ(a.page, Disc);
+    EXPECT_TRUE(shows_wrapped(sentence));
+    for (const std::string& chosen : {discs / "d.bin", discs / "d.cue"}) {
+        a.choose_disc(chosen);
+        EXPECT_EQ(a.disc_check.state, 0) << chosen;
+        EXPECT_EQ(a.disc_check.thread, nullptr) << chosen;
+        EXPECT_EQ(a.disc_message, sentence);
+        EXPECT_STREQ(a.path_field, chosen.c_str());
+        const std::string text = frame_text();
+        const size_t first = text.find("This launcher was built");
+        ASSERT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(text.find("This launcher was built", first + 1), std::string::npos) << "said twice:\n" << text;
+    }
+    // What is wrong with a choice is still said first.
+    a.choose_disc(discs / "gone.bin");
+    EXPECT_EQ(a.disc_message, "Not found: " + (discs / "gone.bin"));
+}
+
+// The pages ask for the disc's state every frame: its .cue sheet is read
+// again only once it has changed.
+TEST_F(DiscPageTest, TheSheetIsReadAgainOnlyWhenItChanges) {
+    // Bytes this process has read from files and pipes so far.
+    const auto bytes_read = [] {
+        const std::string io = test::read_text("/proc/self/io");
+        const size_t at = io.find("rchar: ");
+        return at == std::string::npos ? -1LL : std::atoll(io.c_str() + at + 7);
+    };
+    if (bytes_read() < 0) GTEST_SKIP() << "no /proc/self/io here";
+    const std::string disc = "the checked disc";
+    KnownDiscForTest known(disc);
+    test::write_text(dir / "d.bin", disc);
+    const std::string sheet = test::padded_to("FILE d.bin BINARY\n", kCueSheetMost);
+    test::write_text(dir / "d.cue", sheet);
+    test::write_text(dir / "settings.json",
+                     R"({"schema": 1, "disc": {"path": "d.cue", "sha1": ")" + sha1_of(disc) + R"("}})");
+    App& a = start(dir);
+    ASSERT_EQ(a.page, Play);
+    const long long before = bytes_read();
+    for (int32_t page : {Play, Disc}) {
+        a.page = page;
+        frames(20);
+    }
+    EXPECT_LT(bytes_read() - before, 4LL * int64_t(kCueSheetMost)) << "the sheet was read frame after frame";
+    EXPECT_EQ(a.disc_status(), 4);
+    // Another sheet of the same size, naming a .bin that is not there.
+    std::string other = sheet;
+    other.replace(0, 17, "FILE x.bin BINARY");
+    test::write_text(dir / "d.cue", other);
+    frames(1);
+    EXPECT_EQ(a.disc_status(), 1);
+    EXPECT_TRUE(shows("| Status | not found |"));
 }
 
 TEST_F(DiscPageTest, DroppedFileOpensTheDiscPage) {
@@ -589,16 +660,15 @@ TEST_F(DiscPageTest, UnavailableDialogSaysWhatElseToDo) {
         EXPECT_FALSE(a.dialog->dialog_open) << "the answer was not taken";
         EXPECT_FALSE(a.dialog->dialog_error.empty());
     }
-    EXPECT_EQ(a.disc_message.rfind("The file dialog is not available (", 0), 0u) << a.disc_message;
-    EXPECT_NE(a.disc_message.find("). Drag the .cue or .bin onto this window, or type its path."), std::string::npos);
+    EXPECT_EQ(a.disc_message, kNoDialogProgram);
     EXPECT_FALSE(a.disc_message_ok);
-    EXPECT_TRUE(shows("The file dialog is not available ("));
+    EXPECT_TRUE(shows_wrapped(a.disc_message));
 }
 
 // SDL's words for "no dialog program at all" name its hint and its drivers;
 // the page says instead what a player can do. Other errors keep SDL's words.
 TEST_F(DiscPageTest, DialogErrorsInThePlayersWords) {
-    const std::string none = "no file dialog program was found (install zenity, or type the path below)";
+    const std::string none = "no file dialog program was found (install zenity)";
     struct Case {
         const char* sdl;
         std::string shown;
@@ -609,6 +679,7 @@ TEST_F(DiscPageTest, DialogErrorsInThePlayersWords) {
         {"SDL not built with dialog support", none},
         {"Could not run zenity: exit code 255", "Could not run zenity: exit code 255"},
         {"Failed to connect to DBus", "Failed to connect to DBus"},
+        {"Failed to connect to DBus. ", "Failed to connect to DBus"},
     };
     App& a = start(dir);
     for (const Case& c : cases) {
@@ -621,8 +692,8 @@ TEST_F(DiscPageTest, DialogErrorsInThePlayersWords) {
         SDL_SetError("%s", c.sdl);
         on_file_dialog_result(new std::shared_ptr<FileDialogState>(a.dialog), nullptr, -1);
         a.frame();
-        EXPECT_EQ(a.disc_message, "The file dialog is not available (" + c.shown +
-                                      "). Drag the .cue or .bin onto this window, or type its path.");
+        EXPECT_EQ(a.disc_message, "The file dialog is not available: " + c.shown +
+                                      ". Drag the .cue or .bin onto this window, or type its path above.");
         EXPECT_FALSE(a.disc_message_ok);
         EXPECT_TRUE(shows_wrapped(a.disc_message));
     }
@@ -651,7 +722,7 @@ TEST_F(DiscPageTest, PickedFileIsChosenAndTheButtonWaitsForTheAnswer) {
             return !a.disc_message.empty();
         },
         kThreadLimitMs);
-    EXPECT_EQ(a.disc_message.rfind("The file dialog is not available (", 0), 0u) << "the button did not open it";
+    EXPECT_EQ(a.disc_message, kNoDialogProgram) << "the button did not open it";
     a.disc_message.clear();
     // While a dialog shows, its button is disabled.
     {
@@ -836,9 +907,7 @@ TEST_F(NoDialogProgramTest, TheRealDialogSaysWhatToInstall) {
     // that one, whose failure is another error.
     if (sdl_error.rfind("File dialog driver unsupported", 0) != 0)
         GTEST_SKIP() << "SDL answered otherwise here: " << sdl_error;
-    EXPECT_EQ(a.disc_message,
-              "The file dialog is not available (no file dialog program was found (install zenity, or type the path "
-              "below)). Drag the .cue or .bin onto this window, or type its path.");
+    EXPECT_EQ(a.disc_message, kNoDialogProgram);
 }
 
 // The App does not wait for a dialog; one that answers after the App is gone

@@ -9,6 +9,7 @@
 #include "app/app_options.h"
 #include "data/paths.h"
 #include "gui_driver.h"
+#include "known_disc.h"
 #include "launcher_run.h"
 #include "test_util.h"
 
@@ -754,6 +755,7 @@ TEST_F(OptionPagesTest, KeyboardAloneOnTheGraphicsAudioSystemAndDiscPages) {
     };
     const auto enter = [&] { press_key(SDLK_RETURN, SDL_SCANCODE_RETURN); };
     const auto space = [&] { press_key(SDLK_SPACE, SDL_SCANCODE_SPACE); };
+    test::KnownDiscForTest record("a disc no test writes");
     App& a = open(Graphics);
     key_enter_page();
     ASSERT_TRUE(key_to({"GPU (experimental)"}, SDLK_RIGHT, SDL_SCANCODE_RIGHT));

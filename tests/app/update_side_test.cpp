@@ -21,6 +21,7 @@
 #include "app/disc.h"
 #include "data/paths.h"
 #include "gui_driver.h"
+#include "known_disc.h"
 #include "http_server.h"
 #include "launcher_run.h"
 #include "stderr_capture.h"
@@ -641,11 +642,7 @@ TEST_F(UpdateSideTest, OnlyAnHttpsAddressIsDownloaded) {
 // relaunching the launcher.
 TEST_F(UpdateSideTest, NoGameStartsWhileAnUpdateIsUnderWay) {
     const std::string disc(2048, 'p');
-    struct KnownDiscs {
-        std::vector<KnownDisc> saved;
-        ~KnownDiscs() { replace_known_discs(saved); }
-    } known{replace_known_discs(
-        {{"the USA disc (TKRV-40917)", "TKRV-40917", test::sha1_of(disc), "wqx_us.cue", "NTSC-U", disc.size()}})};
+    test::KnownDiscForTest known(disc);
     test::write_text(dir / "disc.bin", disc);
     test::write_text(dir / "settings.json", "{\"schema\": 1, \"disc\": {\"path\": \"disc.bin\", \"sha1\": \"" +
                                                 test::sha1_of(disc) + "\"}}");

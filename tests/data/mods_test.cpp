@@ -384,6 +384,16 @@ TEST(ModManifest, UnreadableFolders) {
     EXPECT_EQ(broken.error, "mod.json: " + parser_error);
     EXPECT_EQ(broken.name, "broken");
 
+    // A manifest is a few KiB: one at the limit is read, a sparse one a byte
+    // over is refused unread.
+    const std::string at_limit = write_mod(root.path(), "m", test::padded_to(builtin("[]"), kModManifestMost));
+    EXPECT_EQ(read_mod(at_limit).error, "");
+    const std::string over = write_mod(root.path(), "over", "");
+    ASSERT_TRUE(test::write_sparse(path_join(over, "mod.json"), kModManifestMost + 1));
+    ModInfo large = read_mod(over);
+    EXPECT_EQ(large.error, "cannot read " + path_join(over, "mod.json") + ": larger than 1 MiB");
+    EXPECT_EQ(large.name, "over");
+
     // A trailing separator still names the folder.
     ModInfo slash = read_mod(write_mod(root.path(), "m", builtin("[]")) + "/");
     EXPECT_EQ(slash.error, "");

@@ -596,6 +596,28 @@ TEST(SettingsFileTest, UnreadableFileIsMovedAsideOnce) {
     }
 }
 
+// A settings.json is a few KiB: one at the limit is read; one a byte over is
+// not read at all (a sparse file that would take seconds and a GiB), and is
+// kept aside as an unreadable one is.
+TEST(SettingsFileTest, FileOverTheLimitIsUnreadable) {
+    TempDir dir;
+    const std::string path = dir / "settings.json";
+    test::write_text(path, test::padded_to(R"({"schema": 1, "video": {"scale": 5}})", kSettingsFileMost));
+    SettingsFile f;
+    f.load(dir.path());
+    EXPECT_EQ(f.state, 1);
+    EXPECT_EQ(f.settings.video.scale, 5);
+
+    ASSERT_TRUE(test::write_sparse(path, kSettingsFileMost + 1));
+    f.load(dir.path());
+    EXPECT_EQ(f.state, 2);
+    EXPECT_EQ(f.warnings, Warnings{"cannot read " + path + ": larger than 16 MiB"});
+    EXPECT_EQ(f.settings.video.scale, 2);
+    ASSERT_TRUE(f.save());
+    EXPECT_EQ(file_size(dir / "settings.json.broken"), int64_t(kSettingsFileMost + 1)) << "not kept";
+    EXPECT_EQ(test::read_text(path), kDefaultsText);
+}
+
 TEST(SettingsFileTest, NewerSchemaIsReadButNeverWritten) {
     TempDir dir;
     const std::string text = "{\"schema\": 2, \"video\": {\"scale\": 5}}";
