@@ -326,6 +326,37 @@ void App::apply_page_focus() {
     }
 }
 
+// Called in the launcher window before its panes. Escape (or East) steps
+// out of a page onto its pane; once more, from the panes or from the list,
+// it goes into the list, on the shown page's entry, rather than leaving the
+// cursor on nothing or on the list's frame.
+void App::escape_to_list() {
+    ImGuiContext& g = *GImGui;
+    const bool pad = ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad;
+    const bool escape =
+        ImGui::IsKeyPressed(ImGuiKey_Escape, false) || (pad && ImGui::IsKeyPressed(ImGuiKey_NavGamepadCancel, false));
+    if (!escape || ImGui::GetTopMostPopupModal() || g.NavLayer != ImGuiNavLayer_Main) return;
+    if (g.NavWindow != ImGui::GetCurrentWindow()) return;
+    if (g.NavId == 0 || g.NavId == ImGui::GetID("nav")) {
+        page_focus = PageFocus::list;
+        page_focus_cursor = true;
+    }
+}
+
+// Called inside the "page" child after its body. A keyboard or gamepad move
+// onto an item that the end of its pane could show too scrolls the pane to
+// its end: what follows the last items (their help) is then in view.
+void App::show_what_follows() {
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* holder = g.NavWindow;
+    if (g.NavJustMovedToId == 0 || g.NavJustMovedToId != g.NavId || !g.NavCursorVisible ||
+        !cursor_in(ImGui::GetCurrentWindow()) || !holder)
+        return;
+    const float below = holder->ScrollMax.y - holder->Scroll.y;
+    const ImRect item = ImGui::WindowRectRelToAbs(holder, holder->NavRectRel[ImGuiNavLayer_Main]);
+    if (below > 0.0f && item.Min.y - below >= holder->InnerClipRect.Min.y) ImGui::SetScrollY(holder, holder->ScrollMax.y);
+}
+
 // Called inside the "page" child after its body.
 void App::keep_page_cursor() {
     ImGuiContext& g = *GImGui;
@@ -347,6 +378,7 @@ void App::draw() {
                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
     draw_page_keys();
+    escape_to_list();
     const ImGuiStyle& style = ImGui::GetStyle();
     const float footer = ImGui::GetFrameHeightWithSpacing() + style.ItemSpacing.y;
     const float scale = style.FontScaleDpi;
@@ -374,6 +406,7 @@ void App::draw() {
     default: break;
     }
     keep_page_cursor();
+    show_what_follows();
     ImGui::EndChild();
 
     ImGui::Spacing();
@@ -406,6 +439,11 @@ void App::draw_sidebar() {
             // Chosen with Enter or South: the keys go on in the page. A
             // click leaves the cursor on the entry.
             if (GImGui->NavActivateId == ImGui::GetItemID()) focus_page(true);
+        }
+        // The shown page's entry stays in view when the list is too short for all.
+        if (page == p && list_shows_page != page) {
+            ImGui::ScrollToItem(ImGuiScrollFlags_KeepVisibleEdgeY);
+            list_shows_page = page;
         }
         if (page == p && page_focus == PageFocus::list) {
             // A page without an enabled item: the cursor waits on its entry.

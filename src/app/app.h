@@ -151,6 +151,8 @@ private:
     void focus_page(bool show_cursor);
     void apply_page_focus();
     void keep_page_cursor();
+    void escape_to_list();
+    void show_what_follows();
     void note_page_key(const SDL_Event& event);
 
     void draw();
@@ -173,6 +175,7 @@ private:
     PageFocus page_focus = PageFocus::page;
     bool page_focus_cursor = false;
     int32_t shown_page = -1;
+    int32_t list_shows_page = -1;  // the page list was scrolled to its entry
     uint32_t nav_id_at_body = 0;
     bool updates_cursor_moves = false;  // Forget was pressed with the cursor on it
     bool prompt_left_cursor = false;    // the prompt was answered with the cursor shown  // the GUI's id of the item under the cursor

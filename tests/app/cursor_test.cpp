@@ -75,13 +75,10 @@ TEST_F(CursorTest, APageEnteredFromTheListHasTheCursorOnItsFirstItem) {
         EXPECT_EQ(on(), gpu);
         EXPECT_TRUE(cursor_on_page());
 
-        // A page clicked in the list, then entered through the panes: its
-        // own first item, not the Graphics page's last one.
+        // A page clicked in the list, then entered: its own first item, not
+        // the Graphics page's last one.
         ASSERT_TRUE(click("nav", {"  Audio"}));
-        step(pad_alone, move_back);
         step(pad_alone, move_right);
-        ASSERT_EQ(on(), gui_window("page")->ChildId);
-        step(pad_alone, move_enter);
         const ImGuiID mute = gui_item("page", {"##mute"});
         EXPECT_EQ(on(), mute);
         EXPECT_TRUE(cursor_on_page());
@@ -157,6 +154,75 @@ TEST_F(CursorTest, EveryPageWalkedShowsTheCursorAfterEachPress) {
             ASSERT_EQ(a.page, p);
             walk(move_down);
         }
+        app.reset();
+        pad.reset();
+    }
+}
+
+// Escape (East) steps out of the page; once more it goes into the list, on
+// the shown page's entry, and stays there: the next Down or Up moves along
+// the list, never onto the list's frame or onto nothing.
+TEST_F(CursorTest, EscapeTwiceLeavesTheCursorOnTheShownPagesEntry) {
+    for (const bool pad_alone : {false, true}) {
+        SCOPED_TRACE(pad_alone ? "gamepad alone" : "keyboard alone");
+        App& a = open(Video);
+        if (pad_alone) attach_pad();
+        step(pad_alone, move_down);
+        ASSERT_TRUE(cursor_on_page());
+        step(pad_alone, move_back);
+        EXPECT_EQ(on(), gui_window("page")->ChildId) << "out of the page, onto its pane";
+        const ImGuiID video = gui_item("nav", {"  Video"});
+        for (int i = 0; i < 2; ++i) {
+            step(pad_alone, move_back);
+            EXPECT_EQ(GImGui->NavWindow, gui_window("nav")) << "Escape " << i + 2;
+            EXPECT_EQ(on(), video) << "Escape " << i + 2;
+            EXPECT_TRUE(GImGui->NavCursorVisible && GImGui->NavIdIsAlive) << "Escape " << i + 2;
+        }
+        step(pad_alone, move_down);
+        EXPECT_EQ(on(), gui_item("nav", {"  Graphics"}));
+        step(pad_alone, move_up);
+        step(pad_alone, move_up);
+        EXPECT_EQ(on(), gui_item("nav", {"  Disc"}));
+        EXPECT_EQ(a.page, Video) << "moving along the list turns no page";
+        // From the list's pane too.
+        step(pad_alone, move_enter);
+        ASSERT_EQ(a.page, Disc);
+        step(pad_alone, move_back);
+        step(pad_alone, move_left);
+        ASSERT_EQ(on(), gui_window("nav")->ChildId);
+        step(pad_alone, move_back);
+        EXPECT_EQ(on(), gui_item("nav", {"  Disc"}));
+        EXPECT_TRUE(GImGui->NavCursorVisible);
+        app.reset();
+        pad.reset();
+    }
+}
+
+// Walking down a page in a window of the usual size, every item the cursor
+// reaches is in view; the last one brings the end of the page with it, so
+// the help under it can be read (Graphics, with the CRT filter's sliders).
+TEST_F(CursorTest, TheLastItemOfAPageBringsItsHelpIntoView) {
+    for (const bool pad_alone : {false, true}) {
+        SCOPED_TRACE(pad_alone ? "gamepad alone" : "keyboard alone");
+        App& a = open(Graphics, {}, false);
+        a.screens.file.settings.video.renderer = "gpu";
+        a.screens.file.settings.video.filter.filter = "crt";
+        frames(2);
+        if (pad_alone) attach_pad();
+        const ImGuiWindow* page = gui_window("page");
+        ASSERT_GT(page->ScrollMax.y, 0.0f) << "the page was meant not to fit";
+        const ImGuiID curvature = gui_item("page", {"filters", "###filter_3d", "filter_3d", "##crt_curvature"});
+        step(pad_alone, move_down);
+        for (int i = 0; i < 20 && on() != curvature; ++i) {
+            step(pad_alone, move_down);
+            const ImRect item = ImGui::WindowRectRelToAbs(GImGui->NavWindow, GImGui->NavWindow->NavRectRel[0]);
+            EXPECT_TRUE(GImGui->NavWindow->InnerClipRect.Contains(item)) << "press " << i + 2 << " left the cursor out of sight";
+        }
+        ASSERT_EQ(on(), curvature);
+        frames(2);
+        const std::vector<std::string> seen = test::drawn_lines(page->InnerClipRect);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_NE(seen.back().find("Softer than the others."), std::string::npos) << "the help's last line: " << seen.back();
         app.reset();
         pad.reset();
     }
