@@ -343,14 +343,16 @@ void App::escape_to_list() {
     }
 }
 
-// Called inside the "page" child after its body. A keyboard or gamepad move
-// onto an item that the end of its pane could show too scrolls the pane to
-// its end: what follows the last items (their help) is then in view.
+// Called in the launcher window before its panes. A keyboard or gamepad
+// move onto an item that the end of its pane could show too scrolls the pane
+// to its end: what follows the last items (their help) is then in view. The
+// scroll is asked for before the pane begins, as the move's own is, so the
+// next move starts from where the item now stands.
 void App::show_what_follows() {
     ImGuiContext& g = *GImGui;
     ImGuiWindow* holder = g.NavWindow;
-    if (g.NavJustMovedToId == 0 || g.NavJustMovedToId != g.NavId || !g.NavCursorVisible ||
-        !cursor_in(ImGui::GetCurrentWindow()) || !holder)
+    if (g.NavJustMovedToId == 0 || g.NavJustMovedToId != g.NavId || !g.NavCursorVisible || !holder ||
+        g.NavLayer != ImGuiNavLayer_Main || holder->RootWindowForNav->ChildId != ImGui::GetID("page"))
         return;
     const float below = holder->ScrollMax.y - holder->Scroll.y;
     const ImRect item = ImGui::WindowRectRelToAbs(holder, holder->NavRectRel[ImGuiNavLayer_Main]);
@@ -379,6 +381,7 @@ void App::draw() {
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
     draw_page_keys();
     escape_to_list();
+    show_what_follows();
     const ImGuiStyle& style = ImGui::GetStyle();
     const float footer = ImGui::GetFrameHeightWithSpacing() + style.ItemSpacing.y;
     const float scale = style.FontScaleDpi;
@@ -406,7 +409,6 @@ void App::draw() {
     default: break;
     }
     keep_page_cursor();
-    show_what_follows();
     ImGui::EndChild();
 
     ImGui::Spacing();
