@@ -208,6 +208,8 @@ bool draw_enum(const ModInfo& mod, const ModOption& option, ModSettings& setting
     }
     bool changed = false;
     ImGui::SetNextItemWidth(width);
+    // A long label is cut in the box; the list shows it whole.
+    preview = elide_text(preview, combo_preview_room(width));
     if (ImGui::BeginCombo("##v", preview.c_str())) {
         for (size_t i = 0; i < option.values.size(); ++i) {
             const EnumValue& value = option.values[i];
@@ -272,17 +274,35 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
     }
     const float line_end = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
     const float default_width = button_width("Default");
+    const bool is_bool = option.type == ModOption::kBool;
+    const ImGuiStyle& style = ImGui::GetStyle();
 
+    // Stacked, the name wraps in what its line leaves it: beside it the
+    // "(restart)" marker, and a bool's check box with its "Default" button.
+    float name_room = ImGui::GetContentRegionAvail().x;
+    if (stacked) {
+        if (option.applies_restart) name_room -= ImGui::CalcTextSize("(restart)").x + style.ItemSpacing.x;
+        if (is_bool) name_room -= ImGui::GetFrameHeight() + style.ItemSpacing.x;
+        if (is_bool && settings.mod_option_is_set(mod.id, option)) name_room -= default_width + style.ItemSpacing.x;
+    }
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(option.name.c_str());
-    if (!option.description.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", option.description.c_str());
+    const std::vector<std::string> lines = wrap_lines(option.name, std::max(name_room, 1.0f));
+    std::string shown;
+    for (size_t i = 0; i < lines.size(); ++i) shown += (i ? "\n" : "") + lines[i];
+    ImGui::TextUnformatted(shown.c_str());
+    if (ImGui::IsItemHovered()) {
+        // A word too long for the room was cut: the tooltip has it whole.
+        const bool cut = shown.find("...") != std::string::npos && option.name.find("...") == std::string::npos;
+        const std::string tip = cut ? option.name + (option.description.empty() ? "" : "\n" + option.description)
+                                    : option.description;
+        if (!tip.empty()) ImGui::SetTooltip("%s", tip.c_str());
+    }
     if (option.applies_restart) {
         ImGui::SameLine();
         ImGui::TextDisabled("(restart)");
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("Changing it in the game takes effect at the next start");
     }
 
-    const bool is_bool = option.type == ModOption::kBool;
     // A Default pressed goes away: the cursor on it goes to the option's control.
     bool handed = false;
     if (stacked && !is_bool && settings.mod_option_is_set(mod.id, option) &&

@@ -16,6 +16,26 @@ std::string record_label(const SteamShortcutRecord& record) {
     return account_label({record.account, record.account_name, false});
 }
 
+// An account's label in that room: a long name is cut, never the id after it,
+// which tells two accounts of one name apart.
+std::string fitted_account_label(const SteamAccount& account, float room) {
+    const std::string whole = account_label(account);
+    if (account.name.empty() || ImGui::CalcTextSize(whole.c_str()).x <= room) return whole;
+    const std::string id = " (" + account.id + ")";
+    return elide_text(account.name, room - ImGui::CalcTextSize(id.c_str()).x) + id;
+}
+
+// A combo's list no wider than its box, so the lines cut to it stay on the page.
+void list_as_wide_as_the_box(float width) {
+    ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, FLT_MAX));
+}
+
+// The room for a line of such a list.
+float list_line_room(float width) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    return width - 2 * style.WindowPadding.x - style.ScrollbarSize;
+}
+
 }  // namespace
 
 void SteamPanel::draw(float column) {
@@ -60,10 +80,15 @@ void SteamPanel::draw(float column) {
                 preview = label + elide_path_left(installs[install_index].dir,
                                                   room - ImGui::CalcTextSize(label.c_str()).x);
             }
-            ImGui::SetNextItemWidth(-FLT_MIN);
+            const float width = ImGui::GetContentRegionAvail().x;
+            ImGui::SetNextItemWidth(width);
+            list_as_wide_as_the_box(width);
             if (ImGui::BeginCombo("##steam_dir", preview.c_str())) {
                 for (size_t i = 0; i < installs.size(); ++i) {
-                    const std::string line = installs[i].label + ": " + installs[i].dir;
+                    const std::string label = installs[i].label + ": ";
+                    const std::string line =
+                        label + elide_path_left(installs[i].dir,
+                                                list_line_room(width) - ImGui::CalcTextSize(label.c_str()).x);
                     ImGui::PushID(static_cast<int>(i));
                     const ImGuiSelectableFlags flags =
                         installs[i].accounts.empty() ? ImGuiSelectableFlags_Disabled : ImGuiSelectableFlags_None;
@@ -84,12 +109,16 @@ void SteamPanel::draw(float column) {
             const std::vector<SteamAccount> accounts = installs[install_index].accounts;
             const bool account_chosen = account_index >= 0 && static_cast<size_t>(account_index) < accounts.size();
             if (accounts.size() >= 2) {
-                const std::string preview = account_chosen ? account_label(accounts[account_index]) : std::string();
-                ImGui::SetNextItemWidth(-FLT_MIN);
+                const float width = ImGui::GetContentRegionAvail().x;
+                const std::string preview =
+                    account_chosen ? fitted_account_label(accounts[account_index], combo_preview_room(width))
+                                   : std::string();
+                ImGui::SetNextItemWidth(width);
+                list_as_wide_as_the_box(width);
                 if (ImGui::BeginCombo("##steam_account", preview.c_str())) {
                     for (size_t i = 0; i < accounts.size(); ++i) {
                         ImGui::PushID(static_cast<int>(i));
-                        if (ImGui::Selectable(account_label(accounts[i]).c_str(),
+                        if (ImGui::Selectable(fitted_account_label(accounts[i], list_line_room(width)).c_str(),
                                               static_cast<int32_t>(i) == account_index))
                             select(install_index, static_cast<int32_t>(i));
                         ImGui::PopID();
@@ -98,7 +127,8 @@ void SteamPanel::draw(float column) {
                 }
                 take_cursor_if(hand_on);
             } else if (account_chosen) {
-                ImGui::Text("For %s", account_label(accounts[account_index]).c_str());
+                const float room = ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize("For ").x;
+                ImGui::Text("For %s", fitted_account_label(accounts[account_index], room).c_str());
             }
             if (account_chosen) {
                 if (ImGui::Button("Add")) pressed_away(add_to_steam());

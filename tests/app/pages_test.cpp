@@ -555,6 +555,73 @@ TEST_F(PagesTest, ModChoicesAreShownWhole) {
     }
 }
 
+// Options too long for a table are stacked, each inside the window: a long
+// name wraps beside a bool's check box and its Default button, and a long
+// choice is cut in its box. The keyboard reaches every control in sight.
+TEST_F(PagesTest, StackedOptionsStayInsideTheWindow) {
+    write_mod(game / "mods", "duel_view", R"json({"schema": 1, "id": "duel_view", "name": "Duel view", "kind": "builtin",
+      "options": [
+        {"id": "aspect", "name": "Aspect ratio of the duel field when the window is wide", "type": "enum",
+         "default": "4:3", "values": [{"id": "4:3", "label": "4:3 (as the PS1 drew it, with borders)"},
+                                      {"id": "16:9", "label": "16:9 (most monitors and TVs)"}]},
+        {"id": "corners", "name": "Move the life-point counters to the corners", "type": "bool",
+         "applies": "restart", "default": false}]})json");
+    App& a = start_with_mods(Mods);
+    struct Case {
+        float scale;
+        int w, h;
+    } cases[] = {{1.0f, 960, 620}, {1.0f, 640, 420}, {1.5f, 960, 630}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale) + ", " + std::to_string(c.w) + " x " + std::to_string(c.h));
+        SDL_SetWindowSize(window, c.w, c.h);
+        apply_gui_style(c.scale);
+        SDL_RemovePath((dir / "settings.json").c_str());
+        a.screens.file.load(dir.path());
+        select_mod_page(a.screens, "duel_view");
+        frames(3);
+        const IdPath check_box{"corners", "##v"};
+        ImRect combo;
+        ASSERT_TRUE(locate_in_sight("mod", {"aspect", "##v"}, combo)) << "not stacked";
+        // Down from the mod's Enabled, past the choice, onto the check box:
+        // each control reached is in sight.
+        ASSERT_TRUE(click("mod", {"Enabled"}));
+        for (int i = 0; i < 6 && GImGui->NavId != gui_item("mod", check_box); ++i) {
+            press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
+            ImGuiWindow* holder = GImGui->NavWindow;
+            const ImRect item = ImGui::WindowRectRelToAbs(holder, holder->NavRectRel[0]);
+            EXPECT_TRUE(holder->InnerClipRect.Contains(item)) << "press " << i + 1 << " went out of sight";
+        }
+        ASSERT_EQ(GImGui->NavId, gui_item("mod", check_box));
+        press_key(SDLK_SPACE, SDL_SCANCODE_SPACE);
+        EXPECT_EQ(saved_at({"mods", "duel_view", "corners"}), "true");
+        frames(2);
+        // Nothing sticks out of the page or the mod's region.
+        for (const char* name : {"page", "mod"}) {
+            const ImGuiWindow* w = gui_window(name);
+            EXPECT_LE(w->DC.CursorMaxPos.x, w->WorkRect.Max.x + 0.5f) << name;
+        }
+        // The check box and its Default button hold no letter of the name.
+        ImRect box, reset;
+        ASSERT_TRUE(locate_in_sight("mod", check_box, box));
+        ASSERT_TRUE(locate("mod", {"corners", "Default"}, reset));
+        frames(1);
+        EXPECT_TRUE(test::drawn_lines(box).empty()) << test::drawn_lines(box)[0];
+        EXPECT_EQ(test::drawn_lines(reset), std::vector<std::string>{"Default"});
+        const ImGuiWindow* region = gui_window("mod");
+        EXPECT_TRUE(region->InnerClipRect.Contains(reset));
+        // The long choice is cut in its box, and whole in its list.
+        ASSERT_TRUE(locate_in_sight("mod", {"aspect", "##v"}, combo));
+        frames(1);
+        const std::vector<std::string> shown = test::drawn_lines(combo);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0] == "4:3 (as the PS1 drew it, with borders)" || shown[0].find("...") != std::string::npos)
+            << shown[0];
+        ASSERT_TRUE(click("mod", {"aspect", "##v"}));
+        EXPECT_NE(frame_text().find("4:3 (as the PS1 drew it, with borders)"), std::string::npos);
+        press_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    }
+}
+
 // The Mods page in its wide form, the options in tables, showing Fast forward.
 class ModsPageTest : public PagesTest {
 protected:

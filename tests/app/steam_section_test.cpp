@@ -321,6 +321,34 @@ TEST_F(SteamSectionTest, FolderComboKeepsItsLabelAndTheFoldersEnd) {
     }
 }
 
+// Long persona names in the smallest window: each account's label is cut in
+// its name, never in the account id that ends it, in the box and in its list.
+TEST_F(SteamSectionTest, LongAccountNamesKeepTheirIds) {
+    test::write_text(path_join(steam, "config/loginusers.vdf"), R"("users" {
+  "76561197960278073" { "PersonaName" "The player who named this account long ago" }
+  "76561198000000222" { "PersonaName" "The player who named this account long ago" "MostRecent" "1" }
+})");
+    SDL_SetWindowSize(window, 640, 420);
+    open(System, options(), false);
+    ASSERT_TRUE(click("page", {"Add to Steam"}));
+    ImRect combo;
+    ASSERT_TRUE(locate_in_sight("page", {"##steam_account"}, combo));
+    frames(1);
+    std::vector<std::string> shown = test::drawn_lines(combo);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("... (39734494)"), std::string::npos) << shown[0];
+    ASSERT_TRUE(click("page", {"##steam_account"}));
+    const ImGuiWindow* list = test::gui_window("##Combo_00");
+    ASSERT_NE(list, nullptr);
+    EXPECT_LE(list->Pos.x + list->Size.x, ImGui::GetMainViewport()->Size.x) << "the list leaves the window";
+    // The page behind the list is drawn too, mixed into its lines; each
+    // account's line still ends in its id.
+    std::string all;
+    for (const std::string& line : test::drawn_lines(list->InnerClipRect)) all += line + "\n";
+    EXPECT_NE(all.find("... (12345)\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("... (39734494)\n"), std::string::npos) << all;
+}
+
 TEST_F(SteamSectionTest, TheLauncherMoved) {
     open_system();
     ASSERT_TRUE(click("page", {"Add to Steam"}));
