@@ -338,7 +338,7 @@ void App::draw_updates_section(float column) {
 
     row_label("At start", column);
     ImGui::BeginDisabled(screens.read_only());
-    if (ImGui::Checkbox("Check for updates when the launcher starts", &updates.check)) screens.dirty = true;
+    if (checkbox_wrapped("Check for updates when the launcher starts", &updates.check)) screens.dirty = true;
     ImGui::EndDisabled();
 
     row_label("Version", column);
@@ -362,8 +362,9 @@ void App::draw_updates_section(float column) {
 
     if (!updates.skipped.empty()) {
         row_label("Skipped", column);
-        ImGui::Text("%s (not offered again; a newer release is)", updates.skipped.c_str());
+        wrapped_text(updates.skipped + " (not offered again; a newer release is)");
         ImGui::SameLine();
+        wrap_if_needed(button_width("Forget"), column);
         ImGui::BeginDisabled(screens.read_only());
         if (ImGui::SmallButton("Forget")) {
             updates.skipped.clear();

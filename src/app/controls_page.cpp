@@ -130,7 +130,7 @@ bool draw_binding_cell(SettingsScreens& screens, const std::string& own_id, Trig
             also = also_bound_text(screens.file.settings, bindings, pad, pad ? input.substr(4) : input, own_id);
         }
         wrap_if_needed(chip_width(label), 0.0f);
-        if (draw_binding_chip(label, also, std::to_string(i).c_str())) {
+        if (draw_binding_chip(label, also, std::to_string(i).c_str(), binding_label(Triggers{chord}))) {
             handed = cursor_on_last_item();
             triggers.erase(triggers.begin() + static_cast<std::ptrdiff_t>(i));
             removed = true;
@@ -199,10 +199,11 @@ void draw_binding_table(SettingsScreens& screens, bool gamepad) {
         bool handed = false;
         if (names.empty()) unbound_text();
         for (size_t i = 0; i < names.size(); ++i) {
-            const std::string label = fitted_chip_label(gamepad ? gamepad_input_label(names[i]) : names[i], cell);
+            const std::string whole = gamepad ? gamepad_input_label(names[i]) : names[i];
+            const std::string label = fitted_chip_label(whole, cell);
             wrap_if_needed(chip_width(label), 0.0f);
             const std::string also = also_bound_text(s, bindings, gamepad, names[i], button.id);
-            if (draw_binding_chip(label, also, std::to_string(i).c_str())) {
+            if (draw_binding_chip(label, also, std::to_string(i).c_str(), whole)) {
                 handed = cursor_on_last_item();
                 names.erase(names.begin() + static_cast<std::ptrdiff_t>(i));
                 // An emptied list stays as an entry of its own: unbound, not the defaults.

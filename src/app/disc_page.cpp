@@ -170,7 +170,7 @@ void App::draw_disc_page() {
                  "Nothing is unpacked or copied.");
     ImGui::Spacing();
     if (begin_info_table("disc")) {
-        info_row("Disc", s.disc.path.empty() ? "not chosen yet" : stored);
+        info_path_row("Disc", s.disc.path.empty() ? "not chosen yet" : stored);
         info_row("Status", disc_status_text(state), state <= 2 ? &red : nullptr);
         ImGui::EndTable();
     }

@@ -208,9 +208,11 @@ bool draw_enum(const ModInfo& mod, const ModOption& option, ModSettings& setting
     }
     bool changed = false;
     ImGui::SetNextItemWidth(width);
-    // A long label is cut in the box; the list shows it whole.
-    preview = elide_text(preview, combo_preview_room(width));
-    if (ImGui::BeginCombo("##v", preview.c_str())) {
+    // A long label is cut in the box; the list and the tooltip show it whole.
+    const std::string shown = elide_text(preview, combo_preview_room(width));
+    const bool open = ImGui::BeginCombo("##v", shown.c_str());
+    if (!open) whole_in_tooltip(shown, preview);
+    if (open) {
         for (size_t i = 0; i < option.values.size(); ++i) {
             const EnumValue& value = option.values[i];
             const bool selected = value.id == id;
@@ -402,7 +404,8 @@ void draw_texture_pack_page(SettingsScreens& screens, const ModInfo& mod, ModSet
     }
     ImGui::EndDisabled();
     ImGui::EndDisabled();
-    wrapped_text_disabled(mod.dir);
+    const ImVec4 dimmed = ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled);
+    wrapped_path("", mod.dir, &dimmed);
 }
 
 void draw_mod_page(SettingsScreens& screens, const ModInfo& mod) {
@@ -423,7 +426,8 @@ void draw_mod_page(SettingsScreens& screens, const ModInfo& mod) {
     if (!mod.error.empty()) {
         const ImVec4 red = rgb_color(kColorError, 1.0f);
         wrapped_text("This mod cannot be used: " + mod.error, &red);
-        wrapped_text_disabled(path_join(mod.dir, "mod.json"));
+        const ImVec4 dimmed = ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled);
+        wrapped_path("", path_join(mod.dir, "mod.json"), &dimmed);
         return;
     }
 
@@ -544,7 +548,9 @@ void draw_mod_picker(SettingsScreens& screens, const std::vector<const ModInfo*>
     const float preview_room = combo_preview_room(ImGui::GetContentRegionAvail().x);
     const std::string preview = selected ? elide_text(selected->name, preview_room) : "";
     ImGui::SetNextItemWidth(-FLT_MIN);
-    if (ImGui::BeginCombo("##mod", preview.c_str(), ImGuiComboFlags_HeightLarge)) {
+    const bool open = ImGui::BeginCombo("##mod", preview.c_str(), ImGuiComboFlags_HeightLarge);
+    if (!open && selected) whole_in_tooltip(preview, selected->name);
+    if (open) {
         for (size_t i = 0; i < rows.size(); ++i) {
             const ModInfo& mod = *rows[i];
             if (i == first_data) data_mods_separator(screens);
@@ -557,6 +563,7 @@ void draw_mod_picker(SettingsScreens& screens, const std::vector<const ModInfo*>
             const std::string name = elide_text(mod.name, line_end - ImGui::GetCursorPosX() - state_width -
                                                               style.ItemSpacing.x);
             if (ImGui::Selectable((name + "###name").c_str(), is_selected)) screens.mod_page = mod.id;
+            whole_in_tooltip(name, mod.name);
             if (is_selected) ImGui::SetItemDefaultFocus();
             ImGui::SameLine(line_end - state_width);
             ImGui::TextDisabled("%s", state);

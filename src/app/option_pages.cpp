@@ -70,7 +70,7 @@ void draw_video_page(SettingsScreens& screens) {
     if (ImGui::Checkbox("##fullscreen", &v.fullscreen)) screens.dirty = true;
     ImGui::SameLine();
     wrap_if_needed(ImGui::CalcTextSize("(F11 in the game, by default)").x, column);
-    ImGui::TextDisabled("(F11 in the game, by default)");
+    wrapped_text_disabled("(F11 in the game, by default)");
 
     row_label("Scaling", column);
     radio_row(screens, v.scaling, {{"Fit", "fit"}, {"Integer", "integer"}, {"Stretch", "stretch"}}, column);
@@ -235,7 +235,7 @@ void draw_system_page(SettingsScreens& screens) {
 
     section_heading("Settings file");
     if (begin_info_table("where")) {
-        info_row("Directory", screens.dir.path.empty() ? "(none)" : screens.dir.path);
+        info_path_row("Directory", screens.dir.path.empty() ? "(none)" : screens.dir.path);
         info_row("Chosen by", settings_dir_source_name(screens.dir.source));
         const ImVec4 red = rgb_color(kColorError, 1.0f);
         switch (screens.file.state) {

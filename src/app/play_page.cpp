@@ -103,12 +103,14 @@ void App::draw_play_page() {
         if (s.disc.path.empty()) {
             info_row("Disc", "not chosen yet");
         } else {
-            info_row("Disc", settings_relative_path(*settings, s.disc.path));
+            info_path_row("Disc", settings_relative_path(*settings, s.disc.path));
             info_row("Status", disc_status_text(state), state == 4 ? nullptr : &red);
         }
-        info_row("Memory card 1", s.memcard1.inserted ? settings_relative_path(*settings, s.memcard1.file) : "none");
-        info_row("Memory card 2", s.memcard2.inserted ? settings_relative_path(*settings, s.memcard2.file) : "none");
-        info_row("Game", game_path.empty() ? "not found" : game_path, game_path.empty() ? &red : nullptr);
+        info_path_row("Memory card 1",
+                      s.memcard1.inserted ? settings_relative_path(*settings, s.memcard1.file) : "none");
+        info_path_row("Memory card 2",
+                      s.memcard2.inserted ? settings_relative_path(*settings, s.memcard2.file) : "none");
+        info_path_row("Game", game_path.empty() ? "not found" : game_path, game_path.empty() ? &red : nullptr);
         ImGui::EndTable();
     }
     ImGui::Spacing();
@@ -128,15 +130,15 @@ void App::draw_play_page() {
 
     if (!enabled) {
         if (running) {
-            ImGui::TextDisabled("The game is running.");
+            wrapped_text_disabled("The game is running.");
         } else if (updating) {
-            ImGui::TextDisabled("An update of the launcher is under way: Play waits until it is done.");
+            wrapped_text_disabled("An update of the launcher is under way: Play waits until it is done.");
         } else if (state != 4) {
-            ImGui::TextDisabled("Choose and check the disc first (the Disc screen).");
+            wrapped_text_disabled("Choose and check the disc first (the Disc screen).");
         } else if (!game_path.empty() && !settings_dir.path.empty()) {
-            ImGui::TextDisabled("The settings file is from a newer launcher: this one does not start the game.");
+            wrapped_text_disabled("The settings file is from a newer launcher: this one does not start the game.");
         } else if (!game_path.empty()) {
-            ImGui::TextDisabled("There is no settings directory (the status bar says why).");
+            wrapped_text_disabled("There is no settings directory (the status bar says why).");
         } else {
             ImGui::TextWrapped(
                 "The game's executable (%s) was not found. Put it beside the launcher, or start the launcher with "
@@ -144,7 +146,7 @@ void App::draw_play_page() {
                 "wqx", "WQX_GAME");
             for (const std::string& place : game_places) {
                 ImGui::Bullet();
-                wrapped_text(place);
+                wrapped_path("", place);
             }
         }
     }
@@ -160,15 +162,17 @@ void App::draw_last_run() {
     wrapped_text(run_message, &red);
     if (run_lines.empty()) return;
     if (!crash_path.empty()) {
-        wrapped_text("Crash report: " + crash_path);
-        ImGui::TextDisabled("Its last lines (Copy takes the report too):");
+        wrapped_path("Crash report: ", crash_path);
+        wrapped_text_disabled("Its last lines (Copy takes the report too):");
     } else {
-        ImGui::TextDisabled("Its last lines:");
+        wrapped_text_disabled("Its last lines:");
     }
     ImGui::SameLine();
+    wrap_if_needed(button_width("Copy"), 0.0f);
     if (ImGui::SmallButton("Copy")) ImGui::SetClipboardText(report_text().c_str());
     if (!crash_path.empty()) {
         ImGui::SameLine();
+        wrap_if_needed(button_width("Open folder"), 0.0f);
         if (ImGui::SmallButton("Open folder")) {
             const std::string folder = path_dir(crash_path);
             open_place(folder, SDL_OpenURL(path_to_url(folder).c_str()));

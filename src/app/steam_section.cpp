@@ -83,7 +83,9 @@ void SteamPanel::draw(float column) {
             const float width = ImGui::GetContentRegionAvail().x;
             ImGui::SetNextItemWidth(width);
             list_as_wide_as_the_box(width);
-            if (ImGui::BeginCombo("##steam_dir", preview.c_str())) {
+            const bool open = ImGui::BeginCombo("##steam_dir", preview.c_str());
+            if (!open && chosen) whole_in_tooltip(preview, installs[install_index].label + ": " + installs[install_index].dir);
+            if (open) {
                 for (size_t i = 0; i < installs.size(); ++i) {
                     const std::string label = installs[i].label + ": ";
                     const std::string line =
@@ -94,6 +96,7 @@ void SteamPanel::draw(float column) {
                         installs[i].accounts.empty() ? ImGuiSelectableFlags_Disabled : ImGuiSelectableFlags_None;
                     if (ImGui::Selectable(line.c_str(), static_cast<int32_t>(i) == install_index, flags))
                         select(static_cast<int32_t>(i), -1);
+                    whole_in_tooltip(line, installs[i].label + ": " + installs[i].dir);
                     ImGui::PopID();
                 }
                 ImGui::EndCombo();
@@ -115,12 +118,15 @@ void SteamPanel::draw(float column) {
                                    : std::string();
                 ImGui::SetNextItemWidth(width);
                 list_as_wide_as_the_box(width);
-                if (ImGui::BeginCombo("##steam_account", preview.c_str())) {
+                const bool open = ImGui::BeginCombo("##steam_account", preview.c_str());
+                if (!open && account_chosen) whole_in_tooltip(preview, account_label(accounts[account_index]));
+                if (open) {
                     for (size_t i = 0; i < accounts.size(); ++i) {
                         ImGui::PushID(static_cast<int>(i));
-                        if (ImGui::Selectable(fitted_account_label(accounts[i], list_line_room(width)).c_str(),
-                                              static_cast<int32_t>(i) == account_index))
+                        const std::string line = fitted_account_label(accounts[i], list_line_room(width));
+                        if (ImGui::Selectable(line.c_str(), static_cast<int32_t>(i) == account_index))
                             select(install_index, static_cast<int32_t>(i));
+                        whole_in_tooltip(line, account_label(accounts[i]));
                         ImGui::PopID();
                     }
                     ImGui::EndCombo();
@@ -128,7 +134,9 @@ void SteamPanel::draw(float column) {
                 take_cursor_if(hand_on);
             } else if (account_chosen) {
                 const float room = ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize("For ").x;
-                ImGui::Text("For %s", fitted_account_label(accounts[account_index], room).c_str());
+                const std::string shown = fitted_account_label(accounts[account_index], room);
+                ImGui::Text("For %s", shown.c_str());
+                whole_in_tooltip(shown, account_label(accounts[account_index]));
             }
             if (account_chosen) {
                 if (ImGui::Button("Add")) pressed_away(add_to_steam());

@@ -24,6 +24,14 @@ void info_row(const std::string& label, const std::string& value, const ImVec4* 
     wrapped_text(value, color);
 }
 
+void info_path_row(const std::string& label, const std::string& path, const ImVec4* color) {
+    ImGui::TableNextRow();
+    ImGui::TableSetColumnIndex(0);
+    ImGui::TextDisabled("%s", label.c_str());
+    ImGui::TableSetColumnIndex(1);
+    wrapped_path("", path, color);
+}
+
 std::string elide_path_left(const std::string& path, float room) {
     if (path.empty() || ImGui::CalcTextSize(path.c_str()).x <= room) return path;
     for (size_t cut = 1; cut < path.size(); ++cut) {
@@ -82,6 +90,16 @@ std::vector<std::string> path_pieces(const std::string& path) {
     return pieces;
 }
 
+bool is_address(const std::string& word) { return word.find("://") != std::string::npos; }
+
+// An address's pieces: its scheme and host stay together in the first.
+std::vector<std::string> address_pieces(const std::string& address) {
+    const size_t rest = address.find("://") + 3;
+    std::vector<std::string> pieces = path_pieces(address.substr(rest));
+    pieces.front() = address.substr(0, rest) + pieces.front();
+    return pieces;
+}
+
 class LineBreaker {
 public:
     LineBreaker(float width, std::vector<std::string>& lines) : width_(width), lines_(lines) {}
@@ -91,7 +109,9 @@ public:
         if (fits(joined(w))) {
             line_ = joined(w);
         } else if (is_path_word(w)) {
-            path(w);
+            pieces(w, path_pieces(w), true);
+        } else if (is_address(w) && !fits(w)) {
+            pieces(w, address_pieces(w), false);
         } else {
             next_line();
             line_ = fits(w) ? w : elide_text(w, width_);
@@ -108,16 +128,17 @@ private:
     void next_line() {
         if (!line_.empty()) end_paragraph();
     }
-    // A path that does not fit the rest of the line goes whole on the next
-    // one; a longer one fills the lines piece by piece.
-    void path(const std::string& p) {
-        if (!line_.empty() && fits(p)) {
+    // A path (or an address) that does not fit the rest of the line goes
+    // whole on the next one; a longer one fills the lines piece by piece. A
+    // piece wider than a line keeps a path's end, an address's beginning.
+    void pieces(const std::string& whole, const std::vector<std::string>& parts, bool keep_end) {
+        if (!line_.empty() && fits(whole)) {
             next_line();
-            line_ = p;
+            line_ = whole;
             return;
         }
         bool first = true;
-        for (const std::string& piece : path_pieces(p)) {
+        for (const std::string& piece : parts) {
             const std::string candidate = first ? joined(piece) : line_ + piece;
             first = false;
             if (fits(candidate)) {
@@ -125,7 +146,7 @@ private:
                 continue;
             }
             next_line();
-            line_ = fits(piece) ? piece : elide_path_left(piece, width_);
+            line_ = fits(piece) ? piece : keep_end ? elide_path_left(piece, width_) : elide_text(piece, width_);
         }
     }
 
@@ -151,9 +172,33 @@ std::vector<std::string> wrap_lines(const std::string& text, float width) {
     return lines;
 }
 
-void wrapped_text(const std::string& text, const ImVec4* color, float width) {
-    const float room = width > 0.0f ? width : ImGui::GetContentRegionAvail().x;
-    const std::vector<std::string> lines = wrap_lines(text, room);
+std::vector<std::string> wrap_path_lines(const std::string& label, const std::string& path, float width) {
+    std::vector<std::string> lines;
+    std::string line = label;
+    const auto fits = [&](const std::string& text) { return text_width(text) <= width; };
+    for (const std::string& piece : path_pieces(path)) {
+        if (fits(line + piece)) {
+            line += piece;
+            continue;
+        }
+        // A label alone on its line ends without its blank.
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+        line = piece;
+        if (fits(piece)) continue;
+        // A name wider than a whole line: only now at its spaces.
+        std::vector<std::string> words = wrap_lines(piece, width);
+        line = words.back();
+        words.pop_back();
+        lines.insert(lines.end(), words.begin(), words.end());
+    }
+    lines.push_back(line);
+    return lines;
+}
+
+namespace {
+
+void draw_lines(const std::vector<std::string>& lines, const ImVec4* color) {
     std::string shown;
     for (size_t i = 0; i < lines.size(); ++i) shown += (i ? "\n" : "") + lines[i];
     // One block, its lines as close as the GUI's own wrapping sets them; the
@@ -163,6 +208,33 @@ void wrapped_text(const std::string& text, const ImVec4* color, float width) {
     ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
     ImGui::PopTextWrapPos();
     if (color) ImGui::PopStyleColor();
+}
+
+}  // namespace
+
+void wrapped_path(const std::string& label, const std::string& path, const ImVec4* color) {
+    draw_lines(wrap_path_lines(label, path, ImGui::GetContentRegionAvail().x), color);
+}
+
+bool checkbox_wrapped(const char* label, bool* value) {
+    // The box with no text of its own, under the label's id whatever the width.
+    ImGui::PushID(label);
+    bool changed = ImGui::Checkbox("##box", value);
+    ImGui::PopID();
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
+    ImGui::AlignTextToFramePadding();
+    wrapped_text(std::string(label, ImGui::FindRenderedTextEnd(label)));
+    // The label takes a click as a check box's own does.
+    if (ImGui::IsItemClicked() && !(ImGui::GetItemFlags() & ImGuiItemFlags_Disabled)) {
+        *value = !*value;
+        changed = true;
+    }
+    return changed;
+}
+
+void wrapped_text(const std::string& text, const ImVec4* color, float width) {
+    const float room = width > 0.0f ? width : ImGui::GetContentRegionAvail().x;
+    draw_lines(wrap_lines(text, room), color);
 }
 
 void wrapped_text_disabled(const std::string& text, float width) {
@@ -200,6 +272,11 @@ float fitted_combo_width(float widest_need, float room) {
 
 void wrap_if_needed(float width_needed, float indent) {
     if (width_needed > ImGui::GetContentRegionAvail().x) {
+        // Back to the line's start first: a new line ended where the same
+        // line left the cursor, perhaps past the edge, would count as content
+        // reaching that far.
+        ImGuiWindow* window = ImGui::GetCurrentWindow();
+        window->DC.CursorPos.x = window->Pos.x + window->DC.Indent.x + window->DC.ColumnsOffset.x;
         ImGui::NewLine();
         if (indent > 0) ImGui::SetCursorPosX(indent);
     }
@@ -210,16 +287,25 @@ ImVec2 choice_width(const char* text) {
     return ImVec2(ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + size.x, size.y);
 }
 
-bool draw_binding_chip(const std::string& text, const std::string& also_bound, const char* id) {
+bool draw_binding_chip(const std::string& text, const std::string& also_bound, const char* id,
+                       const std::string& whole) {
     ImGui::PushID(id);
     ImGui::PushStyleColor(ImGuiCol_Button, rgb_color(kColorChip, 1.0f));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, rgb_color(kColorChipHovered, 1.0f));
     const bool conflict = !also_bound.empty();
     if (conflict) ImGui::PushStyleColor(ImGuiCol_Button, rgb_color(kColorChipConflict, 1.0f));
     ImGui::SmallButton(text.c_str());
-    if (conflict) {
-        ImGui::PopStyleColor();
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Also bound to %s", also_bound.c_str());
+    if (conflict) ImGui::PopStyleColor();
+    // A chip cut to its cell has its whole text in the tooltip.
+    const bool cut = !whole.empty() && whole != text;
+    if ((conflict || cut) && ImGui::IsItemHovered()) {
+        if (cut && conflict) {
+            ImGui::SetTooltip("%s\nAlso bound to %s", whole.c_str(), also_bound.c_str());
+        } else if (cut) {
+            ImGui::SetTooltip("%s", whole.c_str());
+        } else {
+            ImGui::SetTooltip("Also bound to %s", also_bound.c_str());
+        }
     }
     ImGui::SameLine(0.0f, 2.0f);
     bool removed = ImGui::SmallButton("x");
@@ -228,6 +314,15 @@ bool draw_binding_chip(const std::string& text, const std::string& also_bound, c
     ImGui::PopID();
     ImGui::SameLine();
     return removed;
+}
+
+void whole_in_tooltip(const std::string& shown, const std::string& whole) {
+    if (shown == whole || !ImGui::IsItemHovered() || !ImGui::BeginTooltip()) return;
+    // Wrapped to stay inside the smallest window.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float most = ImGui::GetMainViewport()->WorkSize.x - 4 * style.WindowPadding.x;
+    wrapped_text(whole, nullptr, std::min(most, 35.0f * ImGui::GetFontSize()));
+    ImGui::EndTooltip();
 }
 
 void draw_saved_note() {

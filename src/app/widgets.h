@@ -11,6 +11,8 @@ namespace ferrolin {
 
 bool begin_info_table(const char* id);
 void info_row(const std::string& label, const std::string& value, const ImVec4* color = nullptr);
+// An info row whose value is a path, wrapped as one (see wrap_path_lines).
+void info_path_row(const std::string& label, const std::string& path, const ImVec4* color = nullptr);
 void draw_path_line(const std::string& label, const std::string& path);
 // The text, or its beginning and "...", fitting the width; never splits a UTF-8 sequence.
 std::string elide_text(const std::string& text, float width);
@@ -18,15 +20,22 @@ std::string elide_text(const std::string& text, float width);
 std::string elide_path_left(const std::string& path, float room);
 // The lines of a text at this width. Lines break at spaces and, inside a path
 // (a word with "/" or "\", not "://"), only right after a separator, so no
-// name is split at its dots; any other word, an address too, stays whole. A
-// part wider than a whole line is cut with "...": a path's from the left,
-// keeping its end, any other at its right end. A line feed always breaks.
+// name is split at its dots; an address wider than a whole line breaks after
+// its slashes too, its scheme and host kept together; any other word stays
+// whole. A part wider than a whole line is cut with "...": a path's from the
+// left, keeping its end, any other at its right end. A line feed always breaks.
 std::vector<std::string> wrap_lines(const std::string& text, float width);
 // The text in those lines, wrapped at the room left on the line (or at the
 // width given), in the colour (the text colour when none); each line starts
 // where the first did.
 void wrapped_text(const std::string& text, const ImVec4* color = nullptr, float width = 0.0f);
 void wrapped_text_disabled(const std::string& text, float width = 0.0f);
+// A label and a path as one text: the path breaks only right after a "/" or
+// "\", never at a space inside a name, unless a name is wider than a line.
+std::vector<std::string> wrap_path_lines(const std::string& label, const std::string& path, float width);
+void wrapped_path(const std::string& label, const std::string& path, const ImVec4* color = nullptr);
+// A check box whose label wraps beside it when the line is too short for it.
+bool checkbox_wrapped(const char* label, bool* value);
 // The room for the preview of a combo box this wide: less its arrow button
 // and its frame padding.
 float combo_preview_room(float combo_width);
@@ -40,7 +49,11 @@ float combo_width(const char* text);
 float fitted_combo_width(float widest_need, float room);
 void wrap_if_needed(float width_needed, float indent);
 ImVec2 choice_width(const char* text);
-bool draw_binding_chip(const std::string& text, const std::string& also_bound, const char* id);
+// whole: the chip's text before it was cut to fit, shown in its tooltip.
+bool draw_binding_chip(const std::string& text, const std::string& also_bound, const char* id,
+                       const std::string& whole = "");
+// The whole text in the last item's tooltip when it was shown cut.
+void whole_in_tooltip(const std::string& shown, const std::string& whole);
 void draw_saved_note();
 void draw_restart_marker(float indent);
 

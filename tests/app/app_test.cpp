@@ -804,9 +804,13 @@ TEST_F(AppGuiTest, WrappedLinesBreakOnlyWhereTheyMay) {
         // A host name is one word.
         {"could not reach api.github.com: timed out", "could not reach api.",
          {"could not reach", "api.github.com:", "timed out"}},
-        // An address wider than a line is cut at its end.
+        // An address wider than a line breaks after its slashes, its host kept whole.
         {"see https://api.github.com/repos/o/g/releases/latest now", "https://api.github.com/rep...",
-         {"see", "https://api.github.com/rep...", "now"}},
+         {"see https://api.github.com/", "repos/o/g/releases/latest now"}},
+        // One that fits a line goes there whole; a host wider than a line is cut at its end.
+        {"see https://api.github.com/x now", "https://api.github.com/x", {"see", "https://api.github.com/x", "now"}},
+        {"https://a-very-long-host-name.example/x", "https://a-very-long...",
+         {"https://a-very-long...", "x"}},
         // An ordinary sentence wraps at its spaces.
         {"Steam keeps its shortcuts in memory and writes them back when it exits.",
          "Steam keeps its shortcuts in memory",
@@ -835,6 +839,34 @@ TEST_F(AppGuiTest, WrappedLinesBreakOnlyWhereTheyMay) {
         EXPECT_EQ(results[i], cases[i].lines) << i << ": " << cases[i].text;
         for (const std::string& line : results[i]) EXPECT_TRUE(whole_utf8(line)) << i << ": " << line;
     }
+}
+
+// A path (after its label) breaks only right after a slash, never at a space
+// inside a name that fits a line.
+TEST_F(AppGuiTest, PathsBreakOnlyAfterASlash) {
+    struct Case {
+        std::string label, path;
+        std::string width;  // the width given is this text's
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", "/home/player/My Games/Quillmoor.cue", "/home/player/My Games/",
+         {"/home/player/My Games/", "Quillmoor.cue"}},
+        {"Crash report: ", "/tmp/crashes/crash 1.txt", "Crash report: /tmp/",
+         {"Crash report: /tmp/", "crashes/crash 1.txt"}},
+        // A label that leaves the path's first part no room ends its own line.
+        {"Crash report: ", "/averyveryverylongfolder/x", "/averyveryverylongfolder/",
+         {"Crash report:", "/averyveryverylongfolder/", "x"}},
+        // A name wider than a line breaks at its spaces, only then.
+        {"", "/d/a name wider than the line.bin", "a name wider than", {"/d/", "a name wider than", "the line.bin"}},
+        {"", "not found", "not found", {"not found"}},
+    };
+    std::vector<std::vector<std::string>> results(std::size(cases));
+    harness([&] {
+        for (size_t i = 0; i < std::size(cases); ++i)
+            results[i] =
+                wrap_path_lines(cases[i].label, cases[i].path, ImGui::CalcTextSize(cases[i].width.c_str()).x);
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(results[i], cases[i].lines) << i << ": " << cases[i].path;
 }
 
 // The measures are the room the real button and radio button take, and a row

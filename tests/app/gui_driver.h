@@ -72,8 +72,9 @@ inline double contrast_ratio(uint32_t a, uint32_t b) {
 // What the last frame drew as text inside the area, read back from its glyphs,
 // one entry per row from the top: what a player sees once the text is wrapped
 // and clipped. A glyph that a clip rectangle cuts into is left out; a gap
-// between glyphs reads as spaces.
-inline std::vector<std::string> drawn_lines(const ImRect& area) {
+// between glyphs reads as spaces. With a window's name, only what that window
+// drew.
+inline std::vector<std::string> drawn_lines(const ImRect& area, const std::string& only = "") {
     struct Known {
         const ImFontGlyph* glyph;
         float space;  // the advance of a space in its font
@@ -94,6 +95,7 @@ inline std::vector<std::string> drawn_lines(const ImRect& area) {
     const ImDrawData* data = ImGui::GetDrawData();
     for (int l = 0; data && l < data->CmdListsCount; ++l) {
         const ImDrawList* list = data->CmdLists[l];
+        if (!only.empty() && only != list->_OwnerName) continue;
         // Each vertex's clip rectangle, from the command that draws it.
         std::vector<ImVec4> clip(static_cast<size_t>(list->VtxBuffer.Size), ImVec4(0, 0, -1, -1));
         for (const ImDrawCmd& cmd : list->CmdBuffer)

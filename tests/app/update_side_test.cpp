@@ -769,8 +769,19 @@ TEST_F(UpdateSideTest, UpdatesSectionRows) {
     ASSERT_TRUE(click("page", {"Forget"}));
     EXPECT_EQ(app->settings->settings.launcher.updates.skipped, "");
     EXPECT_EQ(test::read_text(dir / "settings.json").find("v0.4.9"), std::string::npos) << "saved";
-    ASSERT_TRUE(click("page", {"Check for updates when the launcher starts"}));
+    const test::IdPath at_start{"Check for updates when the launcher starts", "##box"};
+    ASSERT_TRUE(click("page", at_start));
     EXPECT_EQ(saved_at({"launcher", "updates", "check"}), "false");
+    // Its label takes a click too, as a check box's own does.
+    ImRect box;
+    ASSERT_TRUE(locate("page", at_start, box));
+    mouse_to(box.Max.x + 3 * ImGui::GetFontSize(), box.GetCenter().y);
+    frames(1);
+    mouse_button(true);
+    frames(1);
+    mouse_button(false);
+    frames(2);
+    EXPECT_EQ(saved_at({"launcher", "updates", "check"}), "true");
     ASSERT_TRUE(click("page", {"Release page"}));
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/owner/game/releases/tag/v0.5.0"});
     EXPECT_FALSE(app->prompt_open) << "the section's Release page leaves the prompt alone";

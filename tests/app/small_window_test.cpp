@@ -1,0 +1,273 @@
+// Every page in the smallest window the launcher allows, at scale 1 and 1.5,
+// filled with long texts: nothing is cut by the window or by the region that
+// holds it, and what is cut on purpose with "..." is whole in a tooltip.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/mods_page.h"
+#include "app/window.h"
+#include "data/paths.h"
+#include "gui_driver.h"
+#include "test_util.h"
+
+namespace ferrolin {
+namespace {
+
+using test::gui_item;
+using test::gui_window;
+using test::TempDir;
+
+// What this frame drew past the edge of the window or region that holds it:
+// an item reaching past a region's right edge (the regions of the launcher
+// window never scroll sideways, so it would be cut), a table column whose
+// content is wider than the column, and a letter cut by its clip rectangle.
+std::vector<std::string> cut_off() {
+    std::vector<std::string> found;
+    ImGuiContext& g = *GImGui;
+    for (ImGuiWindow* w : g.Windows) {
+        if (!w->Active || w->Hidden || (w->Flags & (ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_HorizontalScrollbar)))
+            continue;
+        const float over = w->DC.CursorMaxPos.x - w->WorkRect.Max.x;
+        if (over > 0.5f) found.push_back(std::string(w->Name) + ": an item " + std::to_string(over) + " past its edge");
+    }
+    for (int t = 0; t < g.Tables.GetMapSize(); ++t) {
+        const ImGuiTable* table = g.Tables.TryGetMapData(t);
+        if (!table || table->LastFrameActive != g.FrameCount) continue;
+        for (int c = 0; c < table->ColumnsCount; ++c) {
+            const ImGuiTableColumn& column = table->Columns[c];
+            const float over = std::max(column.ContentMaxXFrozen, column.ContentMaxXUnfrozen) - column.ClipRect.Max.x;
+            if (column.IsVisibleX && over > 0.5f)
+                found.push_back(std::string(table->OuterWindow->Name) + ": column " + std::to_string(c) +
+                                " of a table is " + std::to_string(over) + " too narrow");
+        }
+    }
+    // Letters, by their place in the font atlas.
+    std::map<std::pair<float, float>, unsigned> letters;
+    ImFontAtlasBuilder* builder = ImGui::GetIO().Fonts->Builder;
+    for (int b = 0; b < builder->BakedPool.Size; ++b)
+        for (const ImFontGlyph& glyph : builder->BakedPool[b].Glyphs)
+            if (glyph.Visible) letters[{glyph.U0, glyph.V0}] = glyph.Codepoint;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; data && l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        for (const ImDrawCmd& cmd : list->CmdBuffer)
+            for (unsigned k = 0; k + 5 < cmd.ElemCount; k += 6) {
+                const ImDrawVert& a = list->VtxBuffer[list->IdxBuffer[int(cmd.IdxOffset + k)] + cmd.VtxOffset];
+                const ImDrawVert& z = list->VtxBuffer[list->IdxBuffer[int(cmd.IdxOffset + k + 2)] + cmd.VtxOffset];
+                const auto letter = letters.find({a.uv.x, a.uv.y});
+                if (letter == letters.end()) continue;
+                const ImGuiWindow* owner = ImGui::FindWindowByName(list->_OwnerName);
+                if (owner && (owner->Flags & ImGuiWindowFlags_HorizontalScrollbar)) continue;
+                if (a.pos.x < cmd.ClipRect.x - 0.5f || z.pos.x > cmd.ClipRect.z + 0.5f)
+                    found.push_back(std::string(list->_OwnerName) + ": the letter '" +
+                                    std::string(1, char(letter->second)) + "' is cut at x " +
+                                    std::to_string(int(a.pos.x)));
+            }
+    }
+    return found;
+}
+
+// The text of the tooltip shown in the last frame, its lines joined.
+std::string tooltip_text() {
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (w->Active && (w->Flags & ImGuiWindowFlags_Tooltip)) {
+            std::string text;
+            for (const std::string& line : test::drawn_lines(w->Rect(), w->Name)) text += line + " ";
+            return text;
+        }
+    return "(no tooltip)";
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    return all;
+}
+
+class SmallWindowTest : public test::GuiTest {
+protected:
+    // A launcher whose pages hold long texts: a disc in a folder whose name has
+    // spaces, a game with a mod of long names, a run that failed with a crash
+    // report, a failed update check that names its address, and Steam's chooser
+    // with two folders and accounts of long names.
+    App& start_filled() {
+        disc_dir = dir / "My Games/Quillmoor (USA) disc";
+        make_dirs(disc_dir);
+        test::write_text(path_join(disc_dir, "Quillmoor Disc.bin"), "not the disc");
+        test::write_text(path_join(disc_dir, "Quillmoor Disc.cue"), "FILE \"Quillmoor Disc.bin\" BINARY\n");
+        test::write_text(dir / "settings.json",
+                         R"({"schema": 1, "launcher": {"updates": {"skipped": "v0.4.9-with-a-long-tag"}},
+                             "disc": {"path": ")" +
+                             path_join(disc_dir, "Quillmoor Disc.cue") + R"("}})");
+        test::write_text(game / "wqx", "");
+        make_dirs(game / "mods/duel_view");
+        test::write_text(game / "mods/duel_view/mod.json", R"json({"schema": 1, "id": "duel_view",
+          "name": "Duel view: the field, the counters and the cards as a wide screen shows them", "kind": "builtin",
+          "version": "1.0.0-with-a-long-suffix", "description": "Lays the duel out for a wide window.",
+          "options": [
+            {"id": "aspect", "name": "Aspect ratio of the duel field when the window is wide", "type": "enum",
+             "default": "4:3", "values": [{"id": "4:3", "label": "4:3 (as the PS1 drew it, with borders)"},
+                                          {"id": "16:9", "label": "16:9 (most monitors and TVs)"}]},
+            {"id": "corners", "name": "Move the life-point counters to the corners", "type": "bool",
+             "applies": "restart", "default": false},
+            {"id": "zoom", "name": "How far the camera draws back from the field", "type": "float", "min": 0,
+             "max": 2, "step": 0.05, "default": 1},
+            {"id": "peek", "name": "Show the opponent's hand while this is held", "type": "binding",
+             "default": [["Left Ctrl", "Left Shift", "Left Alt", "F6"]]}]})json");
+        AppOptions options;
+        options.game = game / "wqx";
+        options.release_repo = "a-player-with-a-long-name/quillmoor-launcher-builds";
+        options.check_updates = false;
+        App& a = open(Disc, options, false);
+        a.screens.file.settings.input.hotkeys["menu"] = {{"Left Ctrl", "Left Shift", "Left Alt", "F6"}};
+        a.disc_message = "Not found: " + path_join(disc_dir, "Quillmoor Disc (track 2).bin");
+        a.run_message = "The game stopped on a fatal error (status 1).";
+        a.run_lines = {"port: a line of the game's output that is far longer than the log region is wide, as they are"};
+        a.crash_path = path_join(dir / "crashes", "crash-2026-12-13 14.47.33 in the duel field.txt");
+        a.update_check.state = UpdateFailed;
+        a.update_check.error = "curl could not reach https://api.github.com/repos/"
+                               "a-player-with-a-long-name/quillmoor-launcher-builds/releases/latest (exit status 6)";
+        const std::string long_home = dir / "home/a-player-whose-home-folder-has-a-rather-long-name";
+        a.steam.choosing = true;
+        a.steam.installs = {
+            {path_join(long_home, ".local/share/Steam"), "~/.local/share/Steam",
+             {{"12345", "The player who named this account long ago", false},
+              {"39734494", "The player who named this account long ago", true}}},
+            {path_join(long_home, ".var/app/com.valvesoftware.Steam/.local/share/Steam"), "Flatpak",
+             {{"777", "", false}}},
+        };
+        a.steam.install_index = 0;
+        a.steam.account_index = 1;
+        return a;
+    }
+
+    TempDir game;
+    std::string disc_dir;
+};
+
+TEST_F(SmallWindowTest, EveryPageIsWholeInTheSmallestWindows) {
+    App& a = start_filled();
+    struct Size {
+        float scale;
+        int w, h;
+    } sizes[] = {{1.0f, 640, 420}, {1.5f, 960, 630}};
+    for (const Size& size : sizes) {
+        SDL_SetWindowSize(window, size.w, size.h);
+        apply_gui_style(size.scale);
+        for (int32_t page = 0; page < 8; ++page) {
+            // The Controls page's three tabs, the others once.
+            for (const char* tab : page == Controls ? std::vector<const char*>{"keyboard", "gamepad", "hotkeys"}
+                                                    : std::vector<const char*>{""}) {
+                SCOPED_TRACE(std::string(page_name(page)) + " " + tab + " at scale " + std::to_string(size.scale));
+                a.page = page;
+                a.screens.controls_tab_request = tab;
+                if (page == Mods) select_mod_page(a.screens, "duel_view");
+                frames(3);
+                // The page list, too short for every entry, shows this page's.
+                const ImGuiWindow* list = gui_window("nav");
+                std::string entries;
+                for (const std::string& line : test::drawn_lines(list->InnerClipRect, list->Name))
+                    entries += "[" + line.substr(line.find_first_not_of(' ')) + "]";
+                EXPECT_NE(entries.find(std::string("[") + page_name(page) + "]"), std::string::npos) << entries;
+                // Down the page to its end, a screenful at a time.
+                ImGuiWindow* holder = gui_window(page == Mods ? "mod" : "page");
+                ASSERT_NE(holder, nullptr);
+                for (float y = 0.0f;; y += holder->InnerClipRect.GetHeight() / 2) {
+                    ImGui::SetScrollY(holder, y);
+                    frames(2);
+                    const std::vector<std::string> cut = cut_off();
+                    EXPECT_TRUE(cut.empty()) << "scrolled to " << y << ":\n" << joined(cut);
+                    if (y >= holder->ScrollMax.y) break;
+                }
+                ImGui::SetScrollY(holder, 0.0f);
+            }
+        }
+    }
+}
+
+// What is cut with "..." to fit the smallest window is whole in its tooltip,
+// which the keyboard's and gamepad's cursor shows too.
+TEST_F(SmallWindowTest, WhatIsCutIsWholeInItsTooltip) {
+    App& a = start_filled();
+    SDL_SetWindowSize(window, 640, 420);
+    apply_gui_style(1.0f);
+    select_mod_page(a.screens, "duel_view");
+    const std::string long_home = dir / "home/a-player-whose-home-folder-has-a-rather-long-name";
+    struct Case {
+        int32_t page;
+        const char* tab;
+        const char* in;
+        test::IdPath item;
+        std::string whole;
+    } cases[] = {
+        {Controls, "hotkeys", "page", {"controls", "Hotkeys", "hotkeys", "menu", "0", "x"},
+         "Left Ctrl + Left Shift + Left Alt + F6"},
+        {Mods, "", "page", {"##mod"}, "Duel view: the field, the counters and the cards as a wide screen shows them"},
+        {Mods, "", "mod", {"aspect", "##v"}, "4:3 (as the PS1 drew it, with borders)"},
+        {System, "", "page", {"##steam_dir"}, "~/.local/share/Steam: " + path_join(long_home, ".local/share/Steam")},
+        {System, "", "page", {"##steam_account"}, "The player who named this account long ago (39734494)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.whole);
+        a.page = c.page;
+        a.screens.controls_tab_request = c.tab;
+        frames(3);
+        ImRect rect;
+        ASSERT_TRUE(locate_in_sight(c.in, c.item, rect));
+        frames(1);
+        std::string shown;
+        for (const std::string& line : test::drawn_lines(rect)) shown += line;
+        EXPECT_EQ(shown.find(c.whole), std::string::npos) << "meant to be cut: " << shown;
+        // A chip is the button left of its remove button.
+        if (c.item.back().text == "x") rect.TranslateX(-rect.GetWidth() - 4.0f);
+        mouse_to(rect.GetCenter().x, rect.GetCenter().y);
+        frames(3);
+        EXPECT_TRUE(test::holds_wrapped(tooltip_text(), c.whole)) << tooltip_text();
+        mouse_to(1, 1);
+        frames(2);
+    }
+}
+
+// A path wraps as one, after a slash only, in the smallest window: the disc's
+// folder has spaces in its names.
+TEST_F(SmallWindowTest, PathsWrapAfterASlashOnly) {
+    App& a = start_filled();
+    const std::string disc = path_join(disc_dir, "Quillmoor Disc.cue");
+    for (const float scale : {1.0f, 1.5f}) {
+        SDL_SetWindowSize(window, scale == 1.0f ? 640 : 960, scale == 1.0f ? 420 : 630);
+        apply_gui_style(scale);
+        for (int32_t page : {Play, Disc}) {
+            SCOPED_TRACE(std::string(page_name(page)) + " at scale " + std::to_string(scale));
+            a.page = page;
+            frames(3);
+            std::vector<std::string> rows;
+            for (const std::string& line : test::drawn_lines(gui_window("page")->InnerClipRect)) {
+                if (line.rfind("Disc ", 0) == 0)
+                    rows.push_back(line.substr(line.find_first_not_of(' ', 4)));
+                else if (!rows.empty() && line.find("Status") == 0)
+                    break;
+                else if (!rows.empty())
+                    rows.push_back(line.substr(line.find_first_not_of(' ')));
+            }
+            ASSERT_GE(rows.size(), 2u) << "the path was meant to wrap";
+            std::string joined_rows;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                joined_rows += rows[i];
+                if (i + 1 < rows.size()) {
+                    EXPECT_EQ(rows[i].back(), '/') << rows[i];
+                }
+            }
+            EXPECT_EQ(joined_rows, disc);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
