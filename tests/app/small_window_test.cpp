@@ -192,6 +192,43 @@ TEST_F(SmallWindowTest, EveryPageIsWholeInTheSmallestWindows) {
     }
 }
 
+// Down every page and back up in the smallest windows, by the keyboard alone:
+// each item the cursor reaches is in sight, not under the page's edge.
+TEST_F(SmallWindowTest, EveryItemTheCursorReachesIsInSight) {
+    App& a = start_filled();
+    struct Size {
+        float scale;
+        int w, h;
+    } sizes[] = {{1.0f, 640, 420}, {1.5f, 960, 630}};
+    for (const Size& size : sizes) {
+        SDL_SetWindowSize(window, size.w, size.h);
+        apply_gui_style(size.scale);
+        for (int32_t page = 0; page < 8; ++page) {
+            SCOPED_TRACE(std::string(page_name(page)) + " at scale " + std::to_string(size.scale));
+            a.page = page;
+            if (page == Mods) select_mod_page(a.screens, "duel_view");
+            frames(3);
+            press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
+            for (const SDL_Keycode way : {SDLK_DOWN, SDLK_UP}) {
+                const SDL_Scancode code = way == SDLK_DOWN ? SDL_SCANCODE_DOWN : SDL_SCANCODE_UP;
+                ImGuiID last = 0;
+                for (int i = 0; i < 60 && GImGui->NavId != last; ++i) {
+                    last = GImGui->NavId;
+                    press_key(way, code);
+                    ImGuiWindow* holder = GImGui->NavWindow;
+                    ASSERT_NE(holder, nullptr);
+                    const ImRect item = ImGui::WindowRectRelToAbs(holder, holder->NavRectRel[0]);
+                    EXPECT_TRUE(item.Min.y >= holder->InnerClipRect.Min.y - 0.5f &&
+                                item.Max.y <= holder->InnerClipRect.Max.y + 0.5f)
+                        << "press " << i + 1 << (way == SDLK_DOWN ? " down" : " up") << ": the item at "
+                        << item.Min.y << ".." << item.Max.y << " is outside " << holder->InnerClipRect.Min.y << ".."
+                        << holder->InnerClipRect.Max.y << " of " << holder->Name;
+                }
+            }
+        }
+    }
+}
+
 // What is cut with "..." to fit the smallest window is whole in its tooltip,
 // which the keyboard's and gamepad's cursor shows too.
 TEST_F(SmallWindowTest, WhatIsCutIsWholeInItsTooltip) {
