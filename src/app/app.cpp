@@ -356,7 +356,8 @@ void App::show_what_follows() {
         return;
     const float below = holder->ScrollMax.y - holder->Scroll.y;
     const ImRect item = ImGui::WindowRectRelToAbs(holder, holder->NavRectRel[ImGuiNavLayer_Main]);
-    if (below > 0.0f && item.Min.y - below >= holder->InnerClipRect.Min.y) ImGui::SetScrollY(holder, holder->ScrollMax.y);
+    if (below > 0.0f && item.Min.y - below >= holder->InnerClipRect.Min.y)
+        ImGui::SetScrollY(holder, holder->ScrollMax.y);
 }
 
 // Called inside the "page" child after its body.

@@ -84,7 +84,8 @@ void SteamPanel::draw(float column) {
             ImGui::SetNextItemWidth(width);
             list_as_wide_as_the_box(width);
             const bool open = ImGui::BeginCombo("##steam_dir", preview.c_str());
-            if (!open && chosen) whole_in_tooltip(preview, installs[install_index].label + ": " + installs[install_index].dir);
+            if (!open && chosen)
+                whole_in_tooltip(preview, installs[install_index].label + ": " + installs[install_index].dir);
             if (open) {
                 for (size_t i = 0; i < installs.size(); ++i) {
                     const std::string label = installs[i].label + ": ";

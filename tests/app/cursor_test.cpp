@@ -216,13 +216,15 @@ TEST_F(CursorTest, TheLastItemOfAPageBringsItsHelpIntoView) {
         for (int i = 0; i < 20 && on() != curvature; ++i) {
             step(pad_alone, move_down);
             const ImRect item = ImGui::WindowRectRelToAbs(GImGui->NavWindow, GImGui->NavWindow->NavRectRel[0]);
-            EXPECT_TRUE(GImGui->NavWindow->InnerClipRect.Contains(item)) << "press " << i + 2 << " left the cursor out of sight";
+            EXPECT_TRUE(GImGui->NavWindow->InnerClipRect.Contains(item))
+                << "press " << i + 2 << " left the cursor out of sight";
         }
         ASSERT_EQ(on(), curvature);
         frames(2);
         const std::vector<std::string> seen = test::drawn_lines(page->InnerClipRect);
         ASSERT_FALSE(seen.empty());
-        EXPECT_NE(seen.back().find("Softer than the others."), std::string::npos) << "the help's last line: " << seen.back();
+        EXPECT_NE(seen.back().find("Softer than the others."), std::string::npos)
+            << "the help's last line: " << seen.back();
         app.reset();
         pad.reset();
     }

@@ -559,7 +559,8 @@ TEST_F(PagesTest, ModChoicesAreShownWhole) {
 // name wraps beside a bool's check box and its Default button, and a long
 // choice is cut in its box. The keyboard reaches every control in sight.
 TEST_F(PagesTest, StackedOptionsStayInsideTheWindow) {
-    write_mod(game / "mods", "duel_view", R"json({"schema": 1, "id": "duel_view", "name": "Duel view", "kind": "builtin",
+    write_mod(game / "mods", "duel_view",
+              R"json({"schema": 1, "id": "duel_view", "name": "Duel view", "kind": "builtin",
       "options": [
         {"id": "aspect", "name": "Aspect ratio of the duel field when the window is wide", "type": "enum",
          "default": "4:3", "values": [{"id": "4:3", "label": "4:3 (as the PS1 drew it, with borders)"},
