@@ -289,12 +289,12 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
     }
     ImGui::AlignTextToFramePadding();
     const std::vector<std::string> lines = wrap_lines(option.name, std::max(name_room, 1.0f));
-    std::string shown;
-    for (size_t i = 0; i < lines.size(); ++i) shown += (i ? "\n" : "") + lines[i];
-    ImGui::TextUnformatted(shown.c_str());
+    draw_lines(lines);
     if (ImGui::IsItemHovered()) {
         // A word too long for the room was cut: the tooltip has it whole.
-        const bool cut = shown.find("...") != std::string::npos && option.name.find("...") == std::string::npos;
+        const bool cut = option.name.find("...") == std::string::npos &&
+                         std::any_of(lines.begin(), lines.end(),
+                                     [](const std::string& line) { return line.find("...") != std::string::npos; });
         const std::string tip = cut ? option.name + (option.description.empty() ? "" : "\n" + option.description)
                                     : option.description;
         if (!tip.empty()) ImGui::SetTooltip("%s", tip.c_str());

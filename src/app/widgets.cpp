@@ -196,8 +196,6 @@ std::vector<std::string> wrap_path_lines(const std::string& label, const std::st
     return lines;
 }
 
-namespace {
-
 void draw_lines(const std::vector<std::string>& lines, const ImVec4* color) {
     std::string shown;
     for (size_t i = 0; i < lines.size(); ++i) shown += (i ? "\n" : "") + lines[i];
@@ -209,8 +207,6 @@ void draw_lines(const std::vector<std::string>& lines, const ImVec4* color) {
     ImGui::PopTextWrapPos();
     if (color) ImGui::PopStyleColor();
 }
-
-}  // namespace
 
 void wrapped_path(const std::string& label, const std::string& path, const ImVec4* color) {
     draw_lines(wrap_path_lines(label, path, ImGui::GetContentRegionAvail().x), color);

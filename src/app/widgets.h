@@ -29,6 +29,8 @@ std::vector<std::string> wrap_lines(const std::string& text, float width);
 // width given), in the colour (the text colour when none); each line starts
 // where the first did.
 void wrapped_text(const std::string& text, const ImVec4* color = nullptr, float width = 0.0f);
+// Lines already wrapped, as one block, in the colour (the text colour when none).
+void draw_lines(const std::vector<std::string>& lines, const ImVec4* color = nullptr);
 void wrapped_text_disabled(const std::string& text, float width = 0.0f);
 // A label and a path as one text: the path breaks only right after a "/" or
 // "\", never at a space inside a name, unless a name is wider than a line.

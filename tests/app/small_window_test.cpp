@@ -91,6 +91,13 @@ std::string joined(const std::vector<std::string>& lines) {
     return all;
 }
 
+// The smallest window the launcher allows, at scale 1 and at scale 1.5.
+struct Smallest {
+    float scale;
+    int w, h;
+};
+const Smallest kSmallest[] = {{1.0f, 640, 420}, {1.5f, 960, 630}};
+
 class SmallWindowTest : public test::GuiTest {
 protected:
     // A launcher whose pages hold long texts: a disc in a folder whose name has
@@ -148,19 +155,19 @@ protected:
         return a;
     }
 
+    void use(const Smallest& size) {
+        SDL_SetWindowSize(window, size.w, size.h);
+        apply_gui_style(size.scale);
+    }
+
     TempDir game;
     std::string disc_dir;
 };
 
 TEST_F(SmallWindowTest, EveryPageIsWholeInTheSmallestWindows) {
     App& a = start_filled();
-    struct Size {
-        float scale;
-        int w, h;
-    } sizes[] = {{1.0f, 640, 420}, {1.5f, 960, 630}};
-    for (const Size& size : sizes) {
-        SDL_SetWindowSize(window, size.w, size.h);
-        apply_gui_style(size.scale);
+    for (const Smallest& size : kSmallest) {
+        use(size);
         for (int32_t page = 0; page < 8; ++page) {
             // The Controls page's three tabs, the others once.
             for (const char* tab : page == Controls ? std::vector<const char*>{"keyboard", "gamepad", "hotkeys"}
@@ -196,13 +203,8 @@ TEST_F(SmallWindowTest, EveryPageIsWholeInTheSmallestWindows) {
 // each item the cursor reaches is in sight, not under the page's edge.
 TEST_F(SmallWindowTest, EveryItemTheCursorReachesIsInSight) {
     App& a = start_filled();
-    struct Size {
-        float scale;
-        int w, h;
-    } sizes[] = {{1.0f, 640, 420}, {1.5f, 960, 630}};
-    for (const Size& size : sizes) {
-        SDL_SetWindowSize(window, size.w, size.h);
-        apply_gui_style(size.scale);
+    for (const Smallest& size : kSmallest) {
+        use(size);
         for (int32_t page = 0; page < 8; ++page) {
             SCOPED_TRACE(std::string(page_name(page)) + " at scale " + std::to_string(size.scale));
             a.page = page;
@@ -229,12 +231,10 @@ TEST_F(SmallWindowTest, EveryItemTheCursorReachesIsInSight) {
     }
 }
 
-// What is cut with "..." to fit the smallest window is whole in its tooltip,
-// which the keyboard's and gamepad's cursor shows too.
+// What is cut with "..." to fit the smallest window is whole in its tooltip.
 TEST_F(SmallWindowTest, WhatIsCutIsWholeInItsTooltip) {
     App& a = start_filled();
-    SDL_SetWindowSize(window, 640, 420);
-    apply_gui_style(1.0f);
+    use(kSmallest[0]);
     select_mod_page(a.screens, "duel_view");
     const std::string long_home = dir / "home/a-player-whose-home-folder-has-a-rather-long-name";
     struct Case {
@@ -277,11 +277,10 @@ TEST_F(SmallWindowTest, WhatIsCutIsWholeInItsTooltip) {
 TEST_F(SmallWindowTest, PathsWrapAfterASlashOnly) {
     App& a = start_filled();
     const std::string disc = path_join(disc_dir, "Quillmoor Disc.cue");
-    for (const float scale : {1.0f, 1.5f}) {
-        SDL_SetWindowSize(window, scale == 1.0f ? 640 : 960, scale == 1.0f ? 420 : 630);
-        apply_gui_style(scale);
+    for (const Smallest& size : kSmallest) {
+        use(size);
         for (int32_t page : {Play, Disc}) {
-            SCOPED_TRACE(std::string(page_name(page)) + " at scale " + std::to_string(scale));
+            SCOPED_TRACE(std::string(page_name(page)) + " at scale " + std::to_string(size.scale));
             a.page = page;
             frames(3);
             std::vector<std::string> rows;
