@@ -106,9 +106,10 @@ TEST(DiscRecord, MatchesDigestAndSize) {
     EXPECT_EQ(file_size(dir / "missing"), -1);
 }
 
-// A file of that many zero bytes that takes no room, big enough that a check
-// of it is still reading when the test acts.
-bool make_big_file(const std::string& path, long long size = 512LL * 1024 * 1024) {
+// A file of that many zero bytes that takes no room, so big that a check of
+// it is still reading when the test acts, however long the test is kept
+// from running.
+bool make_big_file(const std::string& path, long long size = 64LL * 1024 * 1024 * 1024) {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return false;
     const bool ok = ftruncate(fileno(f), size) == 0;
@@ -219,7 +220,7 @@ TEST(DiscCheckTest, CancelWinsAndRestartJoins) {
     EXPECT_EQ(wait_for(check), 4);
     EXPECT_EQ(check.sha1_text(), "");
     EXPECT_EQ(check.error_text(), "");
-    EXPECT_LT(check.bytes_done.load(), 512ULL * 1024 * 1024);
+    EXPECT_LT(check.bytes_done.load(), 64ULL * 1024 * 1024 * 1024);
 
     // Starting again while one runs shows only the second's outcome, any number of times.
     for (int i = 0; i < 5; ++i) {

@@ -529,18 +529,24 @@ TEST(GameProcess, EndlessOutputKeepsMemoryBounded) {
         std::string error;
         ASSERT_TRUE(g.start({game}, "", &error, false, dir / "run.log")) << error;
         Uint64 logged = 0;
-        for (int i = 0; i < 30; ++i) {
-            ASSERT_EQ(g.poll(), 1);
+        int polls = 0;
+        // Polls until the game has written what the checks below need; a game
+        // not yet scheduled has written nothing.
+        const bool enough = test::wait_until([&] {
+            EXPECT_EQ(g.poll(), 1) << "poll " << polls;
             // The log holds what was read, but for the part of a read still
             // in its buffer.
             SDL_PathInfo now;
-            ASSERT_TRUE(SDL_GetPathInfo((dir / "run.log").c_str(), &now));
-            EXPECT_LE(now.size - logged, GameProcess::kDrainLimit + 65536) << "poll " << i << " read on";
+            EXPECT_TRUE(SDL_GetPathInfo((dir / "run.log").c_str(), &now));
+            EXPECT_LE(now.size - logged, GameProcess::kDrainLimit + 65536) << "poll " << polls << " read on";
             logged = now.size;
             EXPECT_LE(g.lines.size(), GameProcess::kKeptLines);
             EXPECT_LE(g.pending.size(), GameProcess::kLineLimit);
-            SDL_Delay(5);
-        }
+            ++polls;
+            if (c.lines_end) return g.lines.size() == GameProcess::kKeptLines && logged > 200u * 13u;
+            return g.pending.size() == GameProcess::kLineLimit && logged > GameProcess::kLineLimit;
+        });
+        ASSERT_TRUE(enough) << "logged " << logged << " after " << polls << " polls";
         ASSERT_TRUE(SDL_KillProcess(g.process, true));
         ASSERT_TRUE(run_to_end(g));
         EXPECT_EQ(g.exit_code, -9);

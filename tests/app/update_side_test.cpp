@@ -616,9 +616,13 @@ TEST_F(UpdateSideTest, FailuresLeaveTheLauncherAsItWas) {
 TEST_F(UpdateSideTest, OnlyAnHttpsAddressIsDownloaded) {
     const std::string config = files / "curl.config";
     test::write_text(config, "url = \"" + server.url("/package") + "\"\n");
+    // "https://" inside an address is not its start: this one too is an option.
+    ASSERT_TRUE(make_dirs(files / "https:"));
+    test::write_text(files / "https:/curl.config", test::read_text(config));
     const std::string digest = "\"sha256:" + test::sha256_of(package) + "\"";
     const int64_t size = static_cast<int64_t>(package.size());
-    for (const std::string& address : {"-K" + config, server.url("/package"), std::string("ftp://downloads.test/p")}) {
+    for (const std::string& address : {"-K" + config, "-K" + files / "https://curl.config", server.url("/package"),
+                                       std::string("ftp://downloads.test/p")}) {
         SCOPED_TRACE(address);
         publish("0.5.0", digest, size, address);
         launch();
