@@ -316,6 +316,48 @@ TEST(Files, WriteAtomicNeverWritesThroughAStaleTemporaryName) {
     }
 }
 
+// A name that cannot be removed (its folder is read-only) is refused, not
+// opened: what stands there, or what it shares its bytes with, may be
+// another file, and a write probe must not find a read-only folder writable.
+TEST(Files, CreateFreshFileRefusesANameItCannotRemove) {
+    const struct {
+        const char* what;
+        std::function<int(const std::string& other, const std::string& name)> leave;
+    } cases[] = {
+        {"a file", [](auto&, auto& name) {
+             test::write_text(name, "left over");
+             return chmod(name.c_str(), 0666);
+         }},
+        {"a link to the player's notes", [](auto& other, auto& name) { return symlink(other.c_str(), name.c_str()); }},
+        {"a hard link to them", [](auto& other, auto& name) { return link(other.c_str(), name.c_str()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_TRUE(make_dirs(dir / "Documents") && make_dirs(dir / "locked"));
+        const std::string other = dir / "Documents/notes.txt";
+        test::write_text(other, "my notes");
+        ASSERT_EQ(chmod(other.c_str(), 0666), 0);
+        const std::string name = dir / "locked/leftover";
+        ASSERT_EQ(c.leave(other, name), 0);
+        ASSERT_EQ(chmod((dir / "locked").c_str(), 0555), 0);
+        const auto before = test::tree_snapshot(dir.path());
+        const std::string report = test::unprivileged_child_report([&]() -> std::string {
+            errno = 0;
+            const int fd = create_fresh_file(name, 0600);
+            if (fd < 0) return errno != 0 ? "" : "no reason given";
+            // As a caller would: the write shows where the file led.
+            write_all(fd, "new", 3);
+            close(fd);
+            return "opened what stood there";
+        });
+        EXPECT_EQ(report, "");
+        EXPECT_EQ(test::tree_snapshot(dir.path()), before);
+        EXPECT_EQ(test::read_text(other), "my notes");
+    }
+}
+
 // A FIFO or a device where the file should be is not the launcher's to
 // replace, whether it stands at the name or a link names it.
 TEST(Files, WriteAtomicLeavesSpecialFilesAlone) {
@@ -367,6 +409,45 @@ TEST(Files, ReplaceAtomicReplacesALinkItself) {
     EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
 }
 
+// A shell that waits on its input, started with arguments that fill its
+// /proc/<pid>/cmdline past a MiB: a regular file whose size reads 0, whatever
+// it gives. Ended when the object goes.
+class LongCommandLine {
+public:
+    LongCommandLine() {
+        std::vector<std::string> args = {"/bin/sh", "-c", "read line", "sh"};
+        // One argument may hold at most 128 KiB.
+        for (char c = 'a'; c < 'k'; ++c) args.push_back(std::string(120000, c));
+        std::vector<const char*> argv;
+        for (const std::string& a : args) {
+            argv.push_back(a.c_str());
+            expected_ += a;
+            expected_ += '\0';
+        }
+        argv.push_back(nullptr);
+        process_ = SDL_CreateProcess(argv.data(), true);
+        if (!process_) return;
+        const auto pid = SDL_GetNumberProperty(SDL_GetProcessProperties(process_), SDL_PROP_PROCESS_PID_NUMBER, 0);
+        path_ = "/proc/" + std::to_string(pid) + "/cmdline";
+    }
+    ~LongCommandLine() {
+        if (!process_) return;
+        SDL_KillProcess(process_, true);
+        SDL_WaitProcess(process_, true, nullptr);
+        SDL_DestroyProcess(process_);
+    }
+    LongCommandLine(const LongCommandLine&) = delete;
+    LongCommandLine& operator=(const LongCommandLine&) = delete;
+    bool ok() const { return process_ != nullptr; }
+    const std::string& path() const { return path_; }
+    const std::string& expected() const { return expected_; }
+
+private:
+    SDL_Process* process_ = nullptr;
+    std::string path_;
+    std::string expected_;
+};
+
 TEST(Files, ReadRegularFile) {
     TempDir dir;
     constexpr uint64_t kMiB = 1 << 20;
@@ -382,6 +463,15 @@ TEST(Files, ReadRegularFile) {
     close(big);
     const std::string fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // Gives more than its size says: the limit holds while it is read.
+    LongCommandLine shell;
+    ASSERT_TRUE(shell.ok()) << SDL_GetError();
+    ASSERT_TRUE(test::wait_until([&] { return test::read_text(shell.path()) == shell.expected(); }));
+    ASSERT_GT(shell.expected().size(), kMiB);
+    struct stat proc_info;
+    ASSERT_EQ(stat(shell.path().c_str(), &proc_info), 0);
+    ASSERT_TRUE(S_ISREG(proc_info.st_mode));
+    ASSERT_LT(uint64_t(proc_info.st_size), kMiB);
     struct Case {
         std::string path;
         uint64_t most;
@@ -398,6 +488,8 @@ TEST(Files, ReadRegularFile) {
         {"/dev/zero", kMiB, "", "not a regular file"},
         {fifo, kMiB, "", "not a regular file"},
         {dir / "missing", kMiB, "", std::strerror(ENOENT)},
+        {shell.path(), kMiB, "", "larger than 1 MiB"},
+        {shell.path(), 16 * kMiB, shell.expected(), ""},
     };
     for (const Case& c : cases) {
         std::string text = "before", error = "untouched";

@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 #include "data/paths.h"
 #include "test_util.h"
 
@@ -169,6 +172,48 @@ TEST(SteamProcess, AnotherUsersProcessDoesNotCount) {
     ASSERT_TRUE(test::wait_until([&] { return child.comm() == name || child.state() == 'Z'; }));
     ASSERT_EQ(child.comm(), name) << "the child could not become nobody";
     EXPECT_FALSE(process_running(name));
+}
+
+// A zombie or another user's process of that name met first in the walk over
+// /proc does not hide a live one of ours met later. /proc lists processes by
+// id, so the one started first is usually the one met first.
+TEST(SteamProcess, ALiveProcessOfOursCountsWhateverCameBefore) {
+    struct Start {
+        ForkedChild::Then then;
+        bool as_nobody;
+        char state;  // once it has taken the name
+    };
+    const struct {
+        const char* what;
+        std::vector<Start> started;  // in this order
+        bool counts;
+    } cases[] = {
+        {"zfirst-", {{ForkedChild::Then::Exits, false, 'Z'}, {ForkedChild::Then::Waits, false, 'S'}}, true},
+        {"ofirst-", {{ForkedChild::Then::Waits, true, 'S'}, {ForkedChild::Then::Waits, false, 'S'}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool needs_root = false;
+        for (const Start& s : c.started) needs_root = needs_root || s.as_nobody;
+        // Only root can start a process of another user.
+        if (needs_root && geteuid() != 0) continue;
+        // Made up and unique, at most 15 bytes: a real Steam may run here.
+        const std::string name = c.what + std::to_string(getpid());
+        std::vector<std::unique_ptr<ForkedChild>> children;
+        for (const Start& s : c.started) {
+            children.push_back(std::make_unique<ForkedChild>(name, s.then, s.as_nobody));
+            const ForkedChild& child = *children.back();
+            ASSERT_GT(child.pid(), 0);
+            // Each one is in place before the next starts. One that could not
+            // become nobody has ended without taking the name.
+            ASSERT_TRUE(test::wait_until([&] {
+                return (child.comm() == name && child.state() == s.state) || (s.as_nobody && child.state() == 'Z');
+            }));
+            ASSERT_EQ(child.comm(), name) << "the child could not become nobody";
+            ASSERT_EQ(child.state(), s.state);
+        }
+        EXPECT_EQ(process_running(name), c.counts);
+    }
 }
 
 TEST(SteamProcess, NoRegistryHere) { EXPECT_EQ(read_registry_string("Software\\Valve\\Steam", "SteamPath"), ""); }
