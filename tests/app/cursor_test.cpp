@@ -244,20 +244,57 @@ TEST_F(CursorTest, APageWithoutAnItemKeepsTheCursorOnItsEntry) {
 }
 
 // At start the cursor rests on the start page: the first arrow or d-pad
-// press shows it on that page's first item, not on the page list's frame.
+// press, or the first Enter, Space or South, shows it on that page's first
+// item, not on the page list's frame, and presses nothing.
 TEST_F(CursorTest, TheFirstPressAtStartShowsTheStartPagesFirstItem) {
-    for (const bool pad_alone : {false, true}) {
-        SCOPED_TRACE(pad_alone ? "gamepad alone" : "keyboard alone");
+    struct Case {
+        const char* name;
+        bool pad_alone;
+        Move move;
+        bool space;
+    } cases[] = {{"Down", false, move_down, false},  {"Enter", false, move_enter, false},
+                 {"Space", false, move_enter, true}, {"d-pad down", true, move_down, false},
+                 {"South", true, move_enter, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         SDL_SetWindowSize(window, 1280, 900);
         App& a = start_in(dir);
-        if (pad_alone) attach_pad();
+        if (c.pad_alone) attach_pad();
         frames(2);
         ASSERT_EQ(a.page, Disc);
         EXPECT_FALSE(GImGui->NavCursorVisible) << "shown before any key";
-        step(pad_alone, move_down);
+        if (c.space) {
+            press_key(SDLK_SPACE, SDL_SCANCODE_SPACE);
+        } else {
+            step(c.pad_alone, c.move);
+        }
         EXPECT_TRUE(cursor_on_page());
         EXPECT_EQ(on(), gui_item("page", {"Choose a file..."}));
+        EXPECT_FALSE(a.dialog->dialog_open) << "the first press chose a file";
         pad.reset();
+    }
+}
+
+// A held chord turns one page: the key's repeats, which the system sends
+// while it is held, are not presses.
+TEST_F(CursorTest, AHeldPageKeyTurnsOnePage) {
+    for (const bool next : {true, false}) {
+        SCOPED_TRACE(next ? "Ctrl+PageDown" : "Ctrl+PageUp");
+        App& a = open(System);
+        key_enter_page();
+        const SDL_Keycode k = next ? SDLK_PAGEDOWN : SDLK_PAGEUP;
+        const SDL_Scancode sc = next ? SDL_SCANCODE_PAGEDOWN : SDL_SCANCODE_PAGEUP;
+        key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, true, SDL_KMOD_LCTRL);
+        key(k, sc, true, SDL_KMOD_LCTRL);
+        frames(1);
+        for (int i = 0; i < 6; ++i) {
+            key(k, sc, true, SDL_KMOD_LCTRL, true);
+            frames(1);
+        }
+        key(k, sc, false, SDL_KMOD_LCTRL);
+        key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, false);
+        drain();
+        EXPECT_EQ(a.page, next ? Play : Mods);
     }
 }
 

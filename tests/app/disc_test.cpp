@@ -556,6 +556,29 @@ TEST_F(DiscPageTest, CheckingShowsProgressAndCancels) {
     EXPECT_TRUE(shows("Check cancelled."));
 }
 
+// Cancel, pressed by Enter or South, goes away with the check: the cursor
+// moves on to the page's first item and stays shown there.
+TEST_F(DiscPageTest, CancelByTheCursorLeavesItOnTheFirstItem) {
+    TempDir discs;
+    const std::string big = discs / "big.bin";
+    ASSERT_TRUE(make_big_file(big));
+    for (const bool pad_alone : {false, true}) {
+        SCOPED_TRACE(pad_alone ? "gamepad alone" : "keyboard alone");
+        App& a = start(dir);
+        if (pad_alone) attach_pad();
+        a.choose_disc(big);
+        frames(2);
+        ASSERT_TRUE(step_to(pad_alone, test::gui_item("page", {"Cancel"}), move_down));
+        step(pad_alone, move_enter);
+        settle();
+        frames(2);
+        EXPECT_EQ(a.disc_check.state, 4);
+        EXPECT_TRUE(cursor_on_page());
+        EXPECT_EQ(GImGui->NavId, test::gui_item("page", {"Choose a file..."}));
+        pad.reset();
+    }
+}
+
 // Cancelling and choosing again, or choosing while a check runs, never leaves
 // a check thread behind, and only the last choice's outcome shows.
 TEST_F(DiscPageTest, ChoosingAgainReplacesTheRunningCheck) {

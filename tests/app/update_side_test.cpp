@@ -848,6 +848,36 @@ TEST_F(UpdateSideTest, TheCursorStaysShownAsThePromptAndForgetGo) {
     }
 }
 
+// Forget pressed while a check runs: of the section's buttons only Release
+// page can be pressed, and the cursor goes there, not onto a disabled one.
+TEST_F(UpdateSideTest, ForgetWhileACheckRunsLeavesTheCursorOnAButtonThatWorks) {
+    const std::string pid = files / "pid";
+    SdlEnv slow("WQX_LAUNCHER_FAKE_CURL", test::write_script(files / "slow-curl", "echo $$ > '" + pid +
+                                                                                        "'\nexec sleep 600\n"));
+    AppOptions o = options();
+    o.check_updates = false;
+    for (const bool pad_alone : {false, true}) {
+        SCOPED_TRACE(pad_alone ? "gamepad alone" : "keyboard alone");
+        test::write_text(dir / "settings.json",
+                         "{\"schema\": 1, \"launcher\": {\"updates\": {\"skipped\": \"v0.4.9\"}}}");
+        SDL_RemovePath(pid.c_str());
+        start_in(dir, o);
+        if (pad_alone) attach_pad();
+        app->page = System;
+        frames(3);
+        ASSERT_TRUE(click("page", {"Check now"}));
+        ASSERT_EQ(app->update_check.state, UpdateChecking);
+        ASSERT_TRUE(step_to(pad_alone, test::gui_item("page", {"Forget"}), move_up, 20));
+        step(pad_alone, move_enter);
+        ASSERT_EQ(app->settings->settings.launcher.updates.skipped, "");
+        ASSERT_EQ(app->update_check.state, UpdateChecking);
+        EXPECT_EQ(GImGui->NavId, test::gui_item("page", {"Release page"}));
+        EXPECT_TRUE(GImGui->NavCursorVisible && GImGui->NavIdIsAlive);
+        app.reset();
+        pad.reset();
+    }
+}
+
 TEST_F(UpdateSideTest, UpdatesSectionWhileCheckingAndWithABlocker) {
     publish_package();
     SdlEnv no_image("APPIMAGE", std::nullopt);

@@ -72,13 +72,14 @@ protected:
     void frames(int n = 2) {
         for (int i = 0; i < n; ++i) app->frame();
     }
-    void key(SDL_Keycode k, SDL_Scancode s, bool down, SDL_Keymod mod = SDL_KMOD_NONE) {
+    void key(SDL_Keycode k, SDL_Scancode s, bool down, SDL_Keymod mod = SDL_KMOD_NONE, bool repeat = false) {
         SDL_Event e{};
         e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
         e.key.key = k;
         e.key.scancode = s;
         e.key.down = down;
         e.key.mod = mod;
+        e.key.repeat = repeat;
         e.key.windowID = SDL_GetWindowID(window);
         app->handle_event(e);
     }
