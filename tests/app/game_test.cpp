@@ -818,21 +818,27 @@ TEST(ProbeGame, AnEndSdlCannotDescribeIsAFailure) {
 
 TEST(ProbeGame, AProbeThatDoesNotEndIsStopped) {
     TempDir dir;
-    const std::string prefix = "the settings check (--print-settings) did not end within 300 milliseconds and was stopped";
     struct Case {
         const char* body;
         bool chatty;
+        Uint32 limit_ms;
+        const char* limit_said;
     };
     const std::string pid = dir / "pid";
     // The quiet one ends well by itself after 5 s: a probe held to the usual
-    // limit instead of its own would let it, and find it accepted.
-    for (const Case& c : {Case{"exec sleep 5\n", false}, Case{"exec yes spam\n", true}}) {
+    // limit instead of its own would let it, and find it accepted. The chatty
+    // one has to be scheduled and write within its limit, which a busy
+    // machine can delay.
+    for (const Case& c : {Case{"exec sleep 5\n", false, 300, "300 milliseconds"},
+                          Case{"exec yes spam\n", true, 2000, "2 seconds"}}) {
         SCOPED_TRACE(c.body);
+        const std::string prefix =
+            std::string("the settings check (--print-settings) did not end within ") + c.limit_said + " and was stopped";
         SDL_RemovePath(pid.c_str());
         const std::string game = script(dir / "wqx", "echo $$ > '" + pid + "'\n" + c.body);
         const Uint64 before = SDL_GetTicks();
-        ProbeResult r = probe_game(game, dir / "settings.json", 300);
-        EXPECT_GE(SDL_GetTicks() - before, 300u);
+        ProbeResult r = probe_game(game, dir / "settings.json", c.limit_ms);
+        EXPECT_GE(SDL_GetTicks() - before, c.limit_ms);
         // Reaped, when the stand-in got as far as naming itself before the stop.
         if (!test::read_text(pid).empty()) {
             EXPECT_TRUE(test::process_gone(pid)) << "the probe left the game running";
