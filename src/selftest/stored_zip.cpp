@@ -2,14 +2,19 @@
 // directory and the end record, all little-endian, with fixed dates.
 #include "selftest/stored_zip.h"
 
+#include <SDL3/SDL.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "data/paths.h"
@@ -70,13 +75,6 @@ std::string shared_fields(uint64_t crc, uint64_t size, uint64_t name_length) {
     return fields;
 }
 
-// Refused before it is read: the whole file would be held in memory only to
-// be turned away.
-bool too_big_for_a_record(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > kMax32;
-}
-
 int too_large(const std::string& dir) {
     std::fprintf(stderr, "stand-in tar: %s: too large for a zip\n", dir.c_str());
     return 1;
@@ -134,7 +132,12 @@ EntryWrite write_entry(const std::string& dir, const std::string& name, const st
     if (result == EntryWrite::written && folder) {
         if (fchmod(at, 0755) != 0) result = EntryWrite::failed;
     } else if (result == EntryWrite::written) {
-        const int file = openat(at, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0755);
+        // A file already at the name is removed and a new one made, as
+        // create_fresh_file does: writing into it would also change every
+        // other name a hard link gives it, wherever that lies.
+        const char* leaf = parts.back().c_str();
+        if (!is_link_at(at, parts.back())) unlinkat(at, leaf, 0);
+        const int file = openat(at, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
         if (file < 0) {
             result = is_link_at(at, parts.back()) ? EntryWrite::through_link : EntryWrite::failed;
         } else {
@@ -146,66 +149,165 @@ EntryWrite write_entry(const std::string& dir, const std::string& name, const st
     return result;
 }
 
-}  // namespace
-
-SDL_EnumerationResult SDLCALL list_tree_entry(void* userdata, const char* dirname, const char* fname) {
-    auto& tree = *static_cast<std::vector<std::string>*>(userdata);
-    const std::string path = path_join(dirname, fname);
-    // SDL's enumeration follows links: a link to a folder above would recurse
-    // for ever, so only a real folder is entered and a link is a file entry.
-    struct stat info;
-    const bool folder = lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    tree.push_back(folder ? path + "/" : path);
-    if (folder) SDL_EnumerateDirectory(path.c_str(), list_tree_entry, userdata);
-    return SDL_ENUM_CONTINUE;
-}
-
-int write_stored_zip(const std::string& out, const std::string& dir) {
-    std::vector<std::string> tree = {dir + "/"};
-    SDL_EnumerateDirectory(dir.c_str(), list_tree_entry, &tree);
-    if (tree.size() > kMaxEntries) return too_large(dir);
-
-    std::string zip, central;
-    for (const std::string& entry : tree) {
-        std::string name = entry;
+// The zip as its entries come: each local record at once, the central ones
+// kept aside until the end.
+class ZipBuilder {
+public:
+    // False when the entry does not fit the format; nothing is added then.
+    bool add(const std::string& path, bool folder, const std::string& data) {
+        if (count_ >= kMaxEntries) return false;
+        std::string name = path;
         std::replace(name.begin(), name.end(), '\\', '/');
-        const bool folder = name.back() == '/';
-        if (!folder && too_big_for_a_record(entry)) return too_large(dir);
-        const std::string data = folder ? std::string() : read_text_file(entry);
-        const uint64_t offset = zip.size();
+        const uint64_t offset = zip_.size();
         const uint64_t local_end = offset + kLocalSize + name.size() + data.size();
-        const uint64_t central_end = central.size() + kCentralSize + name.size();
-        if (name.size() > kMax16 || data.size() > kMax32 || local_end > kMax32 || central_end > kMax32)
-            return too_large(dir);
-        const uint64_t crc = folder ? 0 : crc_of(data);
-        const std::string fields = shared_fields(crc, data.size(), name.size());
+        const uint64_t central_end = central_.size() + kCentralSize + name.size();
+        if (name.size() > kMax16 || data.size() > kMax32 || local_end > kMax32 || central_end > kMax32) return false;
+        const std::string fields = shared_fields(folder ? 0 : crc_of(data), data.size(), name.size());
 
-        zip.append(kLocalSignature, 4);
-        zip += fields;
-        zip += name;
-        zip += data;
+        zip_.append(kLocalSignature, 4);
+        zip_ += fields;
+        zip_ += name;
+        zip_ += data;
 
-        central.append(kCentralSignature, 4);
-        put16(central, kVersion);
-        central += fields;
-        put16(central, 0);  // no comment
-        put16(central, 0);  // disk 0
-        put16(central, 0);  // internal attributes
-        put32(central, folder ? kFolderAttributes : 0);
-        put32(central, offset);
-        central += name;
+        central_.append(kCentralSignature, 4);
+        put16(central_, kVersion);
+        central_ += fields;
+        put16(central_, 0);  // no comment
+        put16(central_, 0);  // disk 0
+        put16(central_, 0);  // internal attributes
+        put32(central_, folder ? kFolderAttributes : 0);
+        put32(central_, offset);
+        central_ += name;
+        ++count_;
+        return true;
     }
 
-    const uint64_t central_offset = zip.size();
-    zip += central;
-    zip.append(kEndSignature, 4);
-    put16(zip, 0);  // this disk
-    put16(zip, 0);  // the disk the central directory starts on
-    put16(zip, tree.size());
-    put16(zip, tree.size());
-    put32(zip, central.size());
-    put32(zip, central_offset);
-    put16(zip, 0);  // no comment
+    std::string finish() const {
+        std::string zip = zip_ + central_;
+        zip.append(kEndSignature, 4);
+        put16(zip, 0);  // this disk
+        put16(zip, 0);  // the disk the central directory starts on
+        put16(zip, count_);
+        put16(zip, count_);
+        put32(zip, central_.size());
+        put32(zip, zip_.size());
+        put16(zip, 0);  // no comment
+        return zip;
+    }
+
+private:
+    std::string zip_, central_;
+    uint64_t count_ = 0;
+};
+
+// What the writer refuses to store: the format has only folders and files,
+// and a link's target may lie outside the tree.
+std::string kind_of(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file or a folder";
+}
+
+// The tree below a folder, depth first, each folder's entry before what it
+// holds and in the order its listing gives. Every name is opened from the
+// folder that lists it and never through a link, so the walk stays inside
+// the tree. Whatever cannot be read whole is reported and makes the zip fail:
+// an update built from a part of the tree would install that part only.
+class TreeWalk {
+public:
+    ZipBuilder zip;
+    bool unreadable = false;
+    bool too_large = false;
+
+    // folder_only: the named folder itself, which a file cannot stand for.
+    void add_entry(int at, const std::string& name, const std::string& path, bool folder_only = false) {
+        // Other tools, and the unpacking side, reach an entry by its path,
+        // which the system caps.
+        if (path.size() >= PATH_MAX) return refuse(path, std::strerror(ENAMETOOLONG));
+        struct stat info;
+        if (fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return refuse(path, std::strerror(errno));
+        if (S_ISREG(info.st_mode) && folder_only) return refuse(path, std::strerror(ENOTDIR));
+        if (S_ISREG(info.st_mode)) return add_file(at, name, path);
+        if (!S_ISDIR(info.st_mode)) return refuse(path, kind_of(info.st_mode));
+        const int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return refuse(path, std::strerror(errno));
+        add_folder(fd, path);
+    }
+
+private:
+    void refuse(const std::string& path, const std::string& why) {
+        std::fprintf(stderr, "stand-in tar: cannot read %s: %s\n", path.c_str(), why.c_str());
+        unreadable = true;
+    }
+
+    void add(const std::string& path, bool folder, const std::string& data) {
+        // After a refusal nothing is written: the rest is only walked to be reported.
+        if (!unreadable && !zip.add(path, folder, data)) too_large = true;
+    }
+
+    // Takes fd.
+    void add_folder(int fd, const std::string& path) {
+        add(path + "/", true, "");
+        DIR* listing = fdopendir(fd);
+        if (!listing) {
+            refuse(path, std::strerror(errno));
+            close(fd);
+            return;
+        }
+        const std::string prefix = path.back() == '/' ? path : path + "/";
+        while (!too_large) {
+            errno = 0;
+            const dirent* item = readdir(listing);
+            if (!item) {
+                if (errno != 0) refuse(path, std::strerror(errno));
+                break;
+            }
+            const std::string name = item->d_name;
+            if (name != "." && name != "..") add_entry(dirfd(listing), name, prefix + name);
+        }
+        closedir(listing);
+    }
+
+    void add_file(int at, const std::string& name, const std::string& path) {
+        // Without waiting: a FIFO may have taken the file's place since it was looked at.
+        const int fd = openat(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return refuse(path, std::strerror(errno));
+        struct stat info;
+        std::string data, why;
+        if (fstat(fd, &info) != 0) {
+            why = std::strerror(errno);
+        } else if (!S_ISREG(info.st_mode)) {
+            why = kind_of(info.st_mode);
+        } else if (static_cast<uint64_t>(info.st_size) > kMax32) {
+            // Refused unread: it would be held in memory only to be turned away.
+            too_large = true;
+        } else {
+            // One byte past what fits is enough to know that a growing file does not.
+            char buffer[65536];
+            while (data.size() <= kMax32) {
+                const ssize_t n = read(fd, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) why = std::strerror(errno);
+                if (n <= 0) break;
+                data.append(buffer, static_cast<size_t>(n));
+            }
+        }
+        close(fd);
+        if (!why.empty()) return refuse(path, why);
+        if (!too_large) add(path, false, data);
+    }
+};
+
+}  // namespace
+
+int write_stored_zip(const std::string& out, const std::string& dir) {
+    TreeWalk walk;
+    walk.add_entry(AT_FDCWD, dir, dir, true);
+    if (walk.too_large) return too_large(dir);
+    if (walk.unreadable) return 1;
+    const std::string zip = walk.zip.finish();
     return SDL_SaveFile(out.c_str(), zip.data(), zip.size()) ? 0 : 1;
 }
 

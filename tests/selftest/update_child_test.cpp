@@ -1,13 +1,18 @@
 // The launcher's executable in the update children's roles: the stand-in tar
 // writing and unpacking stored zips, the relaunch record and the folder update.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -168,16 +173,12 @@ TEST(UpdateChildTarWrite, TheExampleFolderGivesTheStoredZipByteForByte) {
     EXPECT_TRUE(read_text(dir / "out.zip") == expected);
 }
 
-TEST(UpdateChildTarWrite, FoldersAreEnteredBeforeTheirContentsAndLinksAreFileEntries) {
+TEST(UpdateChildTarWrite, FoldersAreEnteredBeforeTheirContents) {
     TempDir dir;
     std::filesystem::create_directories(dir / "d/sub");
     write_text(dir / "d/a.txt", "abc");
     write_text(dir / "d/sub/b.txt", "b");
     write_text(dir / "d/x\\y", "backslash");
-    ASSERT_EQ(symlink(".", (dir / "d/loop").c_str()), 0);
-    ASSERT_EQ(symlink("sub", (dir / "d/sub-link").c_str()), 0);
-    ASSERT_EQ(symlink("a.txt", (dir / "d/alias").c_str()), 0);
-    ASSERT_EQ(symlink("nowhere", (dir / "d/gone").c_str()), 0);
     const ChildRun r = run_update_child({"-c", "-f", "out.zip", "--format", "zip", "d"}, dir.path());
     ASSERT_EQ(r.exit_code, 0) << r.err;
 
@@ -190,13 +191,159 @@ TEST(UpdateChildTarWrite, FoldersAreEnteredBeforeTheirContentsAndLinksAreFileEnt
     }
     const std::map<std::string, std::pair<std::string, uint32_t>> expected = {
         {"d/", {"", 0x10}},        {"d/a.txt", {"abc", 0}},     {"d/sub/", {"", 0x10}},
-        {"d/sub/b.txt", {"b", 0}}, {"d/x/y", {"backslash", 0}}, {"d/loop", {"", 0}},
-        {"d/sub-link", {"", 0}},   {"d/alias", {"abc", 0}},     {"d/gone", {"", 0}},
+        {"d/sub/b.txt", {"b", 0}}, {"d/x/y", {"backslash", 0}},
     };
     EXPECT_EQ(listed.size(), expected.size());
     EXPECT_EQ(entries, expected);
     EXPECT_EQ(index["d/"], 0u);
     EXPECT_LT(index["d/sub/"], index["d/sub/b.txt"]);
+}
+
+// The writer on the folder dir below cwd: its status, what it printed, and
+// whether a zip was left. A writer that waits for ever is ended after a
+// minute, which only a fault takes.
+std::string write_outcome(const std::string& exe, const std::string& cwd, const std::string& dir) {
+    ChildCommand command{{"60", exe, "-c", "-f", "out.zip", "--format", "zip", dir}, {kUpdateRole}};
+    command.argv0 = "timeout";
+    command.exe = "/usr/bin/timeout";
+    command.cwd = cwd;
+    const ChildRun r = run_child(command);
+    return "status " + std::to_string(r.exit_code) + "\n" + r.out + r.err +
+           (test::exists(cwd + "/out.zip") ? "a zip was written\n" : "");
+}
+
+// Below root/d, sixteen folders of 254-byte names, which bring the path from
+// root to 4081 bytes, then a leaf whose path from root has length bytes: a
+// folder holding a file, or a file. Made one folder at a time, as the whole
+// path is longer than the system takes.
+std::string make_deep(const std::string& root, size_t length, bool folder) {
+    const std::string name(254, 'x');
+    std::string path = "d";
+    int at = open((root + "/d").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < 16 && at >= 0; ++i) {
+        mkdirat(at, name.c_str(), 0755);
+        const int next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(at);
+        at = next;
+        path += "/" + name;
+    }
+    const std::string leaf(length - path.size() - 1, 'y');
+    if (folder) {
+        mkdirat(at, leaf.c_str(), 0755);
+        const int inside = openat(at, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(at);
+        at = inside;
+    }
+    const int file = openat(at, folder ? "f" : leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const bool written = file >= 0 && write(file, "deep", 4) == 4;
+    if (file >= 0) close(file);
+    if (at >= 0) close(at);
+    return written ? path + "/" + leaf : "(not made)";
+}
+
+// Something in the tree that a zip of stored folders and files cannot hold
+// as it is; the writer names it and writes nothing.
+struct Unreadable {
+    const char* name;
+    std::function<std::string(const std::string& root)> make;  // the path named, from root
+    std::string reason;
+    bool plain_user = false;  // needs a user that permissions hold for
+    std::string dir = "d";
+};
+
+TEST(UpdateChildTarWrite, WhatCannotBeReadWholeIsNamedAndNoZipIsWritten) {
+    const auto made = [](const std::string& path, bool ok) { return ok ? path : "(not made)"; };
+    const std::vector<Unreadable> cases = {
+        {"a file the user may not read",
+         [&](const std::string& root) {
+             write_text(root + "/d/secret", "x");
+             return made("d/secret", chmod((root + "/d/secret").c_str(), 0) == 0);
+         },
+         "Permission denied", true},
+        {"a folder the user may not list",
+         [&](const std::string& root) {
+             std::filesystem::create_directory(root + "/d/locked");
+             write_text(root + "/d/locked/f", "x");
+             return made("d/locked", chmod((root + "/d/locked").c_str(), 0300) == 0);
+         },
+         "Permission denied", true},
+        {"a path of 4096 bytes to a folder", [](const std::string& root) { return make_deep(root, 4096, true); },
+         "File name too long"},
+        {"a path of 4096 bytes to a file", [](const std::string& root) { return make_deep(root, 4096, false); },
+         "File name too long"},
+        {"a FIFO, which a plain open waits on for a writer",
+         [&](const std::string& root) { return made("d/pipe", mkfifo((root + "/d/pipe").c_str(), 0644) == 0); },
+         "a FIFO"},
+        {"a socket",
+         [&](const std::string& root) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             const std::string path = root + "/d/sock";
+             if (path.size() >= sizeof address.sun_path) return std::string("(path too long for a socket)");
+             std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             if (fd >= 0) close(fd);
+             return made("d/sock", bound);
+         },
+         "a socket"},
+        {"a link to a file beside it",
+         [&](const std::string& root) { return made("d/alias", symlink("a.txt", (root + "/d/alias").c_str()) == 0); },
+         "a symbolic link"},
+        {"a link to a file outside the tree",
+         [&](const std::string& root) {
+             write_text(root + "/private", "not for the zip");
+             return made("d/out", symlink("../private", (root + "/d/out").c_str()) == 0);
+         },
+         "a symbolic link"},
+        {"a link to a folder above, a loop to follow",
+         [&](const std::string& root) { return made("d/up", symlink("..", (root + "/d/up").c_str()) == 0); },
+         "a symbolic link"},
+        {"a link to nothing",
+         [&](const std::string& root) { return made("d/gone", symlink("nowhere", (root + "/d/gone").c_str()) == 0); },
+         "a symbolic link"},
+        {"the folder itself is a link",
+         [&](const std::string& root) { return made("dl", symlink("d", (root + "/dl").c_str()) == 0); },
+         "a symbolic link", false, "dl"},
+        {"the folder is a file",
+         [&](const std::string& root) {
+             write_text(root + "/f", "x");
+             return std::string("f");
+         },
+         "Not a directory", false, "f"},
+        {"no folder at all", [](const std::string&) { return std::string("missing"); }, "No such file or directory",
+         false, "missing"},
+    };
+    // A copy that the plain user may run, wherever the build lies.
+    TempDir bin;
+    const std::string exe = copy_launcher(bin / "bin");
+    ASSERT_TRUE(test::give_to_nobody(bin.path()));
+    for (const Unreadable& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        std::filesystem::create_directory(root / "d");
+        write_text(root / "d/a.txt", "abc");
+        const std::string path = c.make(root.path());
+        const std::string expected = "status 1\nstand-in tar: cannot read " + path + ": " + c.reason + "\n";
+        if (c.plain_user) {
+            ASSERT_TRUE(test::give_to_nobody(root.path()));
+            EXPECT_EQ(test::unprivileged_child_report([&] { return write_outcome(exe, root.path(), c.dir); }),
+                      expected);
+        } else {
+            EXPECT_EQ(write_outcome(exe, root.path(), c.dir), expected);
+        }
+    }
+
+    // One byte short of the limit is stored as any other path.
+    TempDir root;
+    std::filesystem::create_directory(root / "d");
+    const std::string path = make_deep(root.path(), 4095, false);
+    ASSERT_EQ(path.size(), 4095u);
+    EXPECT_EQ(write_outcome(exe, root.path(), "d"), "status 0\na zip was written\n");
+    const std::vector<Listed> listed = list_zip(read_text(root / "out.zip"));
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.back().name, path);
+    EXPECT_EQ(listed.back().data, "deep");
 }
 
 TEST(UpdateChildTarWrite, AnotherZipReaderListsTheEntriesDatedAtTheFormatsStart) {
@@ -400,6 +547,29 @@ TEST(UpdateChildTarUnpack, AnEntryThroughOrAtALinkInTheTargetIsRefusedAndNothing
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(read_text(work / "t/lnk.d/x"), "inside");
     EXPECT_EQ(read_text(work / "t/lnkx"), "too");
+}
+
+// A file already at an entry's name may be another name of a file elsewhere
+// (a hard link): the entry takes the name, the other file keeps its bytes.
+TEST(UpdateChildTarUnpack, AFileAtAnEntrysNameIsReplacedNotWrittenThrough) {
+    for (const std::string name : {"f", "d/f"}) {
+        SCOPED_TRACE(name);
+        TempDir work;
+        std::filesystem::create_directories(work / "outside");
+        std::filesystem::create_directories(work / "t/d");
+        write_text(work / "outside/f", "mine");
+        ASSERT_EQ(link((work / "outside/f").c_str(), (work / ("t/" + name)).c_str()), 0);
+        write_text(work / "in.zip", local_record({name, "from the zip"}));
+        const ChildRun r = run_update_child({"-xf", "in.zip", "-C", "t"}, work.path());
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_text(work / "outside/f"), "mine");
+        EXPECT_EQ(read_text(work / ("t/" + name)), "from the zip");
+        struct stat info;
+        ASSERT_EQ(lstat((work / ("t/" + name)).c_str(), &info), 0);
+        EXPECT_EQ(info.st_nlink, 1u);
+        EXPECT_EQ(info.st_mode & 07777, 0755u);
+    }
 }
 
 // ---- Choosing the role ----
