@@ -127,13 +127,23 @@ inline bool still_runs(pid_t pid) {
     return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
 }
 
-// For a stand-in that a test stops while it runs "sleep 30": a shell line,
-// put before that sleep, that starts a witness sleeping a little less and
-// writes the witness's id to the file. A stop that killed the stand-in finds
-// the witness still running; one that waited for the stand-in to end by
-// itself finds it ended.
+// For a stand-in that a test stops while it runs "exec sleep 300": a shell
+// line, put before that sleep, that starts a witness sleeping 30 s and writes
+// the witness's id to the file. A stop that killed the stand-in finds the
+// witness still running; one that waited for the stand-in to end by itself
+// finds it ended, however late a busy machine started it.
 inline std::string stop_witness(const std::string& pid_file) {
-    return "sleep 29 </dev/null >/dev/null 2>&1 &\necho $! > '" + pid_file + "'\n";
+    return "sleep 30 </dev/null >/dev/null 2>&1 &\necho $! > '" + pid_file + "'\n";
+}
+
+// After the stop: whether the stand-in whose id the file holds has ended and
+// been reaped. One that still runs is killed, so a faulty stop leaves no
+// long sleep behind.
+inline bool stand_in_ended(const std::string& pid_file) {
+    if (process_gone(pid_file)) return true;
+    const pid_t pid = static_cast<pid_t>(std::atoll(read_text(pid_file).c_str()));
+    if (pid > 0) kill(pid, SIGKILL);
+    return false;
 }
 
 // After the stop: whether the witness still ran; it is ended either way.

@@ -29,10 +29,13 @@ bool remove_staging(const std::string& staging) {
 }
 
 // The launcher that started this one may still be quitting: a few tries.
-void remove_old_launcher(const std::string& old_launcher) {
+void remove_old_launcher(const std::string& old_launcher, const std::function<void(int)>& wait) {
     for (int i = 0; i < kOldLauncherTries; ++i) {
         if (!name_taken(old_launcher) || SDL_RemovePath(old_launcher.c_str())) return;
-        SDL_Delay(kOldLauncherWaitMs);
+        if (wait)
+            wait(i + 1);
+        else
+            SDL_Delay(kOldLauncherWaitMs);
     }
     if (name_taken(old_launcher))
         std::fprintf(stderr, "launcher: cannot remove %s: %s\n", old_launcher.c_str(), SDL_GetError());
@@ -74,7 +77,7 @@ void remove_write_probe(const std::string& folder) {
 
 void cleanup_update_at_start() { cleanup_previous_update(update_system()); }
 
-void cleanup_previous_update(const UpdateSystem& system) {
+void cleanup_previous_update(const UpdateSystem& system, const std::function<void(int failed_tries)>& wait) {
     if (!system.appimage.empty()) {
         SDL_RemovePath(appimage_staging_path(system.appimage).c_str());
         remove_write_probe(path_dir(system.appimage));
@@ -87,7 +90,7 @@ void cleanup_previous_update(const UpdateSystem& system) {
     const bool leftovers = has_rollback_leftovers(staging);
     // While the folder has no launcher of its own, or a roll-back is not
     // complete, the previous launcher may be the only copy there is.
-    if (!leftovers && is_file(path_join(base, kLauncherName))) remove_old_launcher(old_launcher_path(base));
+    if (!leftovers && is_file(path_join(base, kLauncherName))) remove_old_launcher(old_launcher_path(base), wait);
     if (leftovers)
         std::fprintf(stderr, "launcher: %s holds files a failed update could not put back; kept\n", staging.c_str());
     else

@@ -12,6 +12,8 @@
 // these calls, as a power cut or a kill at that moment would stop it.
 // With WQX_SYNC_FAIL_RENAME_AT=N the N-th rename fails with EIO and changes
 // nothing, as a disk that fails half way would.
+// With WQX_SYNC_NO_LINKS set, every link fails with EPERM and changes nothing,
+// as on a file system without hard links.
 // With WQX_SYNC_LIST_ORDER "ascending" or "descending", folders list their
 // entries sorted by name that way, as another file system may list them.
 // Programs the process starts (a tar) are neither traced, killed nor sorted.
@@ -47,18 +49,21 @@ long kill_at = 0;
 long steps = 0;
 long fail_rename_at = 0;
 long renames = 0;
+bool no_links = false;
 int list_order = 0;  // 1 ascending, -1 descending, 0 as the file system lists
 
 __attribute__((constructor)) void read_settings() {
     if (const char* log = getenv("WQX_SYNC_TRACE_LOG")) strncpy(log_path, log, sizeof log_path - 1);
     if (const char* at = getenv("WQX_SYNC_KILL_AT")) kill_at = atol(at);
     if (const char* at = getenv("WQX_SYNC_FAIL_RENAME_AT")) fail_rename_at = atol(at);
+    no_links = getenv("WQX_SYNC_NO_LINKS") != nullptr;
     if (const char* order = getenv("WQX_SYNC_LIST_ORDER"))
         list_order = strcmp(order, "ascending") == 0 ? 1 : strcmp(order, "descending") == 0 ? -1 : 0;
     unsetenv("WQX_SYNC_TRACE_LOG");
     unsetenv("WQX_SYNC_KILL_AT");
     unsetenv("WQX_SYNC_FAIL_RENAME_AT");
     unsetenv("WQX_SYNC_LIST_ORDER");
+    unsetenv("WQX_SYNC_NO_LINKS");
 }
 
 // One write with O_APPEND, so lines from several threads never mix.
@@ -118,6 +123,13 @@ int synced(const char* op, int fd, int result) {
 void note_rename(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, const char* op = "rename") {
     note(op, absolute(olddirfd, oldpath), absolute(newdirfd, newpath));
     step_done();
+}
+
+// Whether links fail here.
+bool link_fails() {
+    if (!no_links) return false;
+    errno = EPERM;
+    return true;
 }
 
 // Whether this rename is the one that must fail.
@@ -224,6 +236,7 @@ int syncfs(int fd) {
 
 int link(const char* oldpath, const char* newpath) {
     static const auto next = real<int (*)(const char*, const char*)>("link");
+    if (link_fails()) return -1;
     const int r = next(oldpath, newpath);
     if (r == 0) note_rename(AT_FDCWD, oldpath, AT_FDCWD, newpath, "link");
     return r;
@@ -231,6 +244,7 @@ int link(const char* oldpath, const char* newpath) {
 
 int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
     static const auto next = real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (link_fails()) return -1;
     const int r = next(olddirfd, oldpath, newdirfd, newpath, flags);
     if (r == 0) note_rename(olddirfd, oldpath, newdirfd, newpath, "link");
     return r;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,29 @@ namespace {
 using test::SdlEnv;
 using test::TempDir;
 using test::wait_until;
+
+// Whether a process runs the program now: an argument of its command line
+// names it, as a script's interpreter is given the script.
+bool program_runs(const std::string& program) {
+    struct Search {
+        std::string program;
+        bool found = false;
+    } search{program};
+    SDL_EnumerateDirectory(
+        "/proc",
+        [](void* data, const char* dir, const char* name) {
+            Search* s = static_cast<Search*>(data);
+            const std::string cmdline = test::read_text(std::string(dir) + name + "/cmdline");
+            for (size_t start = 0; start < cmdline.size() && !s->found;) {
+                const size_t end = cmdline.find('\0', start);
+                s->found = cmdline.compare(start, end - start, s->program) == 0;
+                start = end == std::string::npos ? cmdline.size() : end + 1;
+            }
+            return s->found ? SDL_ENUM_SUCCESS : SDL_ENUM_CONTINUE;
+        },
+        &search);
+    return search.found;
+}
 
 int mode_of(const std::string& path) {
     struct stat info;
@@ -91,7 +115,10 @@ TEST_F(ApplyTest, SwapsTheImageByOneRename) {
     EXPECT_EQ(mode_of(image_), 0755);
     EXPECT_FALSE(test::exists(staging_));
     EXPECT_FALSE(test::exists(download_));
-    SDL_Delay(100);
+    // A start is made before the update returns; the new image then runs, or
+    // has ended after leaving its marker. Looked at in that order, no timing
+    // can hide one.
+    EXPECT_FALSE(program_runs(image_)) << "started without a relaunch request";
     EXPECT_FALSE(test::exists(marker_)) << "started without a relaunch request";
 }
 
@@ -269,39 +296,55 @@ TEST_F(ApplyTest, KillDuringTheSwapLeavesAWholeImage) {
     bytes.resize(64 << 20, 'x');
     test::write_text(download_, bytes);
     const std::string digest = "sha256:" + test::sha256_of(bytes);
-    bool killed_during_copy = false;
-    const int delays_ms[] = {-1, 0, 20, 60, 120, 250};  // -1: once the copy has begun
-    for (int delay : delays_ms) {
+    // Runs the update in a child, kills it once wait has returned, and says
+    // whether the copy beside the image was half written then.
+    const auto kill_update = [&](const std::string& when, const std::function<void(pid_t)>& wait) {
         test::write_text(image_, old_image_);
         chmod(image_.c_str(), 0700);
         const pid_t child = fork();
-        ASSERT_GE(child, 0);
+        if (child < 0) {
+            ADD_FAILURE() << "cannot fork";
+            return false;
+        }
         if (child == 0) {
             apply_update(plan(), download_, digest, {}, false);
             _exit(0);
         }
-        if (delay < 0) {
-            wait_until([&] {
-                struct stat info;
-                return stat(staging_.c_str(), &info) == 0 && info.st_size > 0;
-            });
-        } else {
-            SDL_Delay(static_cast<Uint32>(delay));
-        }
-        struct stat copy;
-        const bool partial = stat(staging_.c_str(), &copy) == 0 && copy.st_size > 0 && copy.st_size < (64 << 20);
-        kill(child, SIGKILL);
+        wait(child);
+        // Stopped first, so the copy's size is the one the kill meets.
+        kill(child, SIGSTOP);
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        if (WIFSIGNALED(status) && partial) killed_during_copy = true;
+        const bool stopped = waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status);
+        struct stat copy;
+        const bool partial = stopped && stat(staging_.c_str(), &copy) == 0 && copy.st_size > 0 &&
+                             copy.st_size < (64 << 20);
+        if (stopped) {
+            kill(child, SIGKILL);
+            EXPECT_EQ(waitpid(child, &status, 0), child);
+        }
         const std::string now = test::read_text(image_);
-        EXPECT_TRUE(now == old_image_ || now == bytes) << "killed after " << delay << " ms: " << now.size() << " bytes";
+        EXPECT_TRUE(now == old_image_ || now == bytes) << "killed " << when << ": " << now.size() << " bytes";
         if (now == bytes) {
             EXPECT_EQ(mode_of(image_), 0755);
             test::write_text(download_, bytes);  // the finished update removed it
         }
         SDL_RemovePath(staging_.c_str());
-    }
+        return partial;
+    };
+    for (const int delay : {0, 20, 60, 120, 250})
+        kill_update("after " + std::to_string(delay) + " ms", [&](pid_t) { SDL_Delay(Uint32(delay)); });
+    // Once the copy has begun; tried again when the copy was done before the
+    // kill, however busy the machine.
+    const bool killed_during_copy = test::wait_until([&] {
+        return kill_update("once the copy had begun", [&](pid_t child) {
+            test::wait_until([&] {
+                struct stat info;
+                siginfo_t ended{};
+                return (stat(staging_.c_str(), &info) == 0 && info.st_size > 0) ||
+                       (waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == child);
+            });
+        });
+    });
     EXPECT_TRUE(killed_during_copy) << "no kill landed during the copy";
 }
 

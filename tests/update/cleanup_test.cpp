@@ -14,7 +14,6 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/stderr_capture.h"
@@ -84,6 +83,27 @@ TEST(CleanupTest, LeftoverDownloadGoesAtTheNextStart) {
     EXPECT_EQ(test::run_launcher({"--config-dir", dir.path()}, {no_video}).status, 1);
     EXPECT_EQ(test::read_text(zip), "the player's");
     EXPECT_EQ(test::read_text(mine), "the player's");
+}
+
+// Only a minute without writes makes a download a leftover: one written to
+// less than that ago may still be growing.
+TEST(CleanupTest, DownloadIsALeftoverAfterAMinuteWithoutWrites) {
+    struct Case {
+        int seconds;  // since the last write
+        bool removed;
+    };
+    const Case cases[] = {{45, false}, {70, true}};
+    for (const Case& c : cases) {
+        for (const char* name : {"wqx-update.AppImage", "wqx-update.zip"}) {
+            SCOPED_TRACE(std::string(name) + " written " + std::to_string(c.seconds) + " s ago");
+            TempDir dir;
+            const std::string download = dir / name;
+            test::write_text(download, "part of a download");
+            age(download, c.seconds);
+            remove_stale_downloads(dir.path());
+            EXPECT_EQ(!test::exists(download), c.removed);
+        }
+    }
 }
 
 // A download that a launcher holds, waiting to install it while a game
@@ -317,24 +337,39 @@ TEST(CleanupTest, StagingFolderThatCannotBeRemovedIsNamed) {
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
 }
 
+// The previous launcher quits during one of the waits between the tries:
+// the next try removes it, and no wait follows. Told by the tries counted, so
+// a busy machine changes nothing.
 TEST(CleanupTest, PreviousLauncherThatQuitsDuringTheTriesStopsTheWaiting) {
-    TempDir dir;
-    test::write_text(dir / "wqx-launcher", "launcher");
-    const std::string old = dir / "wqx-launcher.old";
-    ASSERT_TRUE(SDL_CreateDirectory(old.c_str()));
-    test::write_text(old + "/in use", "");
-    std::thread quitting([&] {
-        SDL_Delay(200);
-        SDL_RemovePath((old + "/in use").c_str());
-    });
-    const FolderCleanup done = cleanup_folder(dir.path());
-    quitting.join();
-    EXPECT_EQ(done.log, "");
-    EXPECT_FALSE(test::exists(old));
-    EXPECT_GE(done.ms, 200u);
-    // Done at the first try after the quitting, short of the waits for a
-    // launcher that never quits.
-    EXPECT_LT(done.sleeps, kTries) << "it went on waiting";
+    struct Case {
+        int quits_after;  // the failed tries before it quits; 0: it never does
+        int waits;
+        bool old_left;
+    };
+    const Case cases[] = {{1, 1, false}, {5, 5, false}, {19, 19, false}, {0, int(kTries), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("quits after " + std::to_string(c.quits_after) + " tries");
+        TempDir dir;
+        test::write_text(dir / "wqx-launcher", "launcher");
+        const std::string old = dir / "wqx-launcher.old";
+        ASSERT_TRUE(SDL_CreateDirectory(old.c_str()));
+        test::write_text(old + "/in use", "");
+        UpdateSystem system;
+        system.base_dir = dir.path();
+        int waits = 0;
+        test::StderrCapture capture;
+        cleanup_previous_update(system, [&](int failed_tries) {
+            ++waits;
+            EXPECT_EQ(failed_tries, waits);
+            if (failed_tries == c.quits_after) SDL_RemovePath((old + "/in use").c_str());
+        });
+        const std::string log = capture.finish();
+        EXPECT_EQ(waits, c.waits);
+        EXPECT_EQ(test::exists(old), c.old_left);
+        const std::string busy = "launcher: cannot remove " + old + ": Can't remove path: Directory not empty\n";
+        EXPECT_EQ(log, c.old_left ? busy : "");
+        EXPECT_EQ(test::read_text(dir / "wqx-launcher"), "launcher");
+    }
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ TEST_F(CurlBackground, StartingAgainEndsTheRunningOne) {
     const std::string fake = test::write_script(
         dir_ / "fake", kFindOutput + "if [ \"$out\" = '" + (dir_ / "first") + "' ]; then\n  printf partial > \"$out\"\n" +
                            test::stop_witness(witness) + "  echo $$ > '" + pid +
-                           "'\n  exec sleep 30\nfi\nprintf done > \"$out\"\nprintf '\\n@ferrolin-http-code 200\\n'\n");
+                           "'\n  exec sleep 300\nfi\nprintf done > \"$out\"\nprintf '\\n@ferrolin-http-code 200\\n'\n");
     SdlEnv env("WQX_LAUNCHER_FAKE_CURL", fake);
     CurlDownload download;
     download.start("https://h/1", dir_ / "first", 0);
@@ -207,7 +207,7 @@ TEST_F(CurlBackground, StartingAgainEndsTheRunningOne) {
     EXPECT_EQ(threads_named("curl"), 1);
     download.start("https://h/2", dir_ / "second", 4);
     EXPECT_TRUE(test::witness_still_ran(witness)) << "the start waited for the first curl";
-    EXPECT_TRUE(test::process_gone(pid)) << "the first curl still runs";
+    EXPECT_TRUE(test::stand_in_ended(pid)) << "the first curl still runs";
     ASSERT_EQ(poll_until_finished(download), 2);
     EXPECT_EQ(download.request.result.kind, 0) << download.request.result.message;
     EXPECT_EQ(test::read_text(dir_ / "second"), "done");
@@ -222,14 +222,14 @@ TEST_F(CurlBackground, DestroyingARunningDownloadKillsAndCleansUp) {
     const std::string path = dir_ / "package";
     SdlEnv env("WQX_LAUNCHER_FAKE_CURL",
                test::write_script(dir_ / "fake", kFindOutput + test::stop_witness(witness) + "echo $$ > '" + pid +
-                                                     "'\nprintf partial > \"$out\"\nexec sleep 30\n"));
+                                                     "'\nprintf partial > \"$out\"\nexec sleep 300\n"));
     auto download = std::make_unique<CurlDownload>();
     download->start("https://h/p", path, 100);
     ASSERT_TRUE(wait_until([&] { return download->bytes_done() == 7; }));
     EXPECT_EQ(download->progress(), 0.07f);
     download.reset();
     EXPECT_TRUE(test::witness_still_ran(witness)) << "the destructor waited for curl";
-    EXPECT_TRUE(test::process_gone(pid));
+    EXPECT_TRUE(test::stand_in_ended(pid));
     EXPECT_FALSE(test::exists(path));
 }
 
@@ -242,12 +242,12 @@ TEST_F(CurlBackground, ProgressNeverPassesOne) {
     SdlEnv env(
         "WQX_LAUNCHER_FAKE_CURL",
         test::write_script(dir_ / "fake", kFindOutput + test::stop_witness(witness) + "echo $$ > '" + pid +
-                                              "'\nprintf 0123456789abcdefghijklmno > \"$out\"\nexec sleep 30\n"));
+                                              "'\nprintf 0123456789abcdefghijklmno > \"$out\"\nexec sleep 300\n"));
     CurlDownload download;
     download.start("https://h/p", path, 10);
     ASSERT_TRUE(wait_until([&] { return download.request.done.load(); })) << "the run went on past the size";
     EXPECT_TRUE(test::witness_still_ran(witness)) << "the run waited for curl to end by itself";
-    EXPECT_TRUE(test::process_gone(pid));
+    EXPECT_TRUE(test::stand_in_ended(pid));
     EXPECT_EQ(download.bytes_done(), 25);
     EXPECT_EQ(download.progress(), 1.0f);
     ASSERT_EQ(download.poll(), 2);
@@ -322,6 +322,39 @@ TEST_F(CurlBackground, ChunkedDownloadsStopAtTheirBound) {
     }
 }
 
+// A release that gives no size may have 1 GiB, and not a byte more. The run
+// judges the file's size alone, so a sparse file stands in for one that large.
+TEST_F(CurlBackground, DownloadWithoutASizeMayHaveOneGibibyte) {
+    const int64_t mib = 1048576;
+    struct Case {
+        const char* name;
+        int64_t size;
+        int kind;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"200 MiB", 200 * mib, 0, ""},
+        {"1 GiB", 1024 * mib, 0, ""},
+        {"one byte past 1 GiB", 1024 * mib + 1, 2,
+         "the download passed 1073741824 bytes, the most a release package may have"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SdlEnv fake("WQX_LAUNCHER_FAKE_CURL",
+                    test::write_script(dir_ / "fake", kFindOutput + "truncate -s " + std::to_string(c.size) +
+                                                          " \"$out\"\nprintf '\\n@ferrolin-http-code 200\\n'\n"));
+        const std::string path = dir_ / "wqx-update.zip";
+        CurlDownload download;
+        download.start("https://h/p", path, 0);
+        ASSERT_EQ(poll_until_finished(download), 2);
+        const CurlResult& r = download.request.result;
+        EXPECT_EQ(r.kind, c.kind) << r.message;
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(download.bytes_done(), c.kind == 0 ? c.size : 0);
+        SDL_RemovePath(path.c_str());
+    }
+}
+
 // A GET on its thread is held to the same 8 MiB.
 TEST_F(CurlBackground, ChunkedGetPastTheLimitFails) {
     server_.route("/releases", test::chunked_reply("[]", 16 * 1048576));
@@ -335,14 +368,14 @@ TEST_F(CurlBackground, ChunkedGetPastTheLimitFails) {
 
 // A child of the stand-in keeps its pipes open after the stand-in is killed;
 // the cancelled run must not wait for it, so it still runs when the stop
-// returns. It ends before the stand-in would, so a stop that waited for
+// returns. It ends long before the stand-in would, so a stop that waited for
 // either end finds it gone.
 TEST_F(CurlBackground, CancelDoesNotWaitForAGrandchild) {
     const std::string pid = dir_ / "pid";
     const std::string grandchild = dir_ / "grandchild";
     SdlEnv env("WQX_LAUNCHER_FAKE_CURL",
                test::write_script(dir_ / "fake", "sleep 30 &\necho $! > '" + grandchild + "'\necho $$ > '" + pid +
-                                                     "'\nexec sleep 60\n"));
+                                                     "'\nexec sleep 300\n"));
     CurlRequest request;
     request.start_get("https://h/p", {});
     ASSERT_TRUE(wait_until([&] { return !test::read_text(pid).empty(); }));
@@ -350,7 +383,7 @@ TEST_F(CurlBackground, CancelDoesNotWaitForAGrandchild) {
     ASSERT_GT(held, 0);
     request.stop();
     EXPECT_EQ(request.result.kind, 3);
-    EXPECT_TRUE(test::process_gone(pid)) << "the stand-in still runs";
+    EXPECT_TRUE(test::stand_in_ended(pid)) << "the stand-in still runs";
     EXPECT_TRUE(test::still_runs(held)) << "the stop waited for the grandchild";
     kill(held, SIGKILL);
 }

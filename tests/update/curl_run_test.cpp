@@ -182,21 +182,24 @@ TEST(CurlRun, LoudErrorOutputDoesNotStall) {
     EXPECT_EQ(r.body, "done");
 }
 
+// Told without waiting: a run reaps the child it started before it returns,
+// and a program that cannot be run fails the start itself.
 TEST(CurlRun, CancelBeforeTheStartRunsNothing) {
     TempDir dir;
     const std::string ran = dir / "ran";
-    const std::string fake = test::write_script(dir / "fake", "touch '" + ran + "'\n");
-    SdlEnv env("WQX_LAUNCHER_FAKE_CURL", fake);
-    std::mutex mutex;
-    SDL_Process* slot = nullptr;
-    std::atomic<bool> cancel{true};
-    CurlResult r = run_curl(curl_get_arguments("u", {}), &mutex, &slot, &cancel);
-    EXPECT_EQ(r.kind, 3);
-    EXPECT_EQ(r.http_status, 0);
-    EXPECT_EQ(r.message, "cancelled");
-    EXPECT_EQ(slot, nullptr);
-    SDL_Delay(100);
-    EXPECT_FALSE(test::exists(ran)) << "a child was started";
+    for (const std::string& program : {test::write_script(dir / "fake", "touch '" + ran + "'\n"), dir / "missing"}) {
+        SCOPED_TRACE(program);
+        SdlEnv env("WQX_LAUNCHER_FAKE_CURL", program);
+        std::mutex mutex;
+        SDL_Process* slot = nullptr;
+        std::atomic<bool> cancel{true};
+        CurlResult r = run_curl(curl_get_arguments("u", {}), &mutex, &slot, &cancel);
+        EXPECT_EQ(r.kind, 3) << r.message;
+        EXPECT_EQ(r.http_status, 0);
+        EXPECT_EQ(r.message, "cancelled");
+        EXPECT_EQ(slot, nullptr);
+        EXPECT_FALSE(test::exists(ran)) << "a child was started";
+    }
 }
 
 // The real curl against a server on this machine.

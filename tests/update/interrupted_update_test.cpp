@@ -167,10 +167,11 @@ protected:
         return t;
     }
     ChildRun update(const Trial& t, long kill_at, const std::string& log = "", std::vector<std::string> env = {}) {
+        env.insert(env.end(), disk.begin(), disk.end());
         return run_steps({"folder", t.download, digest, t.install, tar}, kill_at, log, order, env);
     }
     ChildRun start(const Trial& t, long kill_at = 0, const std::string& log = "") {
-        return run_steps({"cleanup", t.install}, kill_at, log, order);
+        return run_steps({"cleanup", t.install}, kill_at, log, order, disk);
     }
     // The steps of an undisturbed run.
     std::vector<Call> steps_of(const std::function<ChildRun(const std::string&)>& run) {
@@ -219,41 +220,77 @@ protected:
     Snapshot old_install, new_install;
     int traces = 0;
     std::string order;  // how the children's folders list their entries
+    std::vector<std::string> disk;  // what the children's file system refuses, as the library's settings
 };
 
 using InterruptedUpdateTest = Bench<testing::Test>;
 
-TEST_F(InterruptedUpdateTest, KilledAtEveryStepLeavesAWholeInstall) {
-    const std::vector<Call> steps = whole_update();
-    // Every rename of the moves, the launcher's link and the syncs.
-    ASSERT_GE(steps.size(), kRelease.size() + 10) << "too few steps traced";
-    int olds = 0, news = 0;
-    for (size_t k = 1; k <= steps.size(); ++k) {
-        SCOPED_TRACE("killed after step " + std::to_string(k) + ": " + shown(steps[k - 1]));
-        const Trial t = fresh("k" + std::to_string(k));
-        const ChildRun killed = update(t, long(k));
-        ASSERT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;
-        const ChildRun next = start(t);
-        EXPECT_EQ(next.exit_code, 0) << next.err;
-        const std::string verdict = judge(t);
-        EXPECT_TRUE(verdict == "old" || verdict == "new") << verdict;
-        olds += verdict == "old";
-        news += verdict == "new";
-        // Only an undone update says so, and it leaves the old install.
-        if (next.err == kUndone) {
-            EXPECT_EQ(verdict, "old");
-        } else {
-            EXPECT_EQ(next.err, "");
-        }
-        fs::copy_file(zip, t.download, fs::copy_options::overwrite_existing);
-        const ChildRun again = update(t, 0);
-        EXPECT_EQ(again.exit_code, 0) << "the next update: " << again.out;
-        fs::remove_all(work / ("k" + std::to_string(k)));
+bool ends_with(const std::string& path, const std::string& end) {
+    return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+}
+
+// How the previous launcher is kept before the new one takes its name: by a
+// link to it, or by a copy whose bytes are on the disk before the rename.
+std::string launcher_kept_by(const std::vector<Call>& steps, const std::string& launcher) {
+    for (const Call& step : steps) {
+        if (step.op == "rename" && ends_with(step.detail, "/wqx-launcher"))
+            return "nothing before the new launcher came in";
+        if (step.op == "link" && ends_with(step.detail, "/wqx-launcher.old")) return "a link";
+        if (step.op == "fsync" && ends_with(step.path, "/wqx-launcher.old") &&
+            step.detail == std::to_string(launcher.size()))
+            return "a synced copy";
     }
-    // Both ends are met: early kills leave the old install, late ones the new.
-    EXPECT_GT(olds, 0);
-    EXPECT_GT(news, 0);
-    std::printf("%zu kill points: %d left the whole old install, %d the whole new one\n", steps.size(), olds, news);
+    return "nothing";
+}
+
+// Whatever the disk, the release's launcher takes the name only once the
+// previous one is kept.
+TEST_F(InterruptedUpdateTest, KilledAtEveryStepLeavesAWholeInstall) {
+    struct Disk {
+        const char* what;
+        std::vector<std::string> refuses;
+        const char* launcher_kept_by;
+    };
+    const Disk disks[] = {
+        {"a disk with hard links", {}, "a link"},
+        {"a disk without hard links", {"WQX_SYNC_NO_LINKS=1"}, "a synced copy"},
+    };
+    for (const Disk& d : disks) {
+        SCOPED_TRACE(d.what);
+        disk = d.refuses;
+        const std::vector<Call> steps = whole_update();
+        EXPECT_EQ(launcher_kept_by(steps, kOldInstall.at("wqx-launcher")), d.launcher_kept_by);
+        // Every rename of the moves, the launcher's link or copy, and the syncs.
+        ASSERT_GE(steps.size(), kRelease.size() + 10) << "too few steps traced";
+        int olds = 0, news = 0;
+        for (size_t k = 1; k <= steps.size(); ++k) {
+            SCOPED_TRACE("killed after step " + std::to_string(k) + ": " + shown(steps[k - 1]));
+            const Trial t = fresh("k" + std::to_string(k));
+            const ChildRun killed = update(t, long(k));
+            ASSERT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;
+            const ChildRun next = start(t);
+            EXPECT_EQ(next.exit_code, 0) << next.err;
+            const std::string verdict = judge(t);
+            EXPECT_TRUE(verdict == "old" || verdict == "new") << verdict;
+            olds += verdict == "old";
+            news += verdict == "new";
+            // Only an undone update says so, and it leaves the old install.
+            if (next.err == kUndone) {
+                EXPECT_EQ(verdict, "old");
+            } else {
+                EXPECT_EQ(next.err, "");
+            }
+            fs::copy_file(zip, t.download, fs::copy_options::overwrite_existing);
+            const ChildRun again = update(t, 0);
+            EXPECT_EQ(again.exit_code, 0) << "the next update: " << again.out;
+            fs::remove_all(work / ("k" + std::to_string(k)));
+        }
+        // Both ends are met: early kills leave the old install, late ones the new.
+        EXPECT_GT(olds, 0);
+        EXPECT_GT(news, 0);
+        std::printf("%s, %zu kill points: %d left the whole old install, %d the whole new one\n", d.what,
+                    steps.size(), olds, news);
+    }
 }
 
 // A start killed while it undoes an update, or while it clears one marked
@@ -326,10 +363,11 @@ TEST_F(InterruptedUpdateTest, JournalIsRemovedFirstAndSyncedBeforeWhatItNames) {
             if (steps[i].op == "rename" && steps[i].detail == to) return i + 1;
         return steps.size();
     };
-    // The renames up to and with the new launcher's, so that the one after
-    // it fails: a roll-back with moves to undo.
-    long renames = 0;
-    for (long i = 0; i < launcher_in; ++i) renames += whole[size_t(i)].op == "rename";
+    // The renames up to and with the journal's to its done mark. The one
+    // before that mark is the last move's, whatever order the folders list
+    // their entries in: failed, it leaves every other move to undo.
+    long renames_to_done = 0;
+    for (long i = 0; i < marked_done; ++i) renames_to_done += whole[size_t(i)].op == "rename";
 
     for (const char* listed : {"ascending", "descending"}) {
         order = listed;
@@ -364,9 +402,25 @@ TEST_F(InterruptedUpdateTest, JournalIsRemovedFirstAndSyncedBeforeWhatItNames) {
              "/journal.done", "new"},
             {"a roll-back",
              [&](const Trial& t, const std::string& log) {
-                 const ChildRun r = update(t, 0, log, {"WQX_SYNC_FAIL_RENAME_AT=" + std::to_string(renames + 1)});
+                 const ChildRun r =
+                     update(t, 0, log, {"WQX_SYNC_FAIL_RENAME_AT=" + std::to_string(renames_to_done - 1)});
                  EXPECT_EQ(r.exit_code, 1);
                  EXPECT_NE(r.out.find("; nothing was changed"), std::string::npos) << r.out;
+                 return test::read_trace(log);
+             },
+             "/journal", "old"},
+            // Every file is in, but the journal cannot say so: a power cut
+            // would have a start undo the update, so it is rolled back now.
+            {"a done mark that cannot be made",
+             [&](const Trial& t, const std::string& log) {
+                 const ChildRun r =
+                     update(t, 0, log, {"WQX_SYNC_FAIL_RENAME_AT=" + std::to_string(renames_to_done)});
+                 EXPECT_EQ(r.exit_code, 1);
+                 EXPECT_EQ(r.out.find("was updated"), std::string::npos) << r.out;
+                 EXPECT_NE(r.out.find("cannot mark the update done in " + t.staging + ": "), std::string::npos)
+                     << r.out;
+                 EXPECT_NE(r.out.find("; nothing was changed"), std::string::npos) << r.out;
+                 EXPECT_EQ(start(t).err, "");
                  return test::read_trace(log);
              },
              "/journal", "old"},

@@ -481,7 +481,7 @@ TEST_F(UpdateCheckRunTest, ResetDuringACheck) {
     const std::string pid = dir_ / "pid";
     const std::string witness = dir_ / "witness";
     SdlEnv env("WQX_LAUNCHER_FAKE_CURL",
-               fake_curl(200, 0, test::stop_witness(witness) + "echo $$ > '" + pid + "'\nsleep 30\n"));
+               fake_curl(200, 0, test::stop_witness(witness) + "echo $$ > '" + pid + "'\nexec sleep 300\n"));
     UpdateCheck check;
     check.reset("owner/game", "0.2.0");
     check.start();
@@ -494,7 +494,7 @@ TEST_F(UpdateCheckRunTest, ResetDuringACheck) {
     EXPECT_EQ(check.current_version, "0.3.0");
     ASSERT_TRUE(wait_until([&] { return check.request.done.load(); })) << "the run was not cancelled";
     EXPECT_TRUE(test::witness_still_ran(witness)) << "the run waited for curl";
-    EXPECT_TRUE(test::process_gone(pid)) << "curl still runs";
+    EXPECT_TRUE(test::stand_in_ended(pid)) << "curl still runs";
     EXPECT_EQ(check.poll(), UpdateNotChecked);
     EXPECT_EQ(check.release.tag, "");
     EXPECT_EQ(check.checked_at, 0);
@@ -521,7 +521,7 @@ TEST_F(UpdateCheckRunTest, EarlierOutcomeStaysWhileCheckingAgain) {
     const std::string pid = dir_ / "pid";
     const std::string witness = dir_ / "witness";
     SdlEnv slow("WQX_LAUNCHER_FAKE_CURL",
-                fake_curl(200, 0, test::stop_witness(witness) + "echo $$ > '" + pid + "'\nsleep 30\n"));
+                fake_curl(200, 0, test::stop_witness(witness) + "echo $$ > '" + pid + "'\nexec sleep 300\n"));
     check.start();
     EXPECT_EQ(check.poll(), UpdateChecking);
     EXPECT_EQ(check.release.tag, "v0.5.0");
@@ -531,7 +531,7 @@ TEST_F(UpdateCheckRunTest, EarlierOutcomeStaysWhileCheckingAgain) {
     ASSERT_TRUE(wait_until([&] { return !test::read_text(pid).empty(); })) << "curl did not start";
     owner.reset();
     EXPECT_TRUE(test::witness_still_ran(witness)) << "the destructor waited for curl";
-    EXPECT_TRUE(test::process_gone(pid)) << "curl still runs";
+    EXPECT_TRUE(test::stand_in_ended(pid)) << "curl still runs";
 }
 
 }  // namespace
