@@ -18,11 +18,14 @@ using test::gui_window;
 
 class CursorTest : public test::GuiTest {
 protected:
+    // PageDown for the next page, PageUp for the previous one.
+    static SDL_Keycode page_key(bool next) { return next ? SDLK_PAGEDOWN : SDLK_PAGEUP; }
+    static SDL_Scancode page_code(bool next) { return next ? SDL_SCANCODE_PAGEDOWN : SDL_SCANCODE_PAGEUP; }
     // One Ctrl+PageDown (or PageUp) as a macro tool sends it: the four
     // events at once, then a single frame.
     void chord(bool next) {
-        const SDL_Keycode k = next ? SDLK_PAGEDOWN : SDLK_PAGEUP;
-        const SDL_Scancode sc = next ? SDL_SCANCODE_PAGEDOWN : SDL_SCANCODE_PAGEUP;
+        const SDL_Keycode k = page_key(next);
+        const SDL_Scancode sc = page_code(next);
         key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, true, SDL_KMOD_LCTRL);
         key(k, sc, true, SDL_KMOD_LCTRL);
         key(k, sc, false, SDL_KMOD_LCTRL);
@@ -282,8 +285,8 @@ TEST_F(CursorTest, AHeldPageKeyTurnsOnePage) {
         SCOPED_TRACE(next ? "Ctrl+PageDown" : "Ctrl+PageUp");
         App& a = open(System);
         key_enter_page();
-        const SDL_Keycode k = next ? SDLK_PAGEDOWN : SDLK_PAGEUP;
-        const SDL_Scancode sc = next ? SDL_SCANCODE_PAGEDOWN : SDL_SCANCODE_PAGEUP;
+        const SDL_Keycode k = page_key(next);
+        const SDL_Scancode sc = page_code(next);
         key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, true, SDL_KMOD_LCTRL);
         key(k, sc, true, SDL_KMOD_LCTRL);
         frames(1);
