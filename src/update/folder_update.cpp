@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "data/child_process.h"
 #include "data/paths.h"
 #include "update/tree.h"
@@ -31,25 +33,28 @@ bool unpack_release(const std::string& tar, const std::string& staging, std::str
     return false;
 }
 
-// The folder holding the release's launcher and game: the top of the zip, or
-// its one folder. Empty when there is none, or when the top cannot be listed
-// (error says why). Links do not count.
-std::string find_release_root(const std::string& fresh, std::string& error) {
-    std::string root;
-    if (is_file_no_follow(path_join(fresh, kLauncherName))) {
-        root = fresh;
-    } else {
-        std::vector<TreeEntry> top;
-        if (!SDL_EnumerateDirectory(fresh.c_str(), list_entry_callback, &top)) {
-            error = "cannot list " + fresh + ": " + SDL_GetError();
-            return "";
-        }
-        if (top.size() == 1 && top[0].is_dir) {
-            const std::string inner = path_join(fresh, top[0].path);
-            if (is_file_no_follow(path_join(inner, kLauncherName))) root = inner;
-        }
+// The folder holding the release's launcher and game, read from the listing
+// of everything unpacked: its top, or its one folder. Empty when there is
+// none. Links do not count. entries becomes what lies below that folder.
+std::string find_release_root(const std::string& fresh, std::vector<TreeEntry>& entries) {
+    std::string top;
+    if (!is_file_no_follow(path_join(fresh, kLauncherName))) {
+        const auto at_top = [](const TreeEntry& e) { return e.path.find('/') == std::string::npos; };
+        if (std::count_if(entries.begin(), entries.end(), at_top) != 1) return "";
+        const auto only = std::find_if(entries.begin(), entries.end(), at_top);
+        if (!only->is_dir || !is_file_no_follow(path_join(path_join(fresh, only->path), kLauncherName))) return "";
+        top = only->path;
     }
-    if (root.empty() || !is_file_no_follow(path_join(root, kGameName))) return "";
+    const std::string root = top.empty() ? fresh : path_join(fresh, top);
+    if (!is_file_no_follow(path_join(root, kGameName))) return "";
+    if (!top.empty()) {
+        std::vector<TreeEntry> below;
+        const std::string prefix = top + "/";
+        for (const TreeEntry& e : entries)
+            if (e.path.compare(0, prefix.size(), prefix) == 0)
+                below.push_back({e.path.substr(prefix.size()), e.is_dir});
+        entries.swap(below);
+    }
     return root;
 }
 
@@ -161,14 +166,16 @@ ApplyResult apply_folder_update(const UpdatePlan& plan, const std::string& downl
     if (!SDL_CopyFile(download.c_str(), path_join(staging, "package.zip").c_str()))
         return fail_unchanged(result, staging, "cannot copy the download into " + staging + ": " + SDL_GetError());
     if (!unpack_release(plan.tar, staging, error)) return fail_unchanged(result, staging, error);
-    const std::string root = find_release_root(fresh, error);
-    if (!error.empty()) return fail_unchanged(result, staging, error);
+    // Unpacked here by the launcher itself: a folder the zip gave a mode its
+    // owner cannot enter or change is opened up, so that every file in it is
+    // listed and can be moved, and a move undone.
+    std::vector<TreeEntry> entries;
+    if (!list_tree(fresh, entries, error, true)) return fail_unchanged(result, staging, error);
+    const std::string root = find_release_root(fresh, entries);
     if (root.empty())
         return fail_unchanged(result, staging,
                               std::string("the release's zip has no ") + kLauncherName + " and " + kGameName +
                                   " (at its top or in its one folder)");
-    std::vector<TreeEntry> entries;
-    if (!list_tree(root, entries, error)) return fail_unchanged(result, staging, error);
     const std::string refusal = refuse_release(entries, target);
     if (!refusal.empty()) return fail_unchanged(result, staging, refusal);
 

@@ -1,8 +1,14 @@
 #include "update/tree.h"
 
+#include <SDL3/SDL.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "data/paths.h"
 
@@ -10,34 +16,71 @@ namespace ferrolin {
 
 namespace {
 
-struct TreeWalk {
-    std::vector<TreeEntry>* entries;
-    std::string prefix;  // the relative path of the folder being listed, "" at the top
-    std::string* error;  // the first folder that could not be listed
-};
-
-// Lists folder into walk; false once any folder below could not be listed.
-bool list_into(const std::string& folder, TreeWalk& walk);
-
-SDL_EnumerationResult SDLCALL tree_entry_callback(void* userdata, const char* dirname, const char* fname) {
-    TreeWalk* walk = static_cast<TreeWalk*>(userdata);
-    const std::string full = std::string(dirname) + fname;
-    TreeEntry entry;
-    entry.path = walk->prefix.empty() ? fname : walk->prefix + "/" + fname;
-    entry.is_dir = is_dir_no_follow(full);
-    walk->entries->push_back(entry);
-    if (entry.is_dir) {
-        TreeWalk inner{walk->entries, entry.path, walk->error};
-        if (!list_into(full, inner)) return SDL_ENUM_FAILURE;
-    }
-    return SDL_ENUM_CONTINUE;
+std::string cannot_list(const std::string& folder, int err) {
+    return "cannot list " + folder + ": " + std::strerror(err);
 }
 
-bool list_into(const std::string& folder, TreeWalk& walk) {
-    if (SDL_EnumerateDirectory(folder.c_str(), tree_entry_callback, &walk)) return true;
-    // A failure below has said so already; SDL says nothing of a callback's.
-    if (walk.error->empty()) *walk.error = "cannot list " + folder + ": " + SDL_GetError();
+// Gives what the owner may not do to a folder of ours (read, change, enter).
+bool open_up(int at, const char* name, const struct stat& info, const std::string& folder, std::string& error) {
+    if ((info.st_mode & 0700) == 0700 || fchmodat(at, name, (info.st_mode & 07777) | 0700, 0) == 0) return true;
+    error = cannot_list(folder, errno);
     return false;
+}
+
+// Lists the folder open at fd (which it takes) into entries, each name below
+// prefix, and every folder in it the same way. The folder is read by itself
+// rather than through SDL, whose listing ends quietly at a read error: a
+// listing cut short must fail, not pass for the whole folder.
+bool list_open_folder(int fd, const std::string& folder, const std::string& prefix, bool unlock,
+                      std::vector<TreeEntry>& entries, std::string& error) {
+    DIR* listing = fdopendir(fd);
+    if (!listing) {
+        error = cannot_list(folder, errno);
+        close(fd);
+        return false;
+    }
+    bool whole = true;
+    for (;;) {
+        errno = 0;
+        const dirent* item = readdir(listing);
+        if (!item) {
+            if (errno != 0) {
+                error = cannot_list(folder, errno);
+                whole = false;
+            }
+            break;
+        }
+        const std::string name = item->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info;
+        if (fstatat(dirfd(listing), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            error = cannot_list(folder, errno);
+            whole = false;
+            break;
+        }
+        TreeEntry entry;
+        entry.path = prefix.empty() ? name : prefix + "/" + name;
+        entry.is_dir = S_ISDIR(info.st_mode);
+        entries.push_back(entry);
+        if (!entry.is_dir) continue;
+        const std::string inner = path_join(folder, name);
+        if (unlock && !open_up(dirfd(listing), name.c_str(), info, inner, error)) {
+            whole = false;
+            break;
+        }
+        const int inner_fd = openat(dirfd(listing), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner_fd < 0) {
+            error = cannot_list(inner, errno);
+            whole = false;
+            break;
+        }
+        if (!list_open_folder(inner_fd, inner, entry.path, unlock, entries, error)) {
+            whole = false;
+            break;
+        }
+    }
+    closedir(listing);
+    return whole;
 }
 
 struct Removal {
@@ -57,23 +100,26 @@ void note_first(std::string* error, const char* reason) {
 
 }  // namespace
 
-bool list_tree(const std::string& folder, std::vector<TreeEntry>& entries, std::string& error) {
+bool list_tree(const std::string& folder, std::vector<TreeEntry>& entries, std::string& error, bool unlock) {
     entries.clear();
     error.clear();
-    if (!is_dir_no_follow(folder)) return true;
-    TreeWalk walk{&entries, "", &error};
-    const bool whole = list_into(folder, walk);
+    struct stat info;
+    if (lstat(folder.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return true;
+        error = cannot_list(folder, errno);
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) return true;
+    if (unlock && !open_up(AT_FDCWD, folder.c_str(), info, folder, error)) return false;
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = cannot_list(folder, errno);
+        return false;
+    }
+    const bool whole = list_open_folder(fd, folder, "", unlock, entries, error);
     std::sort(entries.begin(), entries.end(),
               [](const TreeEntry& a, const TreeEntry& b) { return a.path < b.path; });
     return whole;
-}
-
-SDL_EnumerationResult SDLCALL list_entry_callback(void* userdata, const char* dirname, const char* fname) {
-    TreeEntry entry;
-    entry.path = fname;
-    entry.is_dir = is_dir_no_follow(std::string(dirname) + fname);
-    static_cast<std::vector<TreeEntry>*>(userdata)->push_back(entry);
-    return SDL_ENUM_CONTINUE;
 }
 
 bool has_rollback_leftovers(const std::string& staging) {

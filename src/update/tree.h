@@ -4,8 +4,6 @@
 // into another folder.
 #pragma once
 
-#include <SDL3/SDL.h>
-
 #include <string>
 #include <vector>
 
@@ -18,12 +16,11 @@ struct TreeEntry {
 
 // Everything below folder, sorted by path in byte order (a folder before its
 // contents); none when folder is not a folder. False, with error "cannot list
-// " + the folder + ": " + the reason, when a folder in it cannot be listed: an
-// entry missed would change what an update moves or puts back.
-bool list_tree(const std::string& folder, std::vector<TreeEntry>& entries, std::string& error);
-// SDL_EnumerateDirectory's callback for a one-level listing: userdata is a
-// std::vector<TreeEntry>* that gets each plain name.
-SDL_EnumerationResult SDLCALL list_entry_callback(void* userdata, const char* dirname, const char* fname);
+// " + the folder + ": " + the reason, when anything in it cannot be listed or
+// looked at: an entry missed would change what an update moves or puts back.
+// With unlock, folders the owner may not read, change or enter are opened up
+// first (for trees of our own, such as an unpacked release).
+bool list_tree(const std::string& folder, std::vector<TreeEntry>& entries, std::string& error, bool unlock = false);
 
 // Whether a relative path would land outside the folder it is relative to:
 // absolute, climbing out, or separated by "\" or a drive letter elsewhere.

@@ -28,11 +28,14 @@ void add_field(std::string& text, const std::string& field) {
     text += '\0';
 }
 
-bool relative_to(const std::string& target, const std::string& path, std::string& relative) {
+// Why path cannot be journaled relative to target, or "".
+std::string relative_to(const std::string& target, const std::string& path, std::string& relative) {
+    // NUL ends a field: a path holding one would read back as other moves.
+    if (path.find('\0') != std::string::npos) return "it holds a NUL";
     const std::string prefix = target + "/";
-    if (path.compare(0, prefix.size(), prefix) != 0) return false;
+    if (path.compare(0, prefix.size(), prefix) != 0) return "it is not inside " + target;
     relative = path.substr(prefix.size());
-    return !leaves_folder(relative);
+    return leaves_folder(relative) ? "it is not inside " + target : "";
 }
 
 int fields_of(JournalMove::Kind kind) { return kind == JournalMove::folder ? 1 : kind == JournalMove::move ? 2 : 3; }
@@ -83,18 +86,43 @@ bool copy_synced(const std::string& from, const std::string& to, std::string& re
     return ok;
 }
 
+enum class Presence { there, missing, unknown };
+
+// Only a name the system says is not there is missing: one that cannot be
+// looked at (a folder that may not be entered, a failing disk) may hold a
+// file, and must not be taken for a move that happened or never did.
+Presence presence(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0) return Presence::there;
+    return errno == ENOENT || errno == ENOTDIR ? Presence::missing : Presence::unknown;
+}
+
 // Puts one move back, judged by what exists now; true when it is as before.
 bool undo_move(const JournalMove& move) {
     switch (move.kind) {
     case JournalMove::folder:
-        if (!name_taken(move.source)) return true;
-        return is_dir_no_follow(move.source) && SDL_RemovePath(move.source.c_str());
-    case JournalMove::move:
-        if (name_taken(move.source)) return true;  // it never happened
-        return name_taken(move.destination) && SDL_RenamePath(move.destination.c_str(), move.source.c_str());
+        switch (presence(move.source)) {
+        case Presence::missing: return true;
+        case Presence::unknown: return false;
+        case Presence::there: return is_dir_no_follow(move.source) && SDL_RemovePath(move.source.c_str());
+        }
+        return false;
+    case JournalMove::move: {
+        const Presence from = presence(move.source);
+        const Presence to = presence(move.destination);
+        if (from == Presence::there) return true;  // it never happened
+        // A rename leaves the file at one of its names: not at the
+        // destination, it is still where it was.
+        if (from == Presence::unknown && to == Presence::missing) return true;
+        return to != Presence::missing && SDL_RenamePath(move.destination.c_str(), move.source.c_str());
+    }
     case JournalMove::launcher:
         // Never kept, or put back already: the undo's rename takes the name.
-        if (!name_taken(move.destination)) return true;
+        switch (presence(move.destination)) {
+        case Presence::missing: return true;
+        case Presence::unknown: return false;
+        case Presence::there: break;
+        }
         // The new launcher never came in: the kept name goes.
         if (name_taken(move.fresh) || same_file(move.destination, move.source))
             return SDL_RemovePath(move.destination.c_str());
@@ -115,8 +143,9 @@ bool write_journal(const std::string& staging, const std::string& target, const 
         const std::string* paths[] = {&move.source, &move.destination, &move.fresh};
         for (int i = 0; i < fields_of(move.kind); ++i) {
             std::string relative;
-            if (!relative_to(target, *paths[i], relative)) {
-                error = "cannot journal " + *paths[i] + ": it is not inside " + target;
+            const std::string why = relative_to(target, *paths[i], relative);
+            if (!why.empty()) {
+                error = "cannot journal " + *paths[i] + ": " + why;
                 return false;
             }
             add_field(text, relative);

@@ -16,7 +16,11 @@
 // as on a file system without hard links.
 // With WQX_SYNC_LIST_ORDER "ascending" or "descending", folders list their
 // entries sorted by name that way, as another file system may list them.
-// Programs the process starts (a tar) are neither traced, killed nor sorted.
+// With WQX_SYNC_LIST_EIO=FOLDER, the first read of that folder's entries (the
+// path resolved as the kernel names a descriptor's) fails with EIO, as a
+// failing disk's would, and ends the listing; later listings read it whole.
+// Programs the process starts (a tar) are neither traced, killed, sorted nor
+// failed.
 #include <dirent.h>
 #include <errno.h>
 #include <dlfcn.h>
@@ -51,6 +55,8 @@ long fail_rename_at = 0;
 long renames = 0;
 bool no_links = false;
 int list_order = 0;  // 1 ascending, -1 descending, 0 as the file system lists
+char list_eio[PATH_MAX];
+bool list_eio_done = false;
 
 __attribute__((constructor)) void read_settings() {
     if (const char* log = getenv("WQX_SYNC_TRACE_LOG")) strncpy(log_path, log, sizeof log_path - 1);
@@ -59,6 +65,8 @@ __attribute__((constructor)) void read_settings() {
     no_links = getenv("WQX_SYNC_NO_LINKS") != nullptr;
     if (const char* order = getenv("WQX_SYNC_LIST_ORDER"))
         list_order = strcmp(order, "ascending") == 0 ? 1 : strcmp(order, "descending") == 0 ? -1 : 0;
+    if (const char* folder = getenv("WQX_SYNC_LIST_EIO")) strncpy(list_eio, folder, sizeof list_eio - 1);
+    unsetenv("WQX_SYNC_LIST_EIO");
     unsetenv("WQX_SYNC_TRACE_LOG");
     unsetenv("WQX_SYNC_KILL_AT");
     unsetenv("WQX_SYNC_FAIL_RENAME_AT");
@@ -152,8 +160,18 @@ struct Listing {
 std::mutex listings_mutex;
 std::map<DIR*, Listing>* listings;  // made at first use, never freed
 
+// Whether this read is the one that must fail.
+bool read_fails(DIR* dir) {
+    if (!list_eio[0] || __atomic_load_n(&list_eio_done, __ATOMIC_SEQ_CST) || fd_path(dirfd(dir)) != list_eio)
+        return false;
+    if (__atomic_exchange_n(&list_eio_done, true, __ATOMIC_SEQ_CST)) return false;
+    errno = EIO;
+    return true;
+}
+
 struct dirent* next_entry(DIR* dir) {
     static const auto next = real<struct dirent* (*)(DIR*)>("readdir");
+    if (read_fails(dir)) return nullptr;
     if (list_order == 0) return next(dir);
     std::lock_guard<std::mutex> lock(listings_mutex);
     if (!listings) listings = new std::map<DIR*, Listing>;

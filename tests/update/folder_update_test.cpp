@@ -267,34 +267,43 @@ TEST(FolderUpdateTest, TarRunsInTheStagingFolderAndItsWordsAreCut) {
     }
 }
 
-// A folder of the release that the update may enter but not list (a zip can
-// give one mode 0311) is not skipped, which would leave its files old under
-// an update said done: the update fails before anything moves.
-TEST(FolderUpdateTest, ReleaseFolderThatCannotBeListedFailsTheUpdate) {
-    Install install;
-    install.zip(kRelease);
-    ASSERT_EQ(chmod((install.zip_source + "/data").c_str(), 0311), 0);
-    // Named one by one, so that no user's tar needs to list the folder.
-    std::string names;
-    for (const char* name : {"wqx-launcher", "wqx", "data", "data/a.bin", "data/b.bin", "mods", "mods/base",
-                             "mods/base/mod.json", "docs", "docs/readme.txt"})
-        names += std::string(" '") + name + "'";
-    ASSERT_EQ(std::system(("rm '" + install.download + "' && cd '" + install.zip_source + "' && '" + bsdtar() +
-                           "' --format zip -cf '" + install.download + "' -n" + names)
-                              .c_str()),
-              0);
-    ASSERT_TRUE(test::give_to_nobody(install.dir.path()));
-    const auto before = test::tree_snapshot(install.target);
-    const std::string report = test::unprivileged_child_report([&] {
-        const ApplyResult r = install.apply();
-        const std::string want = "cannot list " + install.staging +
-                                 "/new/data: Can't open directory: Permission denied; nothing was changed";
-        return r.installed || r.message != want ? r.message : std::string();
-    });
-    EXPECT_EQ(report, "");
-    EXPECT_EQ(test::tree_snapshot(install.target), before);
-    EXPECT_FALSE(test::exists(install.staging));
-    EXPECT_TRUE(test::exists(install.download));
+// A zip can give a folder a mode its owner may not read or enter. The
+// unpacked release is the launcher's own: such a folder is opened up, every
+// file in it installed, and nothing is left that would block the next update.
+TEST(FolderUpdateTest, ReleaseFolderItsOwnerCannotEnterIsOpenedUpAndInstalled) {
+    for (const char* mode : {"0644", "0600", "0444", "0311"}) {
+        SCOPED_TRACE(mode);
+        Install install;
+        // Described rather than read from a tree, so that no tar needs to
+        // read a folder of that mode.
+        write_files(install.zip_source, kRelease);
+        std::string spec = "#mtree\n./data type=dir mode=" + std::string(mode) +
+                           "\n./docs type=dir mode=0755\n./mods type=dir mode=0755\n./mods/base type=dir mode=0755\n";
+        for (const auto& [path, bytes] : kRelease)
+            spec += "./" + path + " type=file mode=0644 contents=" + install.zip_source + "/" + path + "\n";
+        test::write_text(install.dir / "spec", spec);
+        ASSERT_EQ(std::system(("'" + bsdtar() + "' --format zip -cf '" + install.download + "' @'" +
+                               install.dir / "spec" + "'")
+                                  .c_str()),
+                  0);
+        const std::string zip = test::read_text(install.download);
+        std::map<std::string, std::string> expected = test::tree_snapshot(install.target, false);
+        for (const auto& [path, bytes] : kRelease) expected[path] = "file " + bytes;
+        for (const char* folder : {"docs", "mods/base"}) expected[folder] = "folder";
+        expected["wqx-launcher.old"] = "file old launcher";
+        ASSERT_TRUE(test::give_to_nobody(install.dir.path()));
+        const std::string report = test::unprivileged_child_report([&] {
+            const ApplyResult r = install.apply();
+            if (!r.installed) return "first: " + r.message;
+            if (test::exists(install.staging)) return std::string("the staging folder is left");
+            if (test::tree_snapshot(install.target, false) != expected) return std::string("not installed whole");
+            test::write_text(install.download, zip);
+            const ApplyResult again = install.apply();
+            if (!again.installed) return "next: " + again.message;
+            return test::exists(install.staging) ? std::string("the staging folder is left again") : std::string();
+        });
+        EXPECT_EQ(report, "");
+    }
 }
 
 // A move that fails half way puts back every file moved so far and removes
@@ -540,6 +549,47 @@ TEST(FolderUpdateTest, RollBackTriesEveryMoveAndSaysWhatIsMissing) {
         }
         EXPECT_EQ(test::exists(old_launcher), !c.launcher_back) << c.what;
         EXPECT_EQ(test::exists(dir / "a.bin"), c.file_back) << c.what;
+    }
+}
+
+// The journal holds only moves that read back as they were written: a path
+// holding a NUL (which ends each of its fields) or lying outside the install
+// is refused, and no journal is written.
+TEST(FolderUpdateTest, JournalRefusesWhatWouldNotReadBackTheSame) {
+    using namespace std::string_literals;
+    TempDir dir;
+    const std::string target = dir / "install";
+    const std::string staging = target + "/wqx-update.tmp";
+    ASSERT_TRUE(SDL_CreateDirectory(staging.c_str()));
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string why;  // "" when it is journaled
+    };
+    const Case cases[] = {
+        {"a plain name", target + "/a", ""},
+        {"a NUL inside", target + "/b\0move\0c\0d"s, "it holds a NUL"},
+        {"a NUL at the end", target + "/b\0"s, "it holds a NUL"},
+        {"outside the install", dir / "elsewhere", "it is not inside " + target},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_RemovePath((staging + "/journal").c_str());
+        const MoveJournal journal = {{JournalMove::move, c.source, target + "/wqx-update.tmp/old/a", ""}};
+        std::string error;
+        const bool written = write_journal(staging, target, journal, error);
+        EXPECT_EQ(written, c.why.empty()) << error;
+        MoveJournal read;
+        if (c.why.empty()) {
+            ASSERT_EQ(read_journal(staging, target, read), JournalState::pending);
+            ASSERT_EQ(read.size(), 1u);
+            EXPECT_EQ(read[0].source, c.source);
+            EXPECT_EQ(read[0].destination, journal[0].destination);
+            continue;
+        }
+        EXPECT_EQ(error, "cannot journal " + c.source + ": " + c.why);
+        EXPECT_FALSE(test::exists(staging + "/journal"));
+        EXPECT_EQ(read_journal(staging, target, read), JournalState::none);
     }
 }
 

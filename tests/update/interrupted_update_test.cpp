@@ -126,6 +126,38 @@ std::string journal_goes_first(const std::vector<Call>& steps, size_t first, con
     return journal_gone ? "" : "the journal was not removed";
 }
 
+// Empty when, from step first on, every folder outside the staging folder
+// that a rename, a link or a removal changed is synced after that change and
+// before the journal goes (unless the folder itself is removed by then); else
+// the first change that is not.
+std::string changes_synced_before_journal_goes(const std::vector<Call>& steps, size_t first,
+                                               const std::string& staging) {
+    size_t gone = steps.size();
+    for (size_t i = first; i < steps.size() && gone == steps.size(); ++i) {
+        const std::string& path = steps[i].path;
+        if (is_removal(steps[i]) && (path == staging + "/journal" || path == staging + "/journal.done")) gone = i;
+    }
+    if (gone == steps.size()) return "the journal was not removed";
+    const auto outside = [&](const std::string& path) {
+        return !path.empty() && path != staging && path.rfind(staging + "/", 0) != 0;
+    };
+    for (size_t i = first; i < gone; ++i) {
+        const Call& step = steps[i];
+        const bool moved = step.op == "rename" || step.op == "link";
+        if (!moved && !is_removal(step)) continue;
+        for (const std::string& path : {step.path, moved ? step.detail : std::string()}) {
+            if (!outside(path)) continue;
+            const std::string folder = path.substr(0, path.rfind('/'));
+            bool synced = false;
+            for (size_t j = i + 1; j < gone && !synced; ++j)
+                synced = (steps[j].op == "fsync" && steps[j].path == folder) ||
+                         (is_removal(steps[j]) && steps[j].path == folder);
+            if (!synced) return "step " + std::to_string(i + 1) + " (" + step.op + " " + path + ") is not synced";
+        }
+    }
+    return "";
+}
+
 std::string shown(const Call& step) { return step.op + " " + step.path + " " + step.detail; }
 
 constexpr char kUndone[] = "launcher: an interrupted update was undone; the install is as it was\n";
@@ -377,6 +409,7 @@ TEST_F(InterruptedUpdateTest, JournalIsRemovedFirstAndSyncedBeforeWhatItNames) {
             std::function<std::vector<Call>(const Trial&, const std::string&)> run;
             std::string after;  // the rename after which the window starts; "" for the whole trace
             const char* install;  // "old" or "new", as judge tells
+            bool undo = false;    // the moves are undone before the journal goes
         };
         const Case cases[] = {
             {"an undo at start",
@@ -385,7 +418,7 @@ TEST_F(InterruptedUpdateTest, JournalIsRemovedFirstAndSyncedBeforeWhatItNames) {
                  start(t, 0, log);
                  return test::read_trace(log);
              },
-             "", "old"},
+             "", "old", true},
             {"a done mark at start",
              [&](const Trial& t, const std::string& log) {
                  update(t, marked_done);
@@ -408,7 +441,7 @@ TEST_F(InterruptedUpdateTest, JournalIsRemovedFirstAndSyncedBeforeWhatItNames) {
                  EXPECT_NE(r.out.find("; nothing was changed"), std::string::npos) << r.out;
                  return test::read_trace(log);
              },
-             "/journal", "old"},
+             "/journal", "old", true},
             // Every file is in, but the journal cannot say so: a power cut
             // would have a start undo the update, so it is rolled back now.
             {"a done mark that cannot be made",
@@ -423,7 +456,7 @@ TEST_F(InterruptedUpdateTest, JournalIsRemovedFirstAndSyncedBeforeWhatItNames) {
                  EXPECT_EQ(start(t).err, "");
                  return test::read_trace(log);
              },
-             "/journal", "old"},
+             "/journal", "old", true},
         };
         for (const Case& c : cases) {
             const Trial t = fresh("order");
@@ -432,10 +465,51 @@ TEST_F(InterruptedUpdateTest, JournalIsRemovedFirstAndSyncedBeforeWhatItNames) {
             const size_t first = c.after.empty() ? 0 : index_of_rename(steps, staging + c.after);
             ASSERT_LT(first, steps.size()) << c.what << ": no rename to " << c.after;
             EXPECT_EQ(journal_goes_first(steps, first, staging), "") << c.what;
+            // What the undo put back holds without the journal.
+            if (c.undo) {
+                EXPECT_EQ(changes_synced_before_journal_goes(steps, first, staging), "") << c.what;
+            }
             EXPECT_FALSE(test::exists(t.staging)) << c.what;
             EXPECT_EQ(judge(t), c.install) << c.what;
             fs::remove_all(work / "order");
         }
+    }
+}
+
+// A read error part-way through a folder of the unpacked release (a failing
+// disk, a network file system) fails the listing: nothing moves, the update
+// says why, and the same release installs once the folder reads whole.
+TEST_F(InterruptedUpdateTest, ReleaseThatCannotBeReadWholeChangesNothing) {
+    for (const std::string folder : {"", "/data", "/mods/a/tex"}) {
+        SCOPED_TRACE("a read error in new" + folder);
+        const Trial t = fresh("eio");
+        const auto before = test::tree_snapshot(t.install);
+        const std::string unpacked = fs::canonical(t.install).string() + "/wqx-update.tmp/new" + folder;
+        const ChildRun r = update(t, 0, "", {"WQX_SYNC_LIST_EIO=" + unpacked});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "cannot list " + t.staging + "/new" + folder + ": Input/output error; nothing was changed\n");
+        EXPECT_EQ(test::tree_snapshot(t.install), before);
+        EXPECT_FALSE(test::exists(t.staging));
+        const ChildRun again = update(t, 0);
+        EXPECT_EQ(again.exit_code, 0) << again.out;
+        EXPECT_EQ(start(t).err, "");  // the previous launcher goes
+        EXPECT_EQ(judge(t), "new");
+        fs::remove_all(work / "eio");
+    }
+}
+
+// What a failed roll-back could not put back is kept by a start that cannot
+// read the staging folder's "old" whole, and removed by none.
+TEST_F(InterruptedUpdateTest, LeftoversThatCannotBeReadWholeAreKept) {
+    for (const std::string folder : {"/old", "/old/data"}) {
+        SCOPED_TRACE("a read error in wqx-update.tmp" + folder);
+        const Trial t = fresh("eio");
+        test::write_files(t.staging, {{"old/data/a.bin", "old a"}, {"new/", ""}});
+        const std::string old = fs::canonical(t.staging).string() + folder;
+        const ChildRun r = run_steps({"cleanup", t.install}, 0, "", "", {"WQX_SYNC_LIST_EIO=" + old});
+        EXPECT_EQ(r.err, "launcher: " + t.staging + " holds files a failed update could not put back; kept\n");
+        EXPECT_EQ(test::read_text(t.staging + "/old/data/a.bin"), "old a");
+        fs::remove_all(work / "eio");
     }
 }
 

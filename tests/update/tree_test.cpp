@@ -53,10 +53,50 @@ TEST(TreeTest, ListsInByteOrderWithFoldersFirstAndLinksAsThemselves) {
     EXPECT_EQ(listing(dir / "missing"), "");
 }
 
-// A folder its owner may enter but not read (as a zip can give one) is not
+// A folder its owner may not read or enter (as a zip can give one) is not
 // skipped: the listing fails and names it, a staging folder's "old" counts as
-// holding files, and removing a tree of our own opens it up.
+// holding files, and a listing of a tree of our own opens it up, as removing
+// one does.
 TEST(TreeTest, FolderThatCannotBeReadFailsTheListing) {
+    struct Case {
+        mode_t mode;
+        std::string failing;  // the folder the listing names
+    };
+    const Case cases[] = {
+        {0311, "old/a/sealed"},  // entered, not read
+        {0644, "old/a/sealed"},  // read, not entered: its entries cannot be looked at
+        {0600, "old/a/sealed"},
+        {0444, "old/a/sealed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode));
+        TempDir dir;
+        const std::string staging = dir / "wqx-update.tmp";
+        test::write_files(staging, {{"old/a/sealed/f", "x"}, {"old/a/sealed/inner/g", "y"}, {"old/a/z", "y"},
+                                    {"new/g", "z"}});
+        ASSERT_EQ(chmod((staging + "/old/a/sealed").c_str(), c.mode), 0);
+        ASSERT_TRUE(test::give_to_nobody(dir.path()));
+        const std::string report = test::unprivileged_child_report([&] {
+            std::string report;
+            const std::string got = listing(staging + "/old");
+            const std::string want = "cannot list " + staging + "/" + c.failing + ": Permission denied";
+            if (got != want) report += "listed \"" + got + "\"; ";
+            if (!has_rollback_leftovers(staging)) report += "no leftovers; ";
+            std::vector<TreeEntry> entries;
+            std::string error;
+            if (!list_tree(staging + "/old", entries, error, true)) report += "not opened up: " + error + "; ";
+            const std::string opened = listing(staging + "/old");
+            if (opened != "a/ a/sealed/ a/sealed/f a/sealed/inner/ a/sealed/inner/g a/z ")
+                report += "opened up, listed \"" + opened + "\"; ";
+            return report;
+        });
+        EXPECT_EQ(report, "");
+    }
+}
+
+// Removing a tree of our own opens up what its owner may not read, and says
+// why when it is not asked to.
+TEST(TreeTest, RemovingAFolderThatCannotBeReadOpensItUp) {
     TempDir dir;
     const std::string staging = dir / "wqx-update.tmp";
     test::write_files(staging, {{"old/a/sealed/f", "x"}, {"old/a/z", "y"}, {"new/g", "z"}});
@@ -64,11 +104,6 @@ TEST(TreeTest, FolderThatCannotBeReadFailsTheListing) {
     ASSERT_TRUE(test::give_to_nobody(dir.path()));
     const std::string report = test::unprivileged_child_report([&] {
         std::string report;
-        const std::string got = listing(staging + "/old");
-        const std::string want = "cannot list " + staging +
-                                 "/old/a/sealed: Can't open directory: Permission denied";
-        if (got != want) report += "listed \"" + got + "\"; ";
-        if (!has_rollback_leftovers(staging)) report += "no leftovers; ";
         std::string error;
         if (remove_tree(staging, false, &error)) report += "removed without unlock; ";
         if (error != "Can't open directory: Permission denied") report += "error \"" + error + "\"; ";
