@@ -18,7 +18,6 @@
 #include "data/settings_dir.h"
 #include "steam/steam_panel.h"
 #include "update/curl_request.h"
-#include "update/download_lock.h"
 #include "update/release_check.h"
 #include "update/update_plan.h"
 
@@ -133,9 +132,8 @@ public:
     bool prompt_shown = false;      // its window is open now
     std::function<void(const std::string&)> open_url;
     UpdatePlan update_plan;
+    // Holds its file's lock from its start until the install has run.
     CurlDownload update_download;
-    // Held from the end of the download until the install has run.
-    DownloadLock update_download_lock;
     UpdateProgress update_progress = UpdateIdle;
     std::string update_message;
     bool update_interrupted = false;

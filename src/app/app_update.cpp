@@ -134,7 +134,6 @@ void App::poll_update() {
         } else {
             std::fprintf(stderr, "launcher: update: downloaded %lld bytes\n",
                          static_cast<long long>(update_download.bytes_done()));
-            update_download_lock.take(update_plan.download);
             // Installing blocks the frame: the prompt says so in this one first.
             update_progress = UpdateInstalling;
         }
@@ -153,7 +152,8 @@ void App::poll_update() {
     std::fprintf(stderr, "launcher: update: %s matches the release's SHA-256\n", download.c_str());
     save_settings_now(screens);
     const ApplyResult result = apply_update(update_plan, download, digest, launcher_args, true);
-    update_download_lock.release();
+    // Installed, the download is gone; else the failure below removes it.
+    if (result.installed) update_download.let_go();
     std::fprintf(stderr, "launcher: update: %s\n", result.message.c_str());
     note_interrupted_update();
     if (result.relaunched) {
@@ -189,16 +189,17 @@ void App::answer_update_prompt(int answer) {
 void App::cancel_update_download() {
     if (update_progress != UpdateDownloading) return;
     update_download.request.cancel();
+    // The poll that sees the run end removes the file.
     while (update_download.poll() == 1) SDL_Delay(5);
-    SDL_RemovePath(update_plan.download.c_str());
     std::fprintf(stderr, "launcher: update: the download was cancelled\n");
     prompt_open = false;
     update_progress = UpdateIdle;
 }
 
 void App::fail_update(const std::string& message) {
-    update_download_lock.release();
-    if (!update_plan.download.empty()) SDL_RemovePath(update_plan.download.c_str());
+    // Only a download of this launcher's own: the file at the name may be
+    // another launcher's.
+    update_download.discard();
     update_progress = UpdateFinished;
     update_message = message;
     prompt_open = true;

@@ -65,7 +65,7 @@ void CurlRequest::stop() {
 CurlDownload::~CurlDownload() {
     if (request.state == 1) {
         request.stop();
-        if (!file_is_wanted()) SDL_RemovePath(path.c_str());
+        if (!file_is_wanted()) discard();
     }
 }
 
@@ -75,8 +75,14 @@ void CurlDownload::start(const std::string& url, const std::string& output_path,
     path = output_path;
     expected_size = size < 0 ? 0 : size;
     cap = most_without_size;
-    // A leftover must not pass for this download.
-    SDL_RemovePath(path.c_str());
+    // Emptied once locked: a leftover must not pass for this download.
+    std::string error;
+    if (!lock.take_to_write(path, error, lock_wait)) {
+        request.result = CurlResult();
+        request.result.message = error;
+        request.state = 2;
+        return;
+    }
     CurlLimits limits;
     limits.file = path;
     limits.max_file = expected_size > 0 ? expected_size : cap;
@@ -88,19 +94,26 @@ int32_t CurlDownload::poll() {
     if (request.poll() == 1) return 1;
     CurlResult& result = request.result;
     if (result.kind != 0 && !result.over_limit) {
-        SDL_RemovePath(path.c_str());
+        discard();
         return 2;
     }
     // Curl is gone, so the file holds what it had when the run stopped.
     const int64_t got = bytes_done();
-    if (result.kind == 0 && (expected_size == 0 || got == expected_size)) return 2;
+    if (result.kind == 0 && (expected_size == 0 ? got > 0 : got == expected_size)) return 2;
     result.kind = 2;
     if (expected_size > 0)
         result.message = "the download has " + std::to_string(got) + " bytes, not " + std::to_string(expected_size);
+    else if (got == 0)
+        result.message = "the download is empty";
     else
         result.message = "the download passed " + std::to_string(cap) + " bytes, the most a release package may have";
-    SDL_RemovePath(path.c_str());
+    discard();
     return 2;
+}
+
+void CurlDownload::discard() {
+    if (lock.held()) SDL_RemovePath(path.c_str());
+    lock.release();
 }
 
 int64_t CurlDownload::bytes_done() const {
@@ -118,7 +131,7 @@ float CurlDownload::progress() const {
 
 bool CurlDownload::file_is_wanted() const {
     if (request.result.kind != 0) return false;
-    return expected_size <= 0 || bytes_done() == expected_size;
+    return expected_size <= 0 ? bytes_done() > 0 : bytes_done() == expected_size;
 }
 
 }  // namespace ferrolin

@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "update/curl_run.h"
+#include "update/download_lock.h"
 
 namespace ferrolin {
 
@@ -51,13 +53,19 @@ int SDLCALL curl_thread(void* request);
 inline constexpr int64_t kDownloadCap = 1073741824;
 
 // A curl run that writes to a file. A file left at path after the poll that
-// saw a successful run is a complete download.
+// saw a successful run is a complete download. The file is locked from the
+// start on, so that two launchers never write or remove each other's: the
+// lock is kept with a complete download, for its install, until discard or
+// let_go.
 class CurlDownload {
 public:
     CurlRequest request;
     std::string path;
     int64_t expected_size = 0;   // 0: no size given, no check
     int64_t cap = kDownloadCap;  // the bound while expected_size is 0
+    DownloadLock lock;
+    // Called in place of the pause between refused tries of the lock.
+    std::function<void(int refused)> lock_wait;
 
     CurlDownload() = default;
     ~CurlDownload();
@@ -66,12 +74,18 @@ public:
 
     // A negative size counts as none. A file that grows past size, or past
     // most_without_size when there is none, stops the run: a failure, never
-    // a cancel.
+    // a cancel. A file that cannot be had, or that another launcher holds,
+    // fails the download before curl runs, and is left as it is.
     void start(const std::string& url, const std::string& output_path, int64_t size,
                int64_t most_without_size = kDownloadCap);
     // The poll that sees the run end checks the file once and removes it
-    // unless the run succeeded with the right size.
+    // unless the run succeeded with the right size (or, without a size, with
+    // any bytes at all).
     int32_t poll();
+    // Removes the file while this download holds it, and lets it go.
+    void discard();
+    // Keeps the file, and lets it go.
+    void let_go() { lock.release(); }
     // The file's size now, 0 when there is none.
     int64_t bytes_done() const;
     // bytes_done over expected_size, within 0 and 1; 0 without a size.

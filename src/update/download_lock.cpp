@@ -1,11 +1,22 @@
 #include "update/download_lock.h"
 
+#include <SDL3/SDL.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace ferrolin {
+
+namespace {
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
 
 DownloadLock::~DownloadLock() { release(); }
 
@@ -21,6 +32,58 @@ bool DownloadLock::take(const std::string& path) {
     }
     fd = file;
     return true;
+}
+
+bool DownloadLock::take_to_write(const std::string& path, std::string& error,
+                                 const std::function<void(int refused)>& wait) {
+    release();
+    const auto fail = [&](int err) {
+        error = "cannot create " + path + ": " + std::strerror(err);
+        return false;
+    };
+    int refused = 0;
+    // Each pass either locks, counts a refusal, or clears the name of what
+    // is no download; a name that keeps changing under it is given up too.
+    for (int pass = 0; pass < 4 * kTries; ++pass) {
+        // Not truncated here: until it is locked, the file may be another
+        // launcher's download.
+        const int file = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        struct stat opened;
+        if (file < 0 && errno != ELOOP && errno != EISDIR) return fail(errno);
+        if (file < 0 || fstat(file, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            const int err = errno;
+            if (file >= 0) close(file);
+            if (remove(path.c_str()) != 0) return fail(file < 0 ? err : errno);
+            continue;
+        }
+        if (flock(file, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            close(file);
+            if (err != EWOULDBLOCK) return fail(err);
+            if (++refused == kTries) break;
+            if (wait)
+                wait(refused);
+            else
+                SDL_Delay(kWaitMs);
+            continue;
+        }
+        // A start's clean-up may have removed the file between the open and
+        // the lock: only the file still at the name is ours to write.
+        struct stat named;
+        if (lstat(path.c_str(), &named) != 0 || !same_file(named, opened)) {
+            close(file);
+            continue;
+        }
+        if (ftruncate(file, 0) != 0) {
+            const int err = errno;
+            close(file);
+            return fail(err);
+        }
+        fd = file;
+        return true;
+    }
+    error = "another launcher is downloading an update to " + path;
+    return false;
 }
 
 void DownloadLock::release() {

@@ -26,6 +26,7 @@
 #include "launcher_run.h"
 #include "stderr_capture.h"
 #include "test_util.h"
+#include "update/download_lock.h"
 #include "update/update_plan.h"
 
 namespace ferrolin {
@@ -121,7 +122,8 @@ protected:
     HttpServer server;
     std::vector<std::string> opened;
     // The release check's request is answered from release.json, once no
-    // file "hold" holds it back; anything else (the download) goes to the
+    // file "hold" holds it back; anything else (the download) notes that it
+    // started, waits while a file "hold-download" is there, and goes to the
     // real curl, with download_url's host turned into the local server.
     SdlEnv curl{"WQX_LAUNCHER_FAKE_CURL",
                 test::write_script(files / "curl",
@@ -130,6 +132,9 @@ protected:
                                    "n=$((n+1)); done\n"
                                    "  cat '" + files / "release.json" + "'; printf '\\n@ferrolin-http-code 200\\n'; "
                                    "exit 0;; esac; done\n"
+                                   ": > '" + files / "download-started" + "'\n"
+                                   "n=0; while [ -e '" + files / "hold-download" + "' ] && [ $n -lt 6000 ]; do "
+                                   "sleep 0.01; n=$((n+1)); done\n"
                                    "n=$#; for a in \"$@\"; do case \"$a\" in " + download_url("/") + "*) a='" +
                                        server.url("/") + "'\"${a#" + download_url("/") +
                                        "}\";; esac; set -- \"$@\" \"$a\"; done; shift $n\nexec '" +
@@ -726,6 +731,99 @@ TEST_F(UpdateSideTest, AnUpdateWaitsForARunningGame) {
     test::write_text(go, "");
     ASSERT_TRUE(frames_until([&] { return app->quit; }));
     expect_image(package);
+}
+
+// Two launchers updating one install at once: the download the first holds
+// is neither written nor removed by the second, whose download fails and says
+// why, and the first's is installed. Both are in this process: a file's lock
+// belongs to each opening of it, so two openings here meet as two launchers'.
+TEST_F(UpdateSideTest, TwoLaunchersNeverTakeEachOthersDownload) {
+    publish_package();
+    const std::string started = files / "download-started";
+    const std::string hold = files / "hold-download";
+    const std::string busy = "another launcher is downloading an update to " + download();
+    for (const bool app_first : {true, false}) {
+        SCOPED_TRACE(app_first ? "this launcher first" : "the other launcher first");
+        test::write_text(image, kOldImage);
+        SDL_RemovePath(started.c_str());
+        test::write_text(hold, "");
+        launch();
+        ASSERT_TRUE(app->prompt_shown);
+        CurlDownload other;
+        const auto start_other = [&] {
+            other.start(download_url("/package"), download(), static_cast<int64_t>(package.size()));
+        };
+        if (app_first) {
+            app->answer_update_prompt(0);
+            ASSERT_TRUE(test::wait_until([&] { return test::exists(started); }, kLimitMs));
+            start_other();
+            EXPECT_EQ(other.poll(), 2);
+            EXPECT_EQ(other.request.result.kind, 2);
+            EXPECT_EQ(other.request.result.message, busy);
+            EXPECT_TRUE(test::exists(download())) << "the other launcher removed the download";
+            SDL_RemovePath(hold.c_str());
+            ASSERT_TRUE(frames_until([&] { return app->quit || app->update_progress == UpdateFinished; }));
+            EXPECT_TRUE(app->quit) << app->update_message;
+            expect_image(package);
+        } else {
+            start_other();
+            ASSERT_TRUE(test::wait_until([&] { return test::exists(started); }, kLimitMs));
+            app->answer_update_prompt(0);
+            until_update_ends();
+            EXPECT_EQ(app->update_message, "The download failed (" + busy + "); nothing was changed.");
+            EXPECT_TRUE(test::exists(download())) << "this launcher removed the other's download";
+            SDL_RemovePath(hold.c_str());
+            ASSERT_TRUE(test::wait_until([&] { return other.poll() == 2; }, kLimitMs));
+            EXPECT_EQ(other.request.result.kind, 0) << other.request.result.message;
+            EXPECT_EQ(test::read_text(download()), package);
+            expect_image(kOldImage);
+            other.discard();
+        }
+    }
+}
+
+// A start's clean-up that holds the download's lock for an instant when
+// Update now asks for it: the download tries again 50 ms apart and, once the
+// lock is let go, installs; a lock held through every try is another
+// launcher's, and its file is left as it was.
+TEST_F(UpdateSideTest, ALockHeldForAnInstantIsWaitedFor) {
+    publish_package();
+    struct Case {
+        int let_go_after;  // refusals before the holder lets go; 0 for never
+        bool installs;
+    };
+    const Case cases[] = {{1, true}, {5, true}, {DownloadLock::kTries - 1, true}, {0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("let go after " + std::to_string(c.let_go_after));
+        test::write_text(image, kOldImage);
+        test::write_text(download(), "a leftover");
+        DownloadLock cleanup;
+        ASSERT_TRUE(cleanup.take(download()));
+        launch();
+        ASSERT_TRUE(app->prompt_shown);
+        std::vector<int> waits;
+        app->update_download.lock_wait = [&](int refused) {
+            waits.push_back(refused);
+            if (refused == c.let_go_after) cleanup.release();
+        };
+        app->answer_update_prompt(0);
+        ASSERT_TRUE(frames_until([&] { return app->quit || app->update_progress == UpdateFinished; }));
+        std::vector<int> expected;
+        for (int i = 1; i <= (c.installs ? c.let_go_after : DownloadLock::kTries - 1); ++i) expected.push_back(i);
+        EXPECT_EQ(waits, expected);
+        if (c.installs) {
+            EXPECT_TRUE(app->quit) << app->update_message;
+            expect_image(package);
+            EXPECT_FALSE(test::exists(download()));
+        } else {
+            EXPECT_EQ(app->update_message, "The download failed (another launcher is downloading an update to " +
+                                               download() + "); nothing was changed.");
+            expect_image(kOldImage);
+            EXPECT_EQ(test::read_text(download()), "a leftover");
+            cleanup.release();
+            SDL_RemovePath(download().c_str());
+        }
+    }
 }
 
 TEST_F(UpdateSideTest, WithoutASettingsDirectoryNothingIsDownloaded) {

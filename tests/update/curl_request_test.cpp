@@ -3,8 +3,11 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,15 +147,86 @@ TEST_F(CurlBackground, DownloadsAndTheirSizeCheck) {
 
 TEST_F(CurlBackground, ALeftoverCannotPassForTheDownload) {
     const std::string path = dir_ / "package";
-    test::write_text(path, "an older download");
-    // Reports success without writing anything.
-    SdlEnv fake("WQX_LAUNCHER_FAKE_CURL",
-                test::write_script(dir_ / "fake", "printf '\\n@ferrolin-http-code 200\\n'\n"));
-    CurlDownload download;
-    download.start("https://h/p", path, 0);
-    ASSERT_EQ(poll_until_finished(download), 2);
-    EXPECT_EQ(download.request.result.kind, 0);
-    EXPECT_FALSE(test::exists(path));
+    for (const int64_t size : {0, 17}) {
+        SCOPED_TRACE(size);
+        test::write_text(path, "an older download");
+        // Reports success without writing anything.
+        SdlEnv fake("WQX_LAUNCHER_FAKE_CURL",
+                    test::write_script(dir_ / "fake", "printf '\\n@ferrolin-http-code 200\\n'\n"));
+        CurlDownload download;
+        download.start("https://h/p", path, size);
+        ASSERT_EQ(poll_until_finished(download), 2);
+        EXPECT_EQ(download.request.result.kind, 2);
+        EXPECT_EQ(download.request.result.message,
+                  size == 0 ? std::string("the download is empty") : "the download has 0 bytes, not 17");
+        EXPECT_FALSE(test::exists(path));
+    }
+}
+
+// Whatever lies at the download's name before it starts: a leftover of no
+// launcher's is replaced (a link as itself, its target untouched), a file
+// that another launcher holds is neither written nor removed, and a name that
+// cannot be had fails before curl runs.
+TEST_F(CurlBackground, WhatLiesAtTheNameBeforeTheStart) {
+    const std::string package(5000, 'p');
+    server_.route("/package", {200, package});
+    const std::string players = dir_ / "players.sav";
+    test::write_text(players, "the player's");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::function<void(const std::string&)> arrange;
+        bool held;             // another launcher holds the file
+        std::string message;   // "" for a download that succeeds
+    };
+    const std::string path = dir_ / "wqx-update.zip";
+    const Case cases[] = {
+        {"nothing", path, [](const std::string&) {}, false, ""},
+        {"a leftover", path, [](const std::string& p) { test::write_text(p, "an older download"); }, false, ""},
+        {"a link to the player's file", path,
+         [&](const std::string& p) { ASSERT_EQ(symlink(players.c_str(), p.c_str()), 0); }, false, ""},
+        {"a dangling link", path, [](const std::string& p) { ASSERT_EQ(symlink("nowhere", p.c_str()), 0); }, false,
+         ""},
+        {"a FIFO", path, [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false, ""},
+        {"an empty folder", path, [](const std::string& p) { ASSERT_TRUE(SDL_CreateDirectory(p.c_str())); }, false,
+         ""},
+        {"another launcher's download", path, [](const std::string& p) { test::write_text(p, "its part"); }, true,
+         "another launcher is downloading an update to " + path},
+        {"a folder that is not there", dir_ / "missing/wqx-update.zip", [](const std::string&) {}, false,
+         "cannot create " + dir_ / "missing/wqx-update.zip" + ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange(c.path);
+        DownloadLock other;
+        if (c.held) {
+            ASSERT_TRUE(other.take(c.path));
+        }
+        // Read only where the download must fail: a FIFO is not read.
+        const std::string before = c.message.empty() ? "" : test::read_text(c.path);
+        const size_t requests = server_.requests().size();
+        CurlDownload download;
+        int waits = 0;
+        download.lock_wait = [&](int) { ++waits; };
+        download.start(server_.url("/package"), c.path, static_cast<int64_t>(package.size()));
+        ASSERT_EQ(poll_until_finished(download), 2);
+        const CurlResult& r = download.request.result;
+        EXPECT_EQ(test::read_text(players), "the player's");
+        if (c.message.empty()) {
+            EXPECT_EQ(r.kind, 0) << r.message;
+            EXPECT_EQ(test::read_text(c.path), package);
+            EXPECT_TRUE(download.lock.held());
+        } else {
+            EXPECT_EQ(r.kind, 2);
+            EXPECT_EQ(r.message, c.message);
+            EXPECT_EQ(server_.requests().size(), requests) << "curl ran";
+            EXPECT_EQ(test::read_text(c.path), before);
+            EXPECT_EQ(test::exists(c.path), c.held);
+            EXPECT_EQ(waits, c.held ? DownloadLock::kTries - 1 : 0);
+        }
+        download.discard();
+        SDL_RemovePath(c.path.c_str());
+    }
 }
 
 TEST_F(CurlBackground, CancelMidDownloadRemovesThePartialFile) {
