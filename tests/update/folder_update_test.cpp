@@ -552,6 +552,55 @@ TEST(FolderUpdateTest, RollBackTriesEveryMoveAndSaysWhatIsMissing) {
     }
 }
 
+// A name that cannot be looked at (its folder may not be entered) is not
+// taken for a missing one: a move whose destination is missing never
+// happened, wherever its source is; one whose file is at its destination is
+// put back, or the roll-back says it could not, and the file stays.
+TEST(FolderUpdateTest, RollBackNeverTakesANameItCannotLookAtForAMissingOne) {
+    struct Case {
+        const char* what;
+        Files before;        // the files as the failure left them
+        const char* sealed;  // a folder that may not be entered
+        MoveJournal (*journal)(const std::string& t, const std::string& s);
+        bool complete;
+        Files after;  // where the files must be
+    };
+    const Case cases[] = {
+        {"the move in failed, out of a folder the zip sealed",
+         {{"install/wqx-update.tmp/old/a.bin", "old a"}, {"install/wqx-update.tmp/new/sealed/a.bin", "new a"}},
+         "install/wqx-update.tmp/new/sealed",
+         [](const std::string& t, const std::string& s) {
+             return MoveJournal{{JournalMove::move, t + "/a.bin", s + "/old/a.bin", ""},
+                                {JournalMove::move, s + "/new/sealed/a.bin", t + "/a.bin", ""}};
+         },
+         true, {{"install/a.bin", "old a"}}},
+        {"moved aside out of a folder sealed since",
+         {{"install/wqx-update.tmp/old/locked/x", "old x"}, {"install/locked/", ""}},
+         "install/locked",
+         [](const std::string& t, const std::string& s) {
+             return MoveJournal{{JournalMove::move, t + "/locked/x", s + "/old/locked/x", ""}};
+         },
+         false, {{"install/wqx-update.tmp/old/locked/x", "old x"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_files(dir.path(), c.before);
+        const std::string target = dir / "install";
+        const std::string staging = target + "/wqx-update.tmp";
+        ASSERT_EQ(chmod((dir / c.sealed).c_str(), 0644), 0);
+        ASSERT_TRUE(test::give_to_nobody(dir.path()));
+        const std::string report = test::unprivileged_child_report([&] {
+            const std::string message =
+                roll_back(c.journal(target, staging), "E", staging, target + "/wqx-launcher.old");
+            return c.complete == message.empty() ? std::string() : "roll-back said \"" + message + "\"";
+        });
+        EXPECT_EQ(report, "");
+        ASSERT_EQ(chmod((dir / c.sealed).c_str(), 0755), 0);
+        for (const auto& [path, bytes] : c.after) EXPECT_EQ(test::read_text(dir / path), bytes) << path;
+    }
+}
+
 // The journal holds only moves that read back as they were written: a path
 // holding a NUL (which ends each of its fields) or lying outside the install
 // is refused, and no journal is written.
