@@ -104,12 +104,10 @@ void remove_stale_downloads(const std::string& settings_dir) {
         // Only a file of its own that no launcher holds for its install: a
         // link or anything else there is not ours.
         DownloadLock lock;
-        struct stat locked, named;
+        struct stat locked;
         if (!lock.take(path) || fstat(lock.descriptor(), &locked) != 0 || now - locked.st_mtime < kDownloadStaleSeconds)
             continue;
-        // Still the file locked, not one a new download put at the name since.
-        if (lstat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino)
-            unlink(path.c_str());
+        if (lock.still_at(path)) unlink(path.c_str());
     }
 }
 

@@ -12,12 +12,6 @@
 
 namespace ferrolin {
 
-namespace {
-
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-}  // namespace
-
 DownloadLock::~DownloadLock() { release(); }
 
 bool DownloadLock::take(const std::string& path) {
@@ -67,23 +61,28 @@ bool DownloadLock::take_to_write(const std::string& path, std::string& error,
                 SDL_Delay(kWaitMs);
             continue;
         }
+        fd = file;
         // A start's clean-up may have removed the file between the open and
         // the lock: only the file still at the name is ours to write.
-        struct stat named;
-        if (lstat(path.c_str(), &named) != 0 || !same_file(named, opened)) {
-            close(file);
+        if (!still_at(path)) {
+            release();
             continue;
         }
-        if (ftruncate(file, 0) != 0) {
+        if (ftruncate(fd, 0) != 0) {
             const int err = errno;
-            close(file);
+            release();
             return fail(err);
         }
-        fd = file;
         return true;
     }
     error = "another launcher is downloading an update to " + path;
     return false;
+}
+
+bool DownloadLock::still_at(const std::string& path) const {
+    struct stat locked, named;
+    return fd >= 0 && fstat(fd, &locked) == 0 && lstat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
+           named.st_ino == locked.st_ino;
 }
 
 void DownloadLock::release() {

@@ -31,6 +31,9 @@ public:
                        const std::function<void(int refused)>& wait = nullptr);
     void release();
     bool held() const { return fd >= 0; }
+    // Whether the locked file is still the one at path, not one put there
+    // since (a link at path does not count).
+    bool still_at(const std::string& path) const;
     // The locked file's descriptor, -1 when none is held.
     int descriptor() const { return fd; }
 

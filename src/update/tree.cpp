@@ -20,11 +20,10 @@ std::string cannot_list(const std::string& folder, int err) {
     return "cannot list " + folder + ": " + std::strerror(err);
 }
 
-// Gives what the owner may not do to a folder of ours (read, change, enter).
-bool open_up(int at, const char* name, const struct stat& info, const std::string& folder, std::string& error) {
-    if ((info.st_mode & 0700) == 0700 || fchmodat(at, name, (info.st_mode & 07777) | 0700, 0) == 0) return true;
-    error = cannot_list(folder, errno);
-    return false;
+// Lets the owner read, change and enter a folder of ours, named by name in
+// the folder at at; info is its status.
+bool open_up(int at, const char* name, const struct stat& info) {
+    return (info.st_mode & 0700) == 0700 || fchmodat(at, name, (info.st_mode & 07777) | 0700, 0) == 0;
 }
 
 // Lists the folder open at fd (which it takes) into entries, each name below
@@ -64,7 +63,8 @@ bool list_open_folder(int fd, const std::string& folder, const std::string& pref
         entries.push_back(entry);
         if (!entry.is_dir) continue;
         const std::string inner = path_join(folder, name);
-        if (unlock && !open_up(dirfd(listing), name.c_str(), info, inner, error)) {
+        if (unlock && !open_up(dirfd(listing), name.c_str(), info)) {
+            error = cannot_list(inner, errno);
             whole = false;
             break;
         }
@@ -110,7 +110,10 @@ bool list_tree(const std::string& folder, std::vector<TreeEntry>& entries, std::
         return false;
     }
     if (!S_ISDIR(info.st_mode)) return true;
-    if (unlock && !open_up(AT_FDCWD, folder.c_str(), info, folder, error)) return false;
+    if (unlock && !open_up(AT_FDCWD, folder.c_str(), info)) {
+        error = cannot_list(folder, errno);
+        return false;
+    }
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         error = cannot_list(folder, errno);
@@ -145,7 +148,7 @@ bool leaves_folder(const std::string& path) {
 bool remove_tree(const std::string& path, bool unlock, std::string* error) {
     struct stat info;
     if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        if (unlock && (info.st_mode & 0700) != 0700) chmod(path.c_str(), (info.st_mode & 07777) | 0700);
+        if (unlock) open_up(AT_FDCWD, path.c_str(), info);
         Removal removal{unlock, error};
         if (!SDL_EnumerateDirectory(path.c_str(), delete_tree_entry, &removal)) note_first(error, SDL_GetError());
     }

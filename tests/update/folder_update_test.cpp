@@ -277,13 +277,13 @@ TEST(FolderUpdateTest, ReleaseFolderItsOwnerCannotEnterIsOpenedUpAndInstalled) {
         // Described rather than read from a tree, so that no tar needs to
         // read a folder of that mode.
         write_files(install.zip_source, kRelease);
-        std::string spec = "#mtree\n./data type=dir mode=" + std::string(mode) +
+        std::string mtree = "#mtree\n./data type=dir mode=" + std::string(mode) +
                            "\n./docs type=dir mode=0755\n./mods type=dir mode=0755\n./mods/base type=dir mode=0755\n";
         for (const auto& [path, bytes] : kRelease)
-            spec += "./" + path + " type=file mode=0644 contents=" + install.zip_source + "/" + path + "\n";
-        test::write_text(install.dir / "spec", spec);
+            mtree += "./" + path + " type=file mode=0644 contents=" + install.zip_source + "/" + path + "\n";
+        test::write_text(install.dir / "release.mtree", mtree);
         ASSERT_EQ(std::system(("'" + bsdtar() + "' --format zip -cf '" + install.download + "' @'" +
-                               install.dir / "spec" + "'")
+                               install.dir / "release.mtree" + "'")
                                   .c_str()),
                   0);
         const std::string zip = test::read_text(install.download);

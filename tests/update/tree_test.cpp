@@ -58,28 +58,20 @@ TEST(TreeTest, ListsInByteOrderWithFoldersFirstAndLinksAsThemselves) {
 // holding files, and a listing of a tree of our own opens it up, as removing
 // one does.
 TEST(TreeTest, FolderThatCannotBeReadFailsTheListing) {
-    struct Case {
-        mode_t mode;
-        std::string failing;  // the folder the listing names
-    };
-    const Case cases[] = {
-        {0311, "old/a/sealed"},  // entered, not read
-        {0644, "old/a/sealed"},  // read, not entered: its entries cannot be looked at
-        {0600, "old/a/sealed"},
-        {0444, "old/a/sealed"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.mode));
+    // 0311 is entered, not read; the others are read, not entered, so their
+    // entries cannot be looked at.
+    for (const mode_t mode : {0311, 0644, 0600, 0444}) {
+        SCOPED_TRACE(std::to_string(mode));
         TempDir dir;
         const std::string staging = dir / "wqx-update.tmp";
         test::write_files(staging, {{"old/a/sealed/f", "x"}, {"old/a/sealed/inner/g", "y"}, {"old/a/z", "y"},
                                     {"new/g", "z"}});
-        ASSERT_EQ(chmod((staging + "/old/a/sealed").c_str(), c.mode), 0);
+        ASSERT_EQ(chmod((staging + "/old/a/sealed").c_str(), mode), 0);
         ASSERT_TRUE(test::give_to_nobody(dir.path()));
         const std::string report = test::unprivileged_child_report([&] {
             std::string report;
             const std::string got = listing(staging + "/old");
-            const std::string want = "cannot list " + staging + "/" + c.failing + ": Permission denied";
+            const std::string want = "cannot list " + staging + "/old/a/sealed: Permission denied";
             if (got != want) report += "listed \"" + got + "\"; ";
             if (!has_rollback_leftovers(staging)) report += "no leftovers; ";
             std::vector<TreeEntry> entries;
