@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 #include <imgui_impl_sdlrenderer3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/controls_page.h"
@@ -303,6 +304,7 @@ void App::apply_page_focus() {
         }
         ImGui::NavInitWindow(child, true);
         ImGui::SetNavCursorVisible(true);
+        page_entered = true;
         // A page's first frame lays out its tabs without drawing them: the
         // first item is looked for once more when they are there.
         page_focus = new_page ? PageFocus::again : PageFocus::check;
@@ -343,21 +345,65 @@ void App::escape_to_list() {
     }
 }
 
-// Called in the launcher window before its panes. A keyboard or gamepad
-// move onto an item that the end of its pane could show too scrolls the pane
-// to its end: what follows the last items (their help) is then in view. The
-// scroll is asked for before the pane begins, as the move's own is, so the
-// next move starts from where the item now stands.
-void App::show_what_follows() {
+// Called in the launcher window before its panes, so the scroll it asks for
+// applies in this frame, as a move's own does, and the next move starts from
+// where the item now stands. When the keyboard or gamepad cursor lands on an
+// item of a page, the pane that holds it shows it whole, with what names it
+// (see name_cursor_block): entering a page or moving up, from the pane's top
+// (the page's heading) when both fit; moving otherwise, down to the pane's
+// end when it fits too, so what follows the last items (their help) is in
+// view; else it scrolls as little as it must.
+void App::show_cursor_item() {
     ImGuiContext& g = *GImGui;
+    // A move is asked for in one frame and lands in the next.
+    const auto moved = static_cast<ImGuiDir>(move_asked);
+    const bool page_move = move_asked_flags & (ImGuiNavMoveFlags_IsPageMove | ImGuiNavMoveFlags_ScrollToEdgeY);
+    move_asked = g.NavMoveSubmitted ? g.NavMoveDir : ImGuiDir_None;
+    move_asked_flags = g.NavMoveSubmitted ? g.NavMoveFlags : 0;
+    // A page just entered lays out for a few frames: its items are looked
+    // for again once its tabs are drawn.
+    if (page_focus != PageFocus::none) return;
+    const bool entered = page_entered;
+    page_entered = false;
     ImGuiWindow* holder = g.NavWindow;
-    if (g.NavJustMovedToId == 0 || g.NavJustMovedToId != g.NavId || !g.NavCursorVisible || !holder ||
-        g.NavLayer != ImGuiNavLayer_Main || holder->RootWindowForNav->ChildId != ImGui::GetID("page"))
+    if (g.NavId == 0 || !g.NavCursorVisible || !holder || g.NavLayer != ImGuiNavLayer_Main ||
+        holder->RootWindowForNav->ChildId != ImGui::GetID("page"))
         return;
-    const float below = holder->ScrollMax.y - holder->Scroll.y;
-    const ImRect item = ImGui::WindowRectRelToAbs(holder, holder->NavRectRel[ImGuiNavLayer_Main]);
-    if (below > 0.0f && item.Min.y - below >= holder->InnerClipRect.Min.y)
-        ImGui::SetScrollY(holder, holder->ScrollMax.y);
+    const bool landed = g.NavJustMovedToId != 0 && g.NavJustMovedToId == g.NavId && !page_move;
+    if (!entered && !landed) return;
+
+    // In the pane's content coordinates, as the last frame laid it out.
+    const ImRect item = holder->NavRectRel[ImGuiNavLayer_Main];
+    const float origin = holder->DC.CursorStartPos.y + holder->Scroll.y;
+    const float view_top = holder->InnerClipRect.Min.y - origin;
+    const float view_height = holder->InnerClipRect.GetHeight();
+    float top = item.Min.y, bottom = item.Max.y;
+    CursorBlock block;
+    if (cursor_block(holder, item, block)) {
+        if (std::max(block.bottom, bottom) - block.top <= view_height) {
+            top = block.top;
+            bottom = std::max(block.bottom, bottom);
+        } else if (std::max(block.first_line_end, bottom) - block.top <= view_height) {
+            top = block.top;
+            bottom = std::max(block.first_line_end, bottom);
+        }
+    }
+    const auto shows = [&](float scroll) {
+        return top >= view_top + scroll - 0.5f && bottom <= view_top + view_height + scroll + 0.5f;
+    };
+    const float last = holder->ScrollMax.y;
+    float scroll = holder->Scroll.y;
+    if ((entered || moved == ImGuiDir_Up) && shows(0.0f)) {
+        scroll = 0.0f;
+    } else if (!entered && moved != ImGuiDir_Up && last > 0.0f && shows(last)) {
+        scroll = last;
+    } else if (!shows(scroll)) {
+        const float spare = view_height - (bottom - top);
+        const float margin = std::clamp(spare / 2, 0.0f, g.Style.ItemSpacing.y);
+        scroll = top < view_top + scroll || spare < 0.0f ? top - margin - view_top
+                                                          : bottom + margin - (view_top + view_height);
+    }
+    ImGui::SetScrollY(holder, std::clamp(scroll, 0.0f, std::max(last, 0.0f)));
 }
 
 // Called inside the "page" child after its body.
@@ -382,7 +428,7 @@ void App::draw() {
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
     draw_page_keys();
     escape_to_list();
-    show_what_follows();
+    show_cursor_item();
     const ImGuiStyle& style = ImGui::GetStyle();
     const float footer = ImGui::GetFrameHeightWithSpacing() + style.ItemSpacing.y;
     const float scale = style.FontScaleDpi;
@@ -443,10 +489,14 @@ void App::draw_sidebar() {
             // click leaves the cursor on the entry.
             if (GImGui->NavActivateId == ImGui::GetItemID()) focus_page(true);
         }
-        // The shown page's entry stays in view when the list is too short for all.
-        if (page == p && list_shows_page != page) {
+        // The shown page's entry stays in view when the list is too short for
+        // all, also once the window's size or scale has changed.
+        const ImVec2 list_size = ImGui::GetWindowSize();
+        if (page == p && (list_shows_page != page || list_size.x != list_shown_w || list_size.y != list_shown_h)) {
             ImGui::ScrollToItem(ImGuiScrollFlags_KeepVisibleEdgeY);
             list_shows_page = page;
+            list_shown_w = list_size.x;
+            list_shown_h = list_size.y;
         }
         if (page == p && page_focus == PageFocus::list) {
             // A page without an enabled item: the cursor waits on its entry.

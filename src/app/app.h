@@ -150,7 +150,7 @@ private:
     void apply_page_focus();
     void keep_page_cursor();
     void escape_to_list();
-    void show_what_follows();
+    void show_cursor_item();
     void note_page_key(const SDL_Event& event);
 
     void draw();
@@ -174,6 +174,10 @@ private:
     bool page_focus_cursor = false;
     int32_t shown_page = -1;
     int32_t list_shows_page = -1;  // the page list was scrolled to its entry
+    float list_shown_w = 0.0f, list_shown_h = 0.0f;  // at this size of the list
+    bool page_entered = false;     // the cursor was put on the page's first item
+    int move_asked = -1;           // the cursor's move asked for in the last frame (ImGuiDir_None)
+    int move_asked_flags = 0;
     uint32_t nav_id_at_body = 0;
     bool updates_cursor_moves = false;  // Forget was pressed with the cursor on it
     bool prompt_left_cursor = false;    // the prompt was answered with the cursor shown  // the GUI's id of the item under the cursor

@@ -275,6 +275,7 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
         ImGui::TableSetColumnIndex(0);
     }
     const float line_end = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
+    const float block_top = ImGui::GetCursorScreenPos().y;
     const float default_width = button_width("Default");
     const bool is_bool = option.type == ModOption::kBool;
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -364,6 +365,8 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
             ImGui::SameLine(line_end - default_width);
             pressed = small_default_button(mod, option, settings);
         }
+        // The name stands above or beside the control: both in sight with the cursor.
+        name_cursor_block(block_top, block_top + ImGui::GetFrameHeight());
         ImGui::Spacing();
     }
     if (pressed) {

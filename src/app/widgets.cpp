@@ -380,6 +380,46 @@ void take_cursor_if(bool& handed) {
     if (handed && take_cursor()) handed = false;
 }
 
+namespace {
+
+// The blocks of one frame, kept for the next: a landing is taken before the
+// pages draw, with the layout the player saw.
+struct NamedBlocks {
+    const ImGuiContext* context = nullptr;
+    int frame = -1;
+    std::vector<std::pair<ImGuiID, CursorBlock>> blocks;
+};
+NamedBlocks& named_blocks() {
+    static NamedBlocks blocks;
+    return blocks;
+}
+
+}  // namespace
+
+void name_cursor_block(float top, float first_line_end) {
+    NamedBlocks& all = named_blocks();
+    if (all.context != GImGui || all.frame != ImGui::GetFrameCount()) {
+        all.context = GImGui;
+        all.frame = ImGui::GetFrameCount();
+        all.blocks.clear();
+    }
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float origin = window->DC.CursorStartPos.y;
+    const float bottom = window->DC.CursorPos.y - ImGui::GetStyle().ItemSpacing.y;
+    all.blocks.push_back({window->ID, {top - origin, first_line_end - origin, bottom - origin}});
+}
+
+bool cursor_block(const ImGuiWindow* window, const ImRect& item, CursorBlock& block) {
+    const NamedBlocks& all = named_blocks();
+    if (all.context != GImGui || all.frame != ImGui::GetFrameCount() - 1) return false;
+    for (const auto& [id, drawn] : all.blocks) {
+        if (id != window->ID || item.Min.y < drawn.top - 0.5f || item.Max.y > drawn.bottom + 0.5f) continue;
+        block = drawn;
+        return true;
+    }
+    return false;
+}
+
 void row_label(const char* label, float column) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextDisabled("%s", label);

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+struct ImGuiWindow;
+struct ImRect;
+
 namespace ferrolin {
 
 bool begin_info_table(const char* id);
@@ -72,6 +75,19 @@ void take_cursor_if(bool& handed);
 // Puts the cursor on the item of this id in the current window, which is
 // drawn in this frame or the next.
 void hand_cursor_to(ImGuiID id);
+
+// Items drawn together with what names them (a stacked option: its name,
+// its control, its Default button), from `top` (a screen y taken before
+// them) to the cursor's line now; the name's first line ends at
+// `first_line_end`. The cursor landing on one of them brings the block into
+// sight with it.
+void name_cursor_block(float top, float first_line_end);
+// The block, drawn in the last frame in this window, that holds the item at
+// this rectangle (both in the window's content coordinates).
+struct CursorBlock {
+    float top = 0.0f, first_line_end = 0.0f, bottom = 0.0f;
+};
+bool cursor_block(const ImGuiWindow* window, const ImRect& item, CursorBlock& block);
 
 // A label in the dimmed colour, with the widget to follow at the label column.
 void row_label(const char* label, float column);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "app/window.h"
 #include "data/paths.h"
 #include "gui_driver.h"
+#include "known_disc.h"
 #include "test_util.h"
 
 namespace ferrolin {
@@ -85,6 +87,15 @@ std::string tooltip_text() {
     return "(no tooltip)";
 }
 
+// The page list's entries in sight, each in brackets.
+std::string list_entries() {
+    const ImGuiWindow* list = gui_window("nav");
+    std::string entries;
+    for (const std::string& line : test::drawn_lines(list->InnerClipRect, list->Name))
+        entries += "[" + line.substr(line.find_first_not_of(' ')) + "]";
+    return entries;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
@@ -104,7 +115,7 @@ protected:
     // spaces, a game with a mod of long names, a run that failed with a crash
     // report, a failed update check that names its address, and Steam's chooser
     // with two folders and accounts of long names.
-    App& start_filled() {
+    App& start_filled(bool checked = false) {
         disc_dir = dir / "My Games/Quillmoor (USA) disc";
         make_dirs(disc_dir);
         test::write_text(path_join(disc_dir, "Quillmoor Disc.bin"), "not the disc");
@@ -112,7 +123,11 @@ protected:
         test::write_text(dir / "settings.json",
                          R"({"schema": 1, "launcher": {"updates": {"skipped": "v0.4.9-with-a-long-tag"}},
                              "disc": {"path": ")" +
-                             path_join(disc_dir, "Quillmoor Disc.cue") + R"("}})");
+                             path_join(disc_dir, "Quillmoor Disc.cue") + R"(", "sha1": ")" +
+                             (checked ? test::sha1_of("not the disc") : "") + R"("}})");
+        // Checked: the disc is the one the record knows.
+        record.reset();
+        if (checked) record.emplace("not the disc");
         test::write_text(game / "wqx", "");
         make_dirs(game / "mods/duel_view");
         test::write_text(game / "mods/duel_view/mod.json", R"json({"schema": 1, "id": "duel_view",
@@ -128,11 +143,11 @@ protected:
              "max": 2, "step": 0.05, "default": 1},
             {"id": "peek", "name": "Show the opponent's hand while this is held", "type": "binding",
              "default": [["Left Ctrl", "Left Shift", "Left Alt", "F6"]]}]})json");
-        AppOptions options;
-        options.game = game / "wqx";
-        options.release_repo = "a-player-with-a-long-name/quillmoor-launcher-builds";
-        options.check_updates = false;
-        App& a = open(Disc, options, false);
+        filled = AppOptions{};
+        filled.game = game / "wqx";
+        filled.release_repo = "a-player-with-a-long-name/quillmoor-launcher-builds";
+        filled.check_updates = false;
+        App& a = open(Disc, filled, false);
         a.screens.file.settings.input.hotkeys["menu"] = {{"Left Ctrl", "Left Shift", "Left Alt", "F6"}};
         a.disc_message = "Not found: " + path_join(disc_dir, "Quillmoor Disc (track 2).bin");
         a.run_message = "The game stopped on a fatal error (status 1).";
@@ -162,6 +177,8 @@ protected:
 
     TempDir game;
     std::string disc_dir;
+    AppOptions filled;
+    std::optional<test::KnownDiscForTest> record;
 };
 
 TEST_F(SmallWindowTest, EveryPageIsWholeInTheSmallestWindows) {
@@ -178,10 +195,7 @@ TEST_F(SmallWindowTest, EveryPageIsWholeInTheSmallestWindows) {
                 if (page == Mods) select_mod_page(a.screens, "duel_view");
                 frames(3);
                 // The page list, too short for every entry, shows this page's.
-                const ImGuiWindow* list = gui_window("nav");
-                std::string entries;
-                for (const std::string& line : test::drawn_lines(list->InnerClipRect, list->Name))
-                    entries += "[" + line.substr(line.find_first_not_of(' ')) + "]";
+                const std::string entries = list_entries();
                 EXPECT_NE(entries.find(std::string("[") + page_name(page) + "]"), std::string::npos) << entries;
                 // Down the page to its end, a screenful at a time.
                 ImGuiWindow* holder = gui_window(page == Mods ? "mod" : "page");
@@ -199,35 +213,142 @@ TEST_F(SmallWindowTest, EveryPageIsWholeInTheSmallestWindows) {
     }
 }
 
-// Down every page and back up in the smallest windows, by the keyboard alone:
-// each item the cursor reaches is in sight, not under the page's edge.
-TEST_F(SmallWindowTest, EveryItemTheCursorReachesIsInSight) {
-    App& a = start_filled();
+// How a page is entered: from the page list by Enter or South on its entry,
+// by the page keys or the shoulders from the page before or after it, or at
+// the start.
+enum class Route { list_enter, list_south, ctrl_page_down, ctrl_page_up, r1, l1, start };
+const char* route_name(Route r) {
+    static const char* const names[] = {"the list's Enter", "the list's South", "Ctrl+PageDown", "Ctrl+PageUp",
+                                        "R1", "L1", "the start"};
+    return names[static_cast<int>(r)];
+}
+
+// Whether the cursor's item lies wholly inside the visible part of every
+// pane that holds it, with the page's heading whenever both fit (once the page
+// is entered and after a move up); and on a stacked mod option's control,
+// whether the option's name begins in sight.
+::testing::AssertionResult cursor_item_in_sight(const std::map<ImGuiID, std::string>& names, bool heading) {
+    const ImGuiContext& g = *GImGui;
+    ImGuiWindow* holder = g.NavWindow;
+    if (!holder || g.NavId == 0 || !g.NavCursorVisible || !g.NavIdIsAlive)
+        return ::testing::AssertionFailure() << "no cursor shown on an item";
+    const ImRect item = ImGui::WindowRectRelToAbs(holder, holder->NavRectRel[0]);
+    for (ImGuiWindow* w = holder; w && (w->Flags & ImGuiWindowFlags_ChildWindow); w = w->ParentWindow) {
+        const ImRect& view = w->InnerClipRect;
+        if (item.Min.y < view.Min.y - 0.5f || item.Max.y > view.Max.y + 0.5f)
+            return ::testing::AssertionFailure() << "the item at " << item.Min.y << ".." << item.Max.y
+                                                 << " is outside " << view.Min.y << ".." << view.Max.y << " of "
+                                                 << w->Name;
+    }
+    const ImGuiWindow* page = gui_window("page");
+    if (heading && holder == page && page->Scroll.y > 0.5f && item.Max.y + page->Scroll.y <= page->InnerClipRect.Max.y)
+        return ::testing::AssertionFailure() << "the page is scrolled by " << page->Scroll.y
+                                             << " though its heading and the item fit together";
+    const auto name = names.find(g.NavId);
+    if (name != names.end()) {
+        bool shown = false;
+        for (const std::string& line : test::drawn_lines(holder->InnerClipRect, holder->Name))
+            shown |= line.substr(line.find_first_not_of(' ')).rfind(name->second, 0) == 0;
+        if (!shown)
+            return ::testing::AssertionFailure() << "the option's name \"" << name->second << "...\" is out of sight";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Every page entered by every route in the smallest windows, the keyboard
+// and the gamepad each alone, with a checked disc so that Play's button can
+// be pressed: the item the cursor lands on is in sight, and so is each item
+// it reaches after.
+TEST_F(SmallWindowTest, EveryPageEnteredByEveryRouteShowsTheCursorsItem) {
     for (const Smallest& size : kSmallest) {
+        start_filled(true);
+        ASSERT_EQ(app->disc_status(), 4);
         use(size);
-        for (int32_t page = 0; page < 8; ++page) {
-            SCOPED_TRACE(std::string(page_name(page)) + " at scale " + std::to_string(size.scale));
-            a.page = page;
-            if (page == Mods) select_mod_page(a.screens, "duel_view");
+        if (!pad) {
+            ASSERT_NO_FATAL_FAILURE(attach_pad());
+        }
+        // A stacked option's controls, and the first word of its name.
+        select_mod_page(app->screens, "duel_view");
+        app->page = Mods;
+        frames(3);
+        std::map<ImGuiID, std::string> names;
+        for (const auto& [option, first] : std::map<std::string, std::string>{
+                 {"aspect", "Aspect"}, {"corners", "Move"}, {"zoom", "How"}, {"peek", "Show"}})
+            for (const char* item : {"##v", "Default"}) names[gui_item("mod", {option, item})] = first;
+        std::vector<std::pair<int32_t, Route>> entries;
+        for (int32_t page = 0; page < 8; ++page)
+            for (const Route route : {Route::list_enter, Route::list_south, Route::ctrl_page_down,
+                                      Route::ctrl_page_up, Route::r1, Route::l1})
+                entries.emplace_back(page, route);
+        // The launcher starts on Play with a checked disc, else on Disc.
+        entries.emplace_back(Play, Route::start);
+        entries.emplace_back(Disc, Route::start);
+        for (const auto& [page, route] : entries) {
+            SCOPED_TRACE(std::string(page_name(page)) + " entered by " + route_name(route) + " at scale " +
+                         std::to_string(size.scale));
+            const bool pad_alone = route == Route::list_south || route == Route::r1 || route == Route::l1;
+            const bool back = route == Route::ctrl_page_up || route == Route::l1;
+            const int32_t from = (page + (back ? 1 : 7)) % 8;
+            if (route == Route::start) {
+                if (page == Disc) record.emplace(test::KnownDiscForTest::no_record());
+                start_in(dir, filled);
+                frames(3);
+                step(false, move_down);
+            } else {
+                // Out of the page before, scrolled to its end.
+                app->page = from;
+                frames(3);
+                ImGui::SetScrollY(gui_window("page"), 1e6f);
+                frames(2);
+                if (route == Route::ctrl_page_down || route == Route::ctrl_page_up) {
+                    press_ctrl_key(back ? SDLK_PAGEUP : SDLK_PAGEDOWN,
+                                   back ? SDL_SCANCODE_PAGEUP : SDL_SCANCODE_PAGEDOWN);
+                } else if (route == Route::r1 || route == Route::l1) {
+                    press(back ? SDL_GAMEPAD_BUTTON_LEFT_SHOULDER : SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+                } else {
+                    step(pad_alone, move_down);
+                    step(pad_alone, move_back);
+                    step(pad_alone, move_left);
+                    step(pad_alone, move_enter);
+                    ASSERT_EQ(GImGui->NavWindow, gui_window("nav"));
+                    const ImGuiID entry = gui_item("nav", {std::string("  ") + page_name(page)});
+                    ASSERT_TRUE(step_to(pad_alone, entry, page > from ? move_down : move_up, 8));
+                    step(pad_alone, move_enter);
+                }
+            }
             frames(3);
-            press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
-            for (const SDL_Keycode way : {SDLK_DOWN, SDLK_UP}) {
-                const SDL_Scancode code = way == SDLK_DOWN ? SDL_SCANCODE_DOWN : SDL_SCANCODE_UP;
+            ASSERT_EQ(app->page, page);
+            EXPECT_TRUE(cursor_item_in_sight(names, true)) << "entered";
+            // Down the page to its last item and back up; by the other
+            // routes one step each way.
+            const bool walk = route == Route::list_enter || route == Route::list_south || route == Route::start;
+            for (const Move way : {move_down, move_up}) {
                 ImGuiID last = 0;
-                for (int i = 0; i < 60 && GImGui->NavId != last; ++i) {
+                for (int i = 0; i < (walk ? 60 : 1) && GImGui->NavId != last; ++i) {
                     last = GImGui->NavId;
-                    press_key(way, code);
-                    ImGuiWindow* holder = GImGui->NavWindow;
-                    ASSERT_NE(holder, nullptr);
-                    const ImRect item = ImGui::WindowRectRelToAbs(holder, holder->NavRectRel[0]);
-                    EXPECT_TRUE(item.Min.y >= holder->InnerClipRect.Min.y - 0.5f &&
-                                item.Max.y <= holder->InnerClipRect.Max.y + 0.5f)
-                        << "press " << i + 1 << (way == SDLK_DOWN ? " down" : " up") << ": the item at "
-                        << item.Min.y << ".." << item.Max.y << " is outside " << holder->InnerClipRect.Min.y << ".."
-                        << holder->InnerClipRect.Max.y << " of " << holder->Name;
+                    step(pad_alone, way);
+                    EXPECT_TRUE(cursor_item_in_sight(names, way == move_up))
+                        << "press " << i + 1 << (way == move_down ? " down" : " up");
                 }
             }
         }
+    }
+}
+
+// The window made smaller, or its scale larger, on the last page: the page
+// list still shows its entry.
+TEST_F(SmallWindowTest, ThePageListFollowsTheWindowsSize) {
+    for (const Smallest& size : kSmallest) {
+        SCOPED_TRACE("at scale " + std::to_string(size.scale));
+        App& a = start_filled();
+        SDL_SetWindowSize(window, 960, 620);
+        apply_gui_style(1.0f);
+        a.page = System;
+        frames(3);
+        ASSERT_NE(list_entries().find("[System]"), std::string::npos) << list_entries();
+        use(size);
+        frames(3);
+        EXPECT_NE(list_entries().find("[System]"), std::string::npos) << list_entries();
     }
 }
 
