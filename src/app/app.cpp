@@ -158,7 +158,13 @@ void App::open_place(const std::string& what, bool opened) {
         open_failure.clear();
         return;
     }
-    open_failure = status = "cannot open " + what + ": " + SDL_GetError();
+    // The desktop's opener is xdg-open: without it SDL's own words say nothing
+    // a player can act on.
+    const char* folders = SDL_getenv_unsafe("PATH");
+    const std::string why = path_search("xdg-open", folders ? folders : "").empty()
+                                ? "no program to open it was found (install xdg-utils)"
+                                : SDL_GetError();
+    open_failure = status = "cannot open " + what + ": " + why;
 }
 
 bool App::open_url_logged(const std::string& address) {
@@ -430,7 +436,11 @@ void App::draw() {
     escape_to_list();
     show_cursor_item();
     const ImGuiStyle& style = ImGui::GetStyle();
-    const float footer = ImGui::GetFrameHeightWithSpacing() + style.ItemSpacing.y;
+    // The footer takes the lines its message wraps to; the panes give them up.
+    const std::vector<std::vector<std::string>> messages = footer_messages(ImGui::GetContentRegionAvail().x);
+    float footer = ImGui::GetFrameHeightWithSpacing() + style.ItemSpacing.y;
+    for (size_t i = 0; i < messages.size(); ++i)
+        footer += (messages[i].size() - 1) * ImGui::GetFontSize() + (i ? ImGui::GetTextLineHeightWithSpacing() : 0.0f);
     const float scale = style.FontScaleDpi;
 
     ImGui::BeginChild("nav", ImVec2(190 * scale, -footer), ImGuiChildFlags_None);
@@ -459,7 +469,7 @@ void App::draw() {
     ImGui::EndChild();
 
     ImGui::Spacing();
-    draw_footer();
+    draw_footer(messages);
     draw_update_prompt();
     ImGui::End();
 }
@@ -508,12 +518,20 @@ void App::draw_sidebar() {
     }
 }
 
-void App::draw_footer() {
+// The status, else the save error, wrapped after its words and slashes; a
+// save error the status hides follows on lines of its own.
+std::vector<std::vector<std::string>> App::footer_messages(float width) const {
+    std::vector<std::vector<std::string>> messages;
+    if (!status.empty()) messages.push_back(wrap_lines(status, width));
+    if (!screens.save_error.empty() && screens.save_error != status)
+        messages.push_back(wrap_lines(screens.save_error, width));
+    return messages;
+}
+
+void App::draw_footer(const std::vector<std::vector<std::string>>& messages) {
     const ImVec4 red = rgb_color(kColorError, 1.0f);
-    if (!status.empty()) {
-        ImGui::TextColored(red, "%s", status.c_str());
-    } else if (!screens.save_error.empty()) {
-        ImGui::TextColored(red, "%s", screens.save_error.c_str());
+    if (!messages.empty()) {
+        for (const std::vector<std::string>& lines : messages) draw_lines(lines, &red);
     } else if (!settings_dir.path.empty()) {
         draw_path_line("Settings: ", settings->path.empty() ? path_join(settings_dir.path, "settings.json")
                                                             : settings->path);
@@ -522,7 +540,7 @@ void App::draw_footer() {
     }
 }
 
-void App::draw_status_bar() { draw_footer(); }
+void App::draw_status_bar() { draw_footer(footer_messages(ImGui::GetContentRegionAvail().x)); }
 
 
 }  // namespace ferrolin

@@ -155,7 +155,8 @@ private:
 
     void draw();
     void draw_sidebar();
-    void draw_footer();
+    std::vector<std::vector<std::string>> footer_messages(float width) const;
+    void draw_footer(const std::vector<std::vector<std::string>>& messages);
     void draw_page_keys();
     void draw_play_page();
     void draw_last_run();
@@ -165,7 +166,7 @@ private:
     void close_update_prompt();
     void open_release_page();
     // After a button asked the desktop to open a folder or a page: a failure
-    // goes to the footer ("cannot open " + what + SDL's reason).
+    // goes to the footer ("cannot open " + what + why).
     void open_place(const std::string& what, bool opened);
     void draw_update_prompt_body();
 

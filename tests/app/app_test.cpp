@@ -608,8 +608,10 @@ TEST_F(AppGuiTest, FooterSaysWhereSettingsGoOrWhatWentWrong) {
 
     a.status = "screenshot x.png: no room";
     text = frame_text();
-    EXPECT_NE(text.find("screenshot x.png: no room"), std::string::npos);
-    EXPECT_EQ(text.find("full"), std::string::npos) << "the status comes first";
+    // The status comes first; the save error it would hide follows on a line of its own.
+    const size_t status_at = text.find("screenshot x.png: no room\n");
+    EXPECT_NE(status_at, std::string::npos) << text;
+    EXPECT_NE(text.find(a.screens.save_error, status_at), std::string::npos) << text;
 
     app.reset();
     start(SettingsDir{"", 4, "no per-user directory: HOME is not set"});
@@ -647,11 +649,9 @@ TEST_F(AppGuiTest, OpenButtonsSayWhyNothingOpened) {
         a.page = c.page;
         frames(2);
         setenv("PATH", nowhere.path().c_str(), 1);
-        ASSERT_FALSE(SDL_OpenURL("https://example.invalid/"));
-        const std::string why = SDL_GetError();
         ASSERT_TRUE(click("page", {c.button}));
         setenv("PATH", saved_path.c_str(), 1);
-        EXPECT_EQ(a.status_text(), "cannot open " + c.what + ": " + why);
+        EXPECT_EQ(a.status_text(), "cannot open " + c.what + ": no program to open it was found (install xdg-utils)");
         const std::string footer_text = frame_text();
         EXPECT_NE(footer_text.find("cannot open " + c.what + ": "), std::string::npos) << footer_text;
         setenv("PATH", opener.path().c_str(), 1);

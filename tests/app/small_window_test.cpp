@@ -352,6 +352,38 @@ TEST_F(SmallWindowTest, ThePageListFollowsTheWindowsSize) {
     }
 }
 
+// A long message and a save error at once: the footer wraps both whole
+// under the panes, which give up the room.
+TEST_F(SmallWindowTest, TheFootersMessagesAreWhole) {
+    App& a = start_filled();
+    std::string status = "cannot open " + (dir / "a folder of the player's/with names that go on for a while/") +
+                         "crashes: no program to open it was found (install xdg-utils)";
+    while (status.size() < 300) status += " and then some";
+    const std::string save_error = "cannot write " + (dir / "settings.json.tmp") + ": No space left on device";
+    for (const Smallest& size : kSmallest) {
+        SCOPED_TRACE("at scale " + std::to_string(size.scale));
+        use(size);
+        for (int32_t page : {Play, System}) {
+            a.page = page;
+            a.status = status;
+            a.screens.save_error = save_error;
+            frames(3);
+            const std::vector<std::string> cut = cut_off();
+            EXPECT_TRUE(cut.empty()) << joined(cut);
+            const ImGuiWindow* launcher = gui_window("##launcher");
+            const ImRect below(launcher->Rect().Min.x, gui_window("page")->Rect().Max.y, launcher->Rect().Max.x,
+                               launcher->Rect().Max.y);
+            const std::vector<std::string> lines = test::drawn_lines(below, launcher->Name);
+            ASSERT_GE(lines.size(), 3u) << joined(lines);
+            // Lines break at spaces and after a path's slashes.
+            std::string text;
+            for (const std::string& line : lines)
+                text += (text.empty() || text.back() == '/' ? "" : " ") + line;
+            EXPECT_EQ(text, status + " " + save_error);
+        }
+    }
+}
+
 // What is cut with "..." to fit the smallest window is whole in its tooltip.
 TEST_F(SmallWindowTest, WhatIsCutIsWholeInItsTooltip) {
     App& a = start_filled();
