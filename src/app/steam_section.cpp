@@ -51,12 +51,13 @@ void SteamPanel::draw(float column) {
     };
     row_label("Library", column);
     ImGui::PushTextWrapPos(0.0f);
+    const ImVec4 dimmed = ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled);
 
     const SteamShortcutRecord& record = settings->settings.launcher.steam;
     if (record.appid != 0) {
         ImGui::Text("In Steam, for %s", record_label(record).c_str());
         ImGui::Indent(indent);
-        draw_path_line("", record.dir);
+        wrapped_path("", record.dir, &dimmed);
         if (launcher_moved()) {
             const ImVec4 accent = rgb_color(kColorAccent, 1.0f);
             wrapped_text("The launcher has moved since it was added (the shortcut starts " + record.exe + ").", &accent);
@@ -64,6 +65,7 @@ void SteamPanel::draw(float column) {
             take_cursor_if(hand_on);
             ImGui::SameLine();
         }
+        if (launcher_moved()) wrap_if_needed(button_width("Remove from Steam"), 0.0f);
         if (ImGui::Button("Remove from Steam")) pressed_away(remove_from_steam());
         take_cursor_if(hand_on);
     } else if (choosing) {
@@ -104,7 +106,7 @@ void SteamPanel::draw(float column) {
             }
             take_cursor_if(hand_on);
         } else if (chosen) {
-            draw_path_line("", installs[install_index].dir);
+            wrapped_path("", installs[install_index].dir, &dimmed);
         }
         if (!chosen) {
             close = "Close";
@@ -145,6 +147,7 @@ void SteamPanel::draw(float column) {
                 ImGui::SameLine();
             }
         }
+        if (chosen) wrap_if_needed(button_width(close), 0.0f);
         if (ImGui::Button(close)) {
             reset();
             pressed_away(true);

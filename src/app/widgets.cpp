@@ -100,6 +100,25 @@ std::vector<std::string> address_pieces(const std::string& address) {
     return pieces;
 }
 
+// Appends the text to the line a character at a time, starting a new line
+// where one would not fit: nothing is lost, and no line is left without a
+// character (not even when one is wider than the width).
+void fill_lines(const std::string& text, float width, std::string& line, std::vector<std::string>& lines) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = at + 1;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        const std::string character = text.substr(at, end - at);
+        const size_t kept = line.find_last_not_of(' ');
+        if (text_width(line + character) > width && kept != std::string::npos) {
+            line.erase(kept + 1);
+            lines.push_back(line);
+            line.clear();
+        }
+        line += character;
+        at = end;
+    }
+}
+
 class LineBreaker {
 public:
     LineBreaker(float width, std::vector<std::string>& lines) : width_(width), lines_(lines) {}
@@ -109,9 +128,9 @@ public:
         if (fits(joined(w))) {
             line_ = joined(w);
         } else if (is_path_word(w)) {
-            pieces(w, path_pieces(w), true);
+            pieces(w, path_pieces(w));
         } else if (is_address(w) && !fits(w)) {
-            pieces(w, address_pieces(w), false);
+            pieces(w, address_pieces(w));
         } else {
             next_line();
             line_ = fits(w) ? w : elide_text(w, width_);
@@ -130,8 +149,8 @@ private:
     }
     // A path (or an address) that does not fit the rest of the line goes
     // whole on the next one; a longer one fills the lines piece by piece. A
-    // piece wider than a line keeps a path's end, an address's beginning.
-    void pieces(const std::string& whole, const std::vector<std::string>& parts, bool keep_end) {
+    // piece wider than a line starts a line and breaks inside itself at its end.
+    void pieces(const std::string& whole, const std::vector<std::string>& parts) {
         if (!line_.empty() && fits(whole)) {
             next_line();
             line_ = whole;
@@ -140,13 +159,16 @@ private:
         bool first = true;
         for (const std::string& piece : parts) {
             const std::string candidate = first ? joined(piece) : line_ + piece;
-            first = false;
             if (fits(candidate)) {
                 line_ = candidate;
-                continue;
+            } else if (fits(piece)) {
+                next_line();
+                line_ = piece;
+            } else {
+                next_line();
+                fill_lines(piece, width_, line_, lines_);
             }
-            next_line();
-            line_ = fits(piece) ? piece : keep_end ? elide_path_left(piece, width_) : elide_text(piece, width_);
+            first = false;
         }
     }
 
@@ -186,11 +208,25 @@ std::vector<std::string> wrap_path_lines(const std::string& label, const std::st
         if (!line.empty()) lines.push_back(line);
         line = piece;
         if (fits(piece)) continue;
-        // A name wider than a whole line: only now at its spaces.
-        std::vector<std::string> words = wrap_lines(piece, width);
-        line = words.back();
-        words.pop_back();
-        lines.insert(lines.end(), words.begin(), words.end());
+        // A name wider than a whole line: only now at its spaces, and a word
+        // wider than a line at the line's end.
+        line.clear();
+        size_t start = 0;
+        for (size_t i = 0; i <= piece.size(); ++i) {
+            if (i < piece.size() && piece[i] != ' ') continue;
+            const std::string word = piece.substr(start, i - start);
+            start = i + 1;
+            const std::string joined = line.empty() ? word : line + " " + word;
+            if (fits(joined)) {
+                line = joined;
+            } else if (fits(word)) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                if (!line.empty()) line += " ";
+                fill_lines(word, width, line, lines);
+            }
+        }
     }
     lines.push_back(line);
     return lines;

@@ -25,8 +25,9 @@ std::string elide_path_left(const std::string& path, float room);
 // (a word with "/" or "\", not "://"), only right after a separator, so no
 // name is split at its dots; an address wider than a whole line breaks after
 // its slashes too, its scheme and host kept together; any other word stays
-// whole. A part wider than a whole line is cut with "...": a path's from the
-// left, keeping its end, any other at its right end. A line feed always breaks.
+// whole. A piece of a path or an address wider than a whole line breaks
+// inside itself at the line's end, losing nothing; any other word that wide
+// is cut at its right end with "...". A line feed always breaks.
 std::vector<std::string> wrap_lines(const std::string& text, float width);
 // The text in those lines, wrapped at the room left on the line (or at the
 // width given), in the colour (the text colour when none); each line starts
@@ -36,7 +37,8 @@ void wrapped_text(const std::string& text, const ImVec4* color = nullptr, float 
 void draw_lines(const std::vector<std::string>& lines, const ImVec4* color = nullptr);
 void wrapped_text_disabled(const std::string& text, float width = 0.0f);
 // A label and a path as one text: the path breaks only right after a "/" or
-// "\", never at a space inside a name, unless a name is wider than a line.
+// "\", never at a space inside a name, unless a name is wider than a line; a
+// word of it wider than a line breaks at the line's end. Nothing is lost.
 std::vector<std::string> wrap_path_lines(const std::string& label, const std::string& path, float width);
 void wrapped_path(const std::string& label, const std::string& path, const ImVec4* color = nullptr);
 // A check box whose label wraps beside it when the line is too short for it.

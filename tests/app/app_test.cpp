@@ -784,7 +784,8 @@ bool whole_utf8(const std::string& text) {
 }
 
 // Lines break at spaces and after a path's "/" only: never at the dot of a
-// name or an address; what is wider than a line is cut with "...".
+// name or an address; a piece of a path or an address wider than a line
+// breaks at the line's end, and any other word that wide is cut with "...".
 TEST_F(AppGuiTest, WrappedLinesBreakOnlyWhereTheyMay) {
     const std::string x20(20, 'x'), u = "\xC3\xBC";  // u: a u with two dots, two bytes
     std::string u10, u30;
@@ -807,16 +808,16 @@ TEST_F(AppGuiTest, WrappedLinesBreakOnlyWhereTheyMay) {
         // An address wider than a line breaks after its slashes, its host kept whole.
         {"see https://api.github.com/repos/o/g/releases/latest now", "https://api.github.com/rep...",
          {"see https://api.github.com/", "repos/o/g/releases/latest now"}},
-        // One that fits a line goes there whole; a host wider than a line is cut at its end.
+        // One that fits a line goes there whole; a host wider than a line breaks at the line's end.
         {"see https://api.github.com/x now", "https://api.github.com/x", {"see", "https://api.github.com/x", "now"}},
-        {"https://a-very-long-host-name.example/x", "https://a-very-long...",
-         {"https://a-very-long...", "x"}},
+        {"see https://a-very-long-host-name.example/x", "https://a-very-long-host",
+         {"see", "https://a-very-long-host", "-name.example/x"}},
         // An ordinary sentence wraps at its spaces.
         {"Steam keeps its shortcuts in memory and writes them back when it exits.",
          "Steam keeps its shortcuts in memory",
          {"Steam keeps its shortcuts in memory", "and writes them back when it exits."}},
-        // A name wider than a line keeps its end; any other word its beginning.
-        {"/games/" + x20 + x20 + ".cue", "..." + x20 + ".cue", {"/games/", "..." + x20 + ".cue"}},
+        // A name wider than a line breaks at the line's end; any other word keeps its beginning.
+        {"/games/" + x20 + x20 + ".cue", x20, {"/games/", x20, x20, ".cue"}},
         {"a" + std::string(50, 'b'), "abbbbbbbbb...", {"abbbbbbbbb..."}},
         // A line feed always breaks; an empty text is one empty line.
         {"first line\nsecond", "first line second", {"first line", "second"}},
@@ -828,7 +829,7 @@ TEST_F(AppGuiTest, WrappedLinesBreakOnlyWhereTheyMay) {
           "share/Spielst\xC3\xA4nde"}},
         {"Gr\xC3\xB6\xC3\x9F" "en\xC3\xA4nderungsm\xC3\xB6glichkeiten", "Gr\xC3\xB6\xC3\x9F" "en...",
          {"Gr\xC3\xB6\xC3\x9F" "en..."}},
-        {"/spiele/" + u30 + ".cue", "..." + u10 + ".cue", {"/spiele/", "..." + u10 + ".cue"}},
+        {"/spiele/" + u30 + ".cue", u30.substr(0, 40), {"/spiele/", u30.substr(0, 40), u30.substr(40) + ".cue"}},
     };
     std::vector<std::vector<std::string>> results(std::size(cases));
     harness([&] {
@@ -867,6 +868,49 @@ TEST_F(AppGuiTest, PathsBreakOnlyAfterASlash) {
                 wrap_path_lines(cases[i].label, cases[i].path, ImGui::CalcTextSize(cases[i].width.c_str()).x);
     });
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(results[i], cases[i].lines) << i << ": " << cases[i].path;
+}
+
+// A name without spaces wider than a line loses nothing: each line fits the
+// width, and the lines joined give the whole path back.
+TEST_F(AppGuiTest, APathWrapsWithoutLosingACharacter) {
+    const std::string home = "/home/a-player-whose-home-folder-has-a-rather-long-name/";
+    struct Case {
+        std::string label, path;
+        std::string width;  // the width given is this text's
+    } cases[] = {
+        {"", "/media/games/Some_Game_Collection_Disc_1_of_2_Rev_A_Redump_Verified_Image_Track_01.bin",
+         "/media/games/Some_Game_Collection_Disc_1"},
+        {"Disc ", home + "Quillmoor.cue", "a-player-whose-home-folder"},
+        {"", home + ".var/app/com.valvesoftware.Steam/.local/share/Steam", "/home/a-player-whose"},
+        {"Crash report: ", "/tmp/" + std::string(90, 'x') + "/crash \xC3\xBC" + std::string(60, 'y') + ".txt",
+         "Crash report: /tmp/xxxx"},
+    };
+    std::vector<std::vector<std::string>> results(std::size(cases));
+    std::vector<std::vector<float>> widths(std::size(cases));
+    std::vector<float> room(std::size(cases));
+    harness([&] {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            room[i] = ImGui::CalcTextSize(cases[i].width.c_str()).x;
+            results[i] = wrap_path_lines(cases[i].label, cases[i].path, room[i]);
+            for (const std::string& line : results[i]) widths[i].push_back(ImGui::CalcTextSize(line.c_str()).x);
+        }
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        ASSERT_GE(results[i].size(), 2u);
+        // Lines break after a slash, or inside a name at a space (which goes) or anywhere.
+        const auto squeezed = [](std::string text) {
+            text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+            return text;
+        };
+        std::string joined;
+        for (size_t l = 0; l < results[i].size(); ++l) {
+            EXPECT_LE(widths[i][l], room[i]) << results[i][l];
+            EXPECT_TRUE(whole_utf8(results[i][l])) << results[i][l];
+            joined += results[i][l];
+        }
+        EXPECT_EQ(squeezed(joined), squeezed(cases[i].label + cases[i].path));
+    }
 }
 
 // The measures are the room the real button and radio button take, and a row

@@ -384,6 +384,36 @@ TEST_F(SmallWindowTest, TheFootersMessagesAreWhole) {
     }
 }
 
+// The Steam folder a shortcut was added for, and the one folder the chooser
+// found, wrap as every path does: whole, however long their names.
+TEST_F(SmallWindowTest, TheSteamFolderIsWhole) {
+    App& a = start_filled();
+    const std::string folder = dir / "home/a-player-whose-home-folder-has-a-rather-long-name/.var/app/"
+                                     "com.valvesoftware.Steam.with-a-name-no-line-holds-whole-at-this-size/Steam";
+    a.page = System;
+    for (const Smallest& size : kSmallest) {
+        SCOPED_TRACE("at scale " + std::to_string(size.scale));
+        use(size);
+        a.steam.installs = {{folder, "Flatpak", {{"777", "", true}}}};
+        a.steam.install_index = 0;
+        a.steam.account_index = 0;
+        frames(3);
+        EXPECT_TRUE(shows_wrapped(folder)) << "the chooser: " << frame_text();
+        a.steam.reset();
+        SteamShortcutRecord& record = a.settings->settings.launcher.steam;
+        record.appid = 77;
+        record.account = "777";
+        record.dir = folder;
+        record.exe = folder + "/the-launcher-as-it-was-before-it-moved.AppImage";
+        frames(3);
+        EXPECT_TRUE(shows_wrapped(folder)) << "in Steam: " << frame_text();
+        const std::vector<std::string> cut = cut_off();
+        EXPECT_TRUE(cut.empty()) << joined(cut);
+        record = SteamShortcutRecord{};
+        a.steam.choosing = true;
+    }
+}
+
 // What is cut with "..." to fit the smallest window is whole in its tooltip.
 TEST_F(SmallWindowTest, WhatIsCutIsWholeInItsTooltip) {
     App& a = start_filled();
