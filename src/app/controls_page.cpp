@@ -147,7 +147,7 @@ bool draw_binding_cell(SettingsScreens& screens, const std::string& own_id, Trig
     // A removed chip's "x" hands the cursor on to the row's "+".
     take_cursor_if(handed);
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("Add a key, a gamepad input or a chord (up to %d inputs held together)", 4);
+        show_tooltip("Add a key, a gamepad input or a chord (up to 4 inputs held together)");
     ImGui::EndDisabled();
     return removed;
 }
@@ -217,7 +217,7 @@ void draw_binding_table(SettingsScreens& screens, bool gamepad) {
         if (ImGui::SmallButton("+")) begin_input_capture(screens, gamepad ? 1 : 0, button.id);
         const ImGuiID plus = ImGui::GetItemID();
         take_cursor_if(handed);
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", gamepad ? "Add a gamepad input" : "Add a key");
+        if (ImGui::IsItemHovered()) show_tooltip(gamepad ? "Add a gamepad input" : "Add a key");
 
         if (map.count(button.id)) {
             ImGui::TableSetColumnIndex(2);
@@ -238,7 +238,7 @@ void draw_player2_section(SettingsScreens& screens) {
 
     ImGui::AlignTextToFramePadding();
     ImGui::TextDisabled("Player 2");
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("The gamepad that drives the second pad, for two-player games");
+    if (ImGui::IsItemHovered()) show_tooltip("The gamepad that drives the second pad, for two-player games");
     ImGui::SameLine(column);
     if (radio_row(player2, {{"Off", "off"}, {"First gamepad", "first"}, {"Second gamepad", "second"}}, column))
         screens.dirty = true;
@@ -291,7 +291,7 @@ void draw_hotkeys_table(SettingsScreens& screens) {
         ImGui::TableNextRow();
         ImGui::TableSetColumnIndex(0);
         ImGui::TextUnformatted(action.label.c_str());
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", action.help.c_str());
+        if (ImGui::IsItemHovered()) show_tooltip(action.help);
 
         ImGui::TableSetColumnIndex(1);
         Triggers triggers = hotkey_triggers(s, action.id);

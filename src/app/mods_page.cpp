@@ -59,15 +59,17 @@ ModRows mod_rows(const SettingsScreens& screens, const ModSettings& settings) {
 void data_mods_separator(const SettingsScreens& screens) {
     ImGui::SeparatorText("Data mods");
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("Texture packs, the first in this list winning where two replace the same texture "
-                          "(Earlier/Later on a mod's page). In %s",
-                          screens.user_mods_dir.c_str());
+        show_tooltip("Texture packs, the first in this list winning where two replace the same texture "
+                     "(Earlier/Later on a mod's page). In " +
+                     screens.user_mods_dir);
 }
+
+// The last item has the shown keyboard and gamepad cursor, and is not in use.
+bool nav_focused() { return ImGui::GetIO().NavVisible && ImGui::IsItemFocused() && !ImGui::IsItemActive(); }
 
 // Tooltips of labels are out of a gamepad's reach, so the focused widget shows them too.
 void nav_tooltip(const std::string& text) {
-    if (!text.empty() && ImGui::GetIO().NavVisible && ImGui::IsItemFocused() && !ImGui::IsItemActive())
-        ImGui::SetTooltip("%s", text.c_str());
+    if (!text.empty() && nav_focused()) show_tooltip(text);
 }
 
 // True when the keyboard or a gamepad picked the row (not the mouse).
@@ -79,7 +81,7 @@ bool draw_mod_row(SettingsScreens& screens, ModSettings& settings, const ModInfo
         settings.set_mod_enabled(mod.id, on);
         screens.dirty = true;
     }
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", on ? "On: the game starts with this mod" : "Off");
+    if (ImGui::IsItemHovered()) show_tooltip(on ? "On: the game starts with this mod" : "Off");
     ImGui::EndDisabled();
     ImGui::SameLine();
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -91,7 +93,7 @@ bool draw_mod_row(SettingsScreens& screens, ModSettings& settings, const ModInfo
         screens.mod_page = mod.id;
         picked = ImGui::GetIO().NavVisible;
     }
-    if (shown != mod.name && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", mod.name.c_str());
+    if (shown != mod.name && ImGui::IsItemHovered()) show_tooltip(mod.name);
     if (broken) {
         ImGui::SameLine();
         ImGui::TextColored(rgb_color(kColorError, 1.0f), "!");
@@ -211,7 +213,14 @@ bool draw_enum(const ModInfo& mod, const ModOption& option, ModSettings& setting
     // A long label is cut in the box; the list and the tooltip show it whole.
     const std::string shown = elide_text(preview, combo_preview_room(width));
     const bool open = ImGui::BeginCombo("##v", shown.c_str());
-    if (!open) whole_in_tooltip(shown, preview);
+    if (!open) {
+        // The description for the keyboard and the gamepad, then the whole
+        // choice when the box shows it cut.
+        const bool cut = shown != preview;
+        const std::string& about = option.description;
+        if ((cut && ImGui::IsItemHovered()) || ((cut || !about.empty()) && nav_focused()))
+            show_tooltip(about.empty() ? preview : cut ? about + "\n" + preview : about);
+    }
     if (open) {
         for (size_t i = 0; i < option.values.size(); ++i) {
             const EnumValue& value = option.values[i];
@@ -298,12 +307,12 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
                                      [](const std::string& line) { return line.find("...") != std::string::npos; });
         const std::string tip = cut ? option.name + (option.description.empty() ? "" : "\n" + option.description)
                                     : option.description;
-        if (!tip.empty()) ImGui::SetTooltip("%s", tip.c_str());
+        if (!tip.empty()) show_tooltip(tip);
     }
     if (option.applies_restart) {
         ImGui::SameLine();
         ImGui::TextDisabled("(restart)");
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Changing it in the game takes effect at the next start");
+        if (ImGui::IsItemHovered()) show_tooltip("Changing it in the game takes effect at the next start");
     }
 
     // A Default pressed goes away: the cursor on it goes to the option's control.
@@ -340,7 +349,6 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
     case ModOption::kEnum:
         changed |= draw_enum(mod, option, settings,
                              stacked ? width : fitted_combo_width(enum_width(option), ImGui::GetContentRegionAvail().x));
-        nav_tooltip(option.description);
         break;
     case ModOption::kBinding: {
         Triggers triggers = settings.option_triggers(mod, option);
@@ -388,7 +396,7 @@ void draw_texture_pack_page(SettingsScreens& screens, const ModInfo& mod, ModSet
                  mod.textures_filter + " filtering). Only the GPU renderer (Graphics) draws them.");
     ImGui::AlignTextToFramePadding();
     ImGui::Text("Priority %zu of %zu", i + 1, n);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Where two data mods replace the same texture, the earlier one wins.");
+    if (ImGui::IsItemHovered()) show_tooltip("Where two data mods replace the same texture, the earlier one wins.");
     ImGui::BeginDisabled(screens.read_only());
     ImGui::SameLine();
     wrap_if_needed(button_width("Earlier"), 0.0f);
@@ -472,7 +480,7 @@ void draw_mod_page(SettingsScreens& screens, const ModInfo& mod) {
             }
             if (in_place) ImGui::PopStyleColor();
             if (!preset.description.empty() && ImGui::IsItemHovered())
-                ImGui::SetTooltip("%s", preset.description.c_str());
+                show_tooltip(preset.description);
             ImGui::PopID();
         }
         ImGui::EndDisabled();

@@ -81,7 +81,7 @@ void draw_video_page(SettingsScreens& screens) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextDisabled("Menu size");
     if (!screens.show_notes && ImGui::IsItemHovered())
-        ImGui::SetTooltip("The in-game menu's: Auto fits it to the game's window");
+        show_tooltip("The in-game menu's: Auto fits it to the game's window");
     ImGui::SameLine(column);
     radio_row(screens, v.menu_size, {{"Smaller", "smaller"}, {"Auto", "auto"}, {"Larger", "larger"}}, column);
     ImGui::EndDisabled();
@@ -204,7 +204,7 @@ void draw_system_page(SettingsScreens& screens) {
     section_heading("Memory cards");
     if (screens.show_notes) {
         ImGui::TextDisabled("(restart)");
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Takes effect when the game starts again");
+        if (ImGui::IsItemHovered()) show_tooltip("Takes effect when the game starts again");
     }
     MemoryCardSlot* slots[] = {&s.memcard1, &s.memcard2};
     for (int i = 0; i < 2; ++i) {

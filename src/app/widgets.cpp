@@ -332,16 +332,16 @@ bool draw_binding_chip(const std::string& text, const std::string& also_bound, c
     const bool cut = !whole.empty() && whole != text;
     if ((conflict || cut) && ImGui::IsItemHovered()) {
         if (cut && conflict) {
-            ImGui::SetTooltip("%s\nAlso bound to %s", whole.c_str(), also_bound.c_str());
+            show_tooltip(whole + "\nAlso bound to " + also_bound);
         } else if (cut) {
-            ImGui::SetTooltip("%s", whole.c_str());
+            show_tooltip(whole);
         } else {
-            ImGui::SetTooltip("Also bound to %s", also_bound.c_str());
+            show_tooltip("Also bound to " + also_bound);
         }
     }
     ImGui::SameLine(0.0f, 2.0f);
     bool removed = ImGui::SmallButton("x");
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Remove %s", text.c_str());
+    if (ImGui::IsItemHovered()) show_tooltip("Remove " + text);
     ImGui::PopStyleColor(2);
     ImGui::PopID();
     ImGui::SameLine();
@@ -349,11 +349,16 @@ bool draw_binding_chip(const std::string& text, const std::string& also_bound, c
 }
 
 void whole_in_tooltip(const std::string& shown, const std::string& whole) {
-    if (shown == whole || !ImGui::IsItemHovered() || !ImGui::BeginTooltip()) return;
-    // Wrapped to stay inside the smallest window.
+    if (shown != whole && ImGui::IsItemHovered()) show_tooltip(whole);
+}
+
+void show_tooltip(const std::string& text) {
+    // In place of one asked for earlier in the frame, as the GUI's own does.
+    if (!ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePrevious, ImGuiWindowFlags_None)) return;
+    // The tooltip's own padding on both sides, and a margin to the window's edges.
     const ImGuiStyle& style = ImGui::GetStyle();
     const float most = ImGui::GetMainViewport()->WorkSize.x - 4 * style.WindowPadding.x;
-    wrapped_text(whole, nullptr, std::min(most, 35.0f * ImGui::GetFontSize()));
+    wrapped_text(text, nullptr, std::max(1.0f, std::min(most, 35.0f * ImGui::GetFontSize())));
     ImGui::EndTooltip();
 }
 
@@ -370,7 +375,7 @@ void draw_restart_marker(float indent) {
     ImGui::SameLine();
     wrap_if_needed(ImGui::CalcTextSize("(restart)").x, indent);
     ImGui::TextDisabled("(restart)");
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Takes effect when the game starts again");
+    if (ImGui::IsItemHovered()) show_tooltip("Takes effect when the game starts again");
 }
 
 bool radio_row(std::string& member, std::initializer_list<RadioChoice> choices, float column) {

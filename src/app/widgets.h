@@ -61,6 +61,9 @@ bool draw_binding_chip(const std::string& text, const std::string& also_bound, c
                        const std::string& whole = "");
 // The whole text in the last item's tooltip when it was shown cut.
 void whole_in_tooltip(const std::string& shown, const std::string& whole);
+// A tooltip with the text wrapped to the window's width, so the GUI can place
+// it inside the window however long the text.
+void show_tooltip(const std::string& text);
 void draw_saved_note();
 void draw_restart_marker(float indent);
 

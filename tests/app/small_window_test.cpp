@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,16 +77,25 @@ std::vector<std::string> cut_off() {
     return found;
 }
 
-// The text of the tooltip shown in the last frame, its lines joined.
-std::string tooltip_text() {
+// The tooltip shown in the last frame, if any.
+ImGuiWindow* tooltip_window() {
     for (ImGuiWindow* w : GImGui->Windows)
-        if (w->Active && (w->Flags & ImGuiWindowFlags_Tooltip)) {
-            std::string text;
-            for (const std::string& line : test::drawn_lines(w->Rect(), w->Name)) text += line + " ";
-            return text;
-        }
-    return "(no tooltip)";
+        if (w->Active && !w->Hidden && (w->Flags & ImGuiWindowFlags_Tooltip)) return w;
+    return nullptr;
 }
+
+// Its text, its lines joined.
+std::string tooltip_text() {
+    const ImGuiWindow* w = tooltip_window();
+    if (!w) return "(no tooltip)";
+    std::string text;
+    for (const std::string& line : test::drawn_lines(w->Rect(), w->Name)) text += line + " ";
+    return text;
+}
+
+const char* const kAspectAbout =
+    "How wide the duel field is drawn when the window is wider than the PlayStation's own picture; the cards keep "
+    "their shape either way, and the counters move with the field's edges. ";
 
 // The page list's entries in sight, each in brackets.
 std::string list_entries() {
@@ -130,11 +140,13 @@ protected:
         if (checked) record.emplace("not the disc");
         test::write_text(game / "wqx", "");
         make_dirs(game / "mods/duel_view");
+        const std::string about(kAspectAbout, std::strlen(kAspectAbout) - 1);  // without the joining space
         test::write_text(game / "mods/duel_view/mod.json", R"json({"schema": 1, "id": "duel_view",
           "name": "Duel view: the field, the counters and the cards as a wide screen shows them", "kind": "builtin",
           "version": "1.0.0-with-a-long-suffix", "description": "Lays the duel out for a wide window.",
           "options": [
             {"id": "aspect", "name": "Aspect ratio of the duel field when the window is wide", "type": "enum",
+             "description": ")json" + about + R"json(",
              "default": "4:3", "values": [{"id": "4:3", "label": "4:3 (as the PS1 drew it, with borders)"},
                                           {"id": "16:9", "label": "16:9 (most monitors and TVs)"}]},
             {"id": "corners", "name": "Move the life-point counters to the corners", "type": "bool",
@@ -414,44 +426,80 @@ TEST_F(SmallWindowTest, TheSteamFolderIsWhole) {
     }
 }
 
-// What is cut with "..." to fit the smallest window is whole in its tooltip.
+// What is cut with "..." to fit the smallest window is whole in its tooltip,
+// and every tooltip, however long, lies inside the window.
 TEST_F(SmallWindowTest, WhatIsCutIsWholeInItsTooltip) {
     App& a = start_filled();
-    use(kSmallest[0]);
     select_mod_page(a.screens, "duel_view");
     const std::string long_home = dir / "home/a-player-whose-home-folder-has-a-rather-long-name";
+    // Where the mouse rests: on the item, on its row's label, or on the name above it.
+    enum At { on, row_label, name_above };
     struct Case {
         int32_t page;
         const char* tab;
         const char* in;
         test::IdPath item;
         std::string whole;
+        bool cut;
+        At at;
     } cases[] = {
         {Controls, "hotkeys", "page", {"controls", "Hotkeys", "hotkeys", "menu", "0", "x"},
-         "Left Ctrl + Left Shift + Left Alt + F6"},
-        {Mods, "", "page", {"##mod"}, "Duel view: the field, the counters and the cards as a wide screen shows them"},
-        {Mods, "", "mod", {"aspect", "##v"}, "4:3 (as the PS1 drew it, with borders)"},
-        {System, "", "page", {"##steam_dir"}, "~/.local/share/Steam: " + path_join(long_home, ".local/share/Steam")},
-        {System, "", "page", {"##steam_account"}, "The player who named this account long ago (39734494)"},
+         "Left Ctrl + Left Shift + Left Alt + F6", true, on},
+        {Controls, "hotkeys", "page", {"controls", "Hotkeys", "hotkeys", "menu", "+"},
+         "Add a key, a gamepad input or a chord (up to 4 inputs held together)", false, on},
+        {Controls, "hotkeys", "page", {"controls", "Hotkeys", "hotkeys", "menu", "0", "x"},
+         "Opens the in-game menu (the game pauses); again returns to the game", false, row_label},
+        {Mods, "", "page", {"##mod"}, "Duel view: the field, the counters and the cards as a wide screen shows them",
+         true, on},
+        {Mods, "", "mod", {"aspect", "##v"}, kAspectAbout, false, name_above},
+        // A cut choice: the description, then the whole choice.
+        {Mods, "", "mod", {"aspect", "##v"}, std::string(kAspectAbout) + "4:3 (as the PS1 drew it, with borders)", true,
+         on},
+        {System, "", "page", {"##steam_dir"}, "~/.local/share/Steam: " + path_join(long_home, ".local/share/Steam"),
+         true, on},
+        {System, "", "page", {"##steam_account"}, "The player who named this account long ago (39734494)", true, on},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.whole);
-        a.page = c.page;
-        a.screens.controls_tab_request = c.tab;
-        frames(3);
-        ImRect rect;
-        ASSERT_TRUE(locate_in_sight(c.in, c.item, rect));
-        frames(1);
-        std::string shown;
-        for (const std::string& line : test::drawn_lines(rect)) shown += line;
-        EXPECT_EQ(shown.find(c.whole), std::string::npos) << "meant to be cut: " << shown;
-        // A chip is the button left of its remove button.
-        if (c.item.back().text == "x") rect.TranslateX(-rect.GetWidth() - 4.0f);
-        mouse_to(rect.GetCenter().x, rect.GetCenter().y);
-        frames(3);
-        EXPECT_TRUE(test::holds_wrapped(tooltip_text(), c.whole)) << tooltip_text();
-        mouse_to(1, 1);
-        frames(2);
+    for (const Smallest& size : kSmallest) {
+        use(size);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.whole + " at scale " + std::to_string(size.scale));
+            a.page = c.page;
+            a.screens.controls_tab_request = c.tab;
+            frames(3);
+            ImRect rect;
+            ASSERT_TRUE(locate_in_sight(c.in, c.item, rect));
+            frames(1);
+            std::string shown;
+            for (const std::string& line : test::drawn_lines(rect)) shown += line;
+            if (c.cut) {
+                EXPECT_FALSE(test::holds_wrapped(shown, c.whole)) << "meant to be cut: " << shown;
+            }
+            // A chip is the button left of its remove button.
+            if (c.item.back().text == "x" && c.at == on) rect.TranslateX(-rect.GetWidth() - 4.0f);
+            // The mouse rests on the item; or somewhere left of it on its
+            // row's label, or somewhere above it on the option's name.
+            std::vector<ImVec2> spots{rect.GetCenter()};
+            const float step = ImGui::GetFontSize() / 4;
+            if (c.at != on) spots.clear();
+            for (float x = gui_window("page")->InnerClipRect.Min.x; c.at == row_label && x < rect.Min.x; x += step)
+                spots.emplace_back(x, rect.GetCenter().y);
+            for (float y = rect.Min.y - 1.0f; c.at == name_above && y > rect.Min.y - 4 * step * 3; y -= step)
+                spots.emplace_back(rect.Min.x + 2 * step, y);
+            for (const ImVec2& spot : spots) {
+                mouse_to(spot.x, spot.y);
+                frames(3);
+                if (tooltip_window()) break;
+            }
+            EXPECT_TRUE(test::holds_wrapped(tooltip_text(), c.whole)) << tooltip_text();
+            const ImGuiWindow* tip = tooltip_window();
+            ASSERT_NE(tip, nullptr);
+            const ImVec2 window_size = ImGui::GetMainViewport()->Size;
+            EXPECT_TRUE(ImRect(ImVec2(0, 0), window_size).Contains(tip->Rect()))
+                << "the tooltip at " << tip->Pos.x << "," << tip->Pos.y << " of " << tip->Size.x << "x" << tip->Size.y
+                << " in a window of " << window_size.x << "x" << window_size.y;
+            mouse_to(1, 1);
+            frames(2);
+        }
     }
 }
 
