@@ -226,11 +226,10 @@ bool draw_enum(const ModInfo& mod, const ModOption& option, ModSettings& setting
             const EnumValue& value = option.values[i];
             const bool selected = value.id == id;
             ImGui::PushID(static_cast<int>(i));
-            if (ImGui::Selectable(value.label.c_str(), selected)) {
+            if (list_entry(value.label.c_str(), selected)) {
                 settings.set_option_value(mod, option, Json(value.id));
                 changed = true;
             }
-            if (selected) ImGui::SetItemDefaultFocus();
             ImGui::PopID();
         }
         ImGui::EndCombo();
@@ -573,9 +572,8 @@ void draw_mod_picker(SettingsScreens& screens, const std::vector<const ModInfo*>
             // A long name stops short of the state beside it.
             const std::string name = elide_text(mod.name, line_end - ImGui::GetCursorPosX() - state_width -
                                                               style.ItemSpacing.x);
-            if (ImGui::Selectable((name + "###name").c_str(), is_selected)) screens.mod_page = mod.id;
+            if (list_entry((name + "###name").c_str(), is_selected)) screens.mod_page = mod.id;
             whole_in_tooltip(name, mod.name);
-            if (is_selected) ImGui::SetItemDefaultFocus();
             ImGui::SameLine(line_end - state_width);
             ImGui::TextDisabled("%s", state);
             ImGui::PopID();

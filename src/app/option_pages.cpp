@@ -109,11 +109,10 @@ void draw_filter_editor(SettingsScreens& screens, FilterSettings& filter, const 
     ImGui::SetNextItemWidth(fitted_combo_width(widest, value_room()));
     if (ImGui::BeginCombo("##filter", kFilters[current].label)) {
         for (int i = 0; i < 5; ++i) {
-            if (ImGui::Selectable(kFilters[i].label, i == current)) {
+            if (list_entry(kFilters[i].label, i == current)) {
                 filter.filter = kFilters[i].value;
                 screens.dirty = true;
             }
-            if (i == current) ImGui::SetItemDefaultFocus();
         }
         ImGui::EndCombo();
     }

@@ -97,7 +97,9 @@ void SteamPanel::draw(float column) {
                     ImGui::PushID(static_cast<int>(i));
                     const ImGuiSelectableFlags flags =
                         installs[i].accounts.empty() ? ImGuiSelectableFlags_Disabled : ImGuiSelectableFlags_None;
-                    if (ImGui::Selectable(line.c_str(), static_cast<int32_t>(i) == install_index, flags))
+                    // The folder chosen again keeps its account; another takes its most recent.
+                    if (list_entry(line.c_str(), static_cast<int32_t>(i) == install_index, flags) &&
+                        static_cast<int32_t>(i) != install_index)
                         select(static_cast<int32_t>(i), -1);
                     whole_in_tooltip(line, installs[i].label + ": " + installs[i].dir);
                     ImGui::PopID();
@@ -127,7 +129,7 @@ void SteamPanel::draw(float column) {
                     for (size_t i = 0; i < accounts.size(); ++i) {
                         ImGui::PushID(static_cast<int>(i));
                         const std::string line = fitted_account_label(accounts[i], list_line_room(width));
-                        if (ImGui::Selectable(line.c_str(), static_cast<int32_t>(i) == account_index))
+                        if (list_entry(line.c_str(), static_cast<int32_t>(i) == account_index))
                             select(install_index, static_cast<int32_t>(i));
                         whole_in_tooltip(line, account_label(accounts[i]));
                         ImGui::PopID();

@@ -362,6 +362,12 @@ void show_tooltip(const std::string& text) {
     ImGui::EndTooltip();
 }
 
+bool list_entry(const char* label, bool chosen, ImGuiSelectableFlags flags) {
+    const bool clicked = ImGui::Selectable(label, chosen, flags);
+    if (chosen) ImGui::SetItemDefaultFocus();
+    return clicked;
+}
+
 void draw_saved_note() {
     ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(kColorAccent, 1.0f));
     ImGui::TextWrapped(

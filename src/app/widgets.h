@@ -64,6 +64,10 @@ void whole_in_tooltip(const std::string& shown, const std::string& whole);
 // A tooltip with the text wrapped to the window's width, so the GUI can place
 // it inside the window however long the text.
 void show_tooltip(const std::string& text);
+// One entry of an open list, marked when it is the chosen one; the list
+// opens with the keyboard and gamepad cursor on its chosen entry, so an Enter
+// right away keeps the choice.
+bool list_entry(const char* label, bool chosen, ImGuiSelectableFlags flags = 0);
 void draw_saved_note();
 void draw_restart_marker(float indent);
 

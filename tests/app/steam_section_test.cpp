@@ -290,6 +290,39 @@ TEST_F(SteamSectionTest, SeveralFoldersAndAccounts) {
     EXPECT_NE(section().find("In Steam, for account 777"), std::string::npos);
 }
 
+// Each chooser opens with the cursor on the chosen entry, the second of
+// three: Enter (or South) to open it and again to close it keeps the choice,
+// the folder's and its account's, by the keyboard alone and the gamepad alone.
+TEST_F(SteamSectionTest, AChooserOpensOnTheChosenEntry) {
+    for (const bool pad_alone : {false, true}) {
+        for (const char* chooser : {"##steam_dir", "##steam_account"}) {
+            SCOPED_TRACE(std::string(chooser) + (pad_alone ? " by the gamepad" : " by the keyboard"));
+            App& a = open_system();
+            if (pad_alone) {
+                ASSERT_NO_FATAL_FAILURE(attach_pad());
+            }
+            const std::vector<SteamAccount> accounts = {
+                {"12345", "first", false}, {"39734494", "Second", false}, {"777", "third", true}};
+            a.steam.choosing = true;
+            a.steam.installs = {{"/home/p/.steam/debian-installation", "~/.steam/debian-installation", accounts},
+                                {"/home/p/.local/share/Steam", "~/.local/share/Steam", accounts},
+                                {"/home/p/.var/app/com.valvesoftware.Steam/.local/share/Steam", "Flatpak", accounts}};
+            a.steam.install_index = 1;
+            a.steam.account_index = 1;
+            frames(2);
+            step(pad_alone, move_down);
+            ASSERT_TRUE(step_to(pad_alone, test::gui_item("page", {chooser}), move_down, 80));
+            step(pad_alone, move_enter);
+            ASSERT_EQ(GImGui->OpenPopupStack.Size, 1) << "the list did not open";
+            step(pad_alone, move_enter);
+            EXPECT_EQ(GImGui->OpenPopupStack.Size, 0);
+            EXPECT_EQ(a.steam.install_index, 1);
+            EXPECT_EQ(a.steam.account_index, 1);
+            if (pad_alone) pad.reset();
+        }
+    }
+}
+
 // Two Steam folders under a long home, in the window of the usual size: the
 // closed folder combo shows the install's label whole and the end of its
 // folder, cut from the left to fit before the arrow.
