@@ -42,16 +42,23 @@ std::string fitted_chip_label(const std::string& label, float cell) {
     return elide_text(label, cell - chip_width(""));
 }
 
-// A chord cut short keeps its last input, usually the key its modifiers go with.
+// A chord cut short loses inputs from its front, so its last input, usually
+// the key its modifiers go with, stays whole ("... + F6"); only a last input
+// wider than the cell is cut, from its front as well.
 std::string fitted_chord_label(const Chord& chord, float cell) {
     const std::string whole = binding_label(Triggers{chord});
     if (chip_width(whole) <= cell || chord.size() < 2) return fitted_chip_label(whole, cell);
-    const std::string tail = " + " + input_label(chord.back());
-    const float room = cell - chip_width("") - ImGui::CalcTextSize(tail.c_str()).x;
-    if (room < ImGui::CalcTextSize("...").x) return fitted_chip_label(whole, cell);
-    const std::string head = binding_label(Triggers{Chord(chord.begin(), chord.end() - 1)});
-    return elide_text(head, room) + tail;
+    const float room = cell - chip_width("");
+    for (size_t first = 1; first < chord.size(); ++first) {
+        const std::string shown = "... + " + binding_label(Triggers{Chord(chord.begin() + first, chord.end())});
+        if (ImGui::CalcTextSize(shown.c_str()).x <= room) return shown;
+    }
+    return elide_path_left(input_label(chord.back()), room);
 }
+
+// The width of a table's "Default" column: none while no row shows the
+// button, so the chips have the room.
+float default_column_width(bool shown) { return shown ? button_width("Default") : 1.0f; }
 
 }  // namespace
 
@@ -184,7 +191,9 @@ void draw_binding_table(SettingsScreens& screens, bool gamepad) {
         return;
     ImGui::TableSetupColumn("Button", ImGuiTableColumnFlags_WidthFixed, label_width);
     ImGui::TableSetupColumn("Inputs", ImGuiTableColumnFlags_WidthStretch);
-    ImGui::TableSetupColumn("Default", ImGuiTableColumnFlags_WidthFixed, button_width("Default"));
+    bool any_default = false;
+    for (const PadButton& button : pad_buttons()) any_default |= map.count(button.id) > 0;
+    ImGui::TableSetupColumn("Default", ImGuiTableColumnFlags_WidthFixed, default_column_width(any_default));
     const std::vector<BindingEntry> bindings = collect_bindings(screens);
     for (const PadButton& button : pad_buttons()) {
         ImGui::PushID(button.id.c_str());
@@ -284,7 +293,9 @@ void draw_hotkeys_table(SettingsScreens& screens) {
     if (!ImGui::BeginTable("hotkeys", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) return;
     ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthFixed);
     ImGui::TableSetupColumn("Binding", ImGuiTableColumnFlags_WidthStretch);
-    ImGui::TableSetupColumn("Default", ImGuiTableColumnFlags_WidthFixed, button_width("Default"));
+    bool any_default = false;
+    for (const HotkeyAction& action : hotkey_actions()) any_default |= s.input.hotkeys.count(action.id) > 0;
+    ImGui::TableSetupColumn("Default", ImGuiTableColumnFlags_WidthFixed, default_column_width(any_default));
     const std::vector<BindingEntry> bindings = collect_bindings(screens);
     for (const HotkeyAction& action : hotkey_actions()) {
         ImGui::PushID(action.id.c_str());

@@ -341,7 +341,7 @@ bool draw_binding_chip(const std::string& text, const std::string& also_bound, c
     }
     ImGui::SameLine(0.0f, 2.0f);
     bool removed = ImGui::SmallButton("x");
-    if (ImGui::IsItemHovered()) show_tooltip("Remove " + text);
+    if (ImGui::IsItemHovered()) show_tooltip("Remove " + (whole.empty() ? text : whole));
     ImGui::PopStyleColor(2);
     ImGui::PopID();
     ImGui::SameLine();

@@ -503,6 +503,41 @@ TEST_F(SmallWindowTest, WhatIsCutIsWholeInItsTooltip) {
     }
 }
 
+// The chips of every binding in the smallest windows: whole where their cell
+// has room, and a chord too wide for its cell cut from its front, its last
+// input whole, wherever it is drawn.
+TEST_F(SmallWindowTest, AChipIsCutOnlyWhenItsCellLacksRoom) {
+    App& a = start_filled();
+    select_mod_page(a.screens, "duel_view");
+    for (const Smallest& size : kSmallest) {
+        use(size);
+        struct Place {
+            int32_t page;
+            const char* tab;
+        } places[] = {{Controls, "keyboard"}, {Controls, "gamepad"}, {Controls, "hotkeys"}, {Mods, ""}};
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(page_name(place.page)) + " " + place.tab + " at scale " +
+                         std::to_string(size.scale));
+            a.page = place.page;
+            a.screens.controls_tab_request = place.tab;
+            frames(3);
+            // Every chip the page draws, scrolled or not: "[ text ] [ x ]".
+            const std::string text = frame_text();
+            int chords = 0;
+            for (size_t at = text.find("] [ x ]"); at != std::string::npos; at = text.find("] [ x ]", at + 1)) {
+                const size_t open = text.rfind("[ ", at);
+                const std::string chip = text.substr(open + 2, at - open - 3);
+                if (chip.find("...") == std::string::npos) continue;
+                ++chords;
+                EXPECT_EQ(chip.rfind("... + ", 0), 0u) << chip;
+                EXPECT_TRUE(chip.size() > 5 && chip.compare(chip.size() - 5, 5, " + F6") == 0) << chip;
+            }
+            // The defaults have room; the long chord of the hotkey and the mod's option has not.
+            EXPECT_EQ(chords, place.page == Mods || std::string(place.tab) == "hotkeys" ? 1 : 0) << text;
+        }
+    }
+}
+
 // A path wraps as one, after a slash only, in the smallest window: the disc's
 // folder has spaces in its names.
 TEST_F(SmallWindowTest, PathsWrapAfterASlashOnly) {
