@@ -121,7 +121,10 @@ void fill_lines(const std::string& text, float width, std::string& line, std::ve
 
 class LineBreaker {
 public:
-    LineBreaker(float width, std::vector<std::string>& lines) : width_(width), lines_(lines) {}
+    // keep_all: a word wider than a line goes on at the line's end and breaks
+    // there, rather than being cut with "...".
+    LineBreaker(float width, std::vector<std::string>& lines, bool keep_all)
+        : width_(width), lines_(lines), keep_all_(keep_all) {}
 
     void word(const std::string& w) {
         if (line_.empty() && w.empty()) return;  // no spaces at a line's start
@@ -131,6 +134,9 @@ public:
             pieces(w, path_pieces(w));
         } else if (is_address(w) && !fits(w)) {
             pieces(w, address_pieces(w));
+        } else if (keep_all_ && !fits(w)) {
+            if (!line_.empty()) line_ += " ";
+            fill_lines(w, width_, line_, lines_);
         } else {
             next_line();
             line_ = fits(w) ? w : elide_text(w, width_);
@@ -174,14 +180,13 @@ private:
 
     float width_;
     std::vector<std::string>& lines_;
+    bool keep_all_;
     std::string line_;
 };
 
-}  // namespace
-
-std::vector<std::string> wrap_lines(const std::string& text, float width) {
+std::vector<std::string> wrap_words(const std::string& text, float width, bool keep_all) {
     std::vector<std::string> lines;
-    LineBreaker breaker(width, lines);
+    LineBreaker breaker(width, lines, keep_all);
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != ' ' && text[i] != '\n') continue;
@@ -193,6 +198,10 @@ std::vector<std::string> wrap_lines(const std::string& text, float width) {
     }
     return lines;
 }
+
+}  // namespace
+
+std::vector<std::string> wrap_lines(const std::string& text, float width) { return wrap_words(text, width, false); }
 
 std::vector<std::string> wrap_path_lines(const std::string& label, const std::string& path, float width) {
     std::vector<std::string> lines;
@@ -210,23 +219,10 @@ std::vector<std::string> wrap_path_lines(const std::string& label, const std::st
         if (fits(piece)) continue;
         // A name wider than a whole line: only now at its spaces, and a word
         // wider than a line at the line's end.
-        line.clear();
-        size_t start = 0;
-        for (size_t i = 0; i <= piece.size(); ++i) {
-            if (i < piece.size() && piece[i] != ' ') continue;
-            const std::string word = piece.substr(start, i - start);
-            start = i + 1;
-            const std::string joined = line.empty() ? word : line + " " + word;
-            if (fits(joined)) {
-                line = joined;
-            } else if (fits(word)) {
-                lines.push_back(line);
-                line = word;
-            } else {
-                if (!line.empty()) line += " ";
-                fill_lines(word, width, line, lines);
-            }
-        }
+        std::vector<std::string> words = wrap_words(piece, width, true);
+        line = words.back();
+        words.pop_back();
+        lines.insert(lines.end(), words.begin(), words.end());
     }
     lines.push_back(line);
     return lines;
