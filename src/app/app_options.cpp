@@ -14,7 +14,7 @@ void usage(const char* program) {
                  "                    settings.json in the current directory, the per-user directory)\n"
                  "  --game PATH       the game's executable (else $%s, %s beside the launcher,\n"
                  "                    ../port-sdl/%s from the launcher's directory)\n"
-                 "  --no-update-check no check for a newer release at start (Settings' Check now still works)\n"
+                 "  --no-update-check no check for a newer release at start (the System page's Check now still works)\n"
                  "  --self-test DIR   run the self-test (it writes into DIR/launcher-self-test/, replacing it),\n"
                  "                    on any video driver (CI: SDL_VIDEO_DRIVER=offscreen); exit 0 = passed\n",
                  program, "WQX_CONFIG_DIR", "WQX_GAME", "wqx", "wqx");
