@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds the launcher and its tests into build/, installing what is missing.
+# Arguments go to CMake (-DWQX_DISC_SHA1=... and so on); build/ keeps them.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 deps=$("$top/scripts/deps.sh" | tail -n 1)
@@ -8,5 +9,5 @@ if [ ! -f "$top/build/CMakeCache.txt" ] && command -v ninja >/dev/null; then gen
 # SDL's folder is looked up afresh: a changed patch gives it a new prefix,
 # which a cached SDL3_DIR would hide.
 # shellcheck disable=SC2086
-cmake -S "$top" -B "$top/build" "${gen[@]}" -U SDL3_DIR $deps >/dev/null
+cmake -S "$top" -B "$top/build" "${gen[@]}" -U SDL3_DIR $deps "$@" >/dev/null
 cmake --build "$top/build" --parallel "$(nproc)"
