@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The include check on one-file trees: each row is the file, the include it
-# holds and whether the check must pass it.
+# The include check on small trees: each row is the file, the include it
+# holds, whether the check must pass it, and the other files of the tree
+# ("name=>target" is a symbolic link), also one outside src, beside it.
 # Usage: layers_test.sh CHECK_SCRIPT
 set -u
 check=$1
@@ -23,21 +24,47 @@ cases=(
     'selftest/a.cpp|#include "app/app.h"|pass'
     'main.cpp|#include "selftest/self_test.h"|pass'
     'tools/a.cpp|#include "data/paths.h"|fail'
+    # Where the compiler looks: the file's own folder, then src.
+    'steam/a.cpp|#include "./app/widgets.h"|fail|app/widgets.h'
+    'steam/a.cpp|#include "./app/widgets.h"|fail'
+    'steam/a.cpp|#include "./app/widgets.h"|pass|app/widgets.h steam/app/widgets.h'
+    'steam/a.cpp|#include "../../src/app/widgets.h"|fail|app/widgets.h'
+    'steam/a.cpp|#include "../src/app/widgets.h"|fail|app/widgets.h'
+    'steam/a.cpp|#include <../src/app/widgets.h>|fail|app/widgets.h'
+    'steam/a.cpp|#include "../../src/app/widgets.h"|fail'
+    'app/a.cpp|#include "../../src/steam/vdf.h"|pass|steam/vdf.h'
+    'steam/a.cpp|#include "ui/widgets.h"|fail|app/widgets.h steam/ui=>../app'
+    'steam/a.cpp|#include "w.h"|fail|app/widgets.h steam/w.h=>../app/widgets.h'
+    'steam/a.cpp|#include "../../elsewhere/x.h"|pass|../elsewhere/x.h'
+    'steam/a.cpp|#include /* why */ "app/widgets.h"|fail'
+    'steam/a.cpp|#include_next <app/widgets.h>|fail'
+    'steam/a.cpp|#define W "app/widgets.h"\n#include W|fail'
+    'update/a.cpp|#include <imconfig.h>|fail'
+    'update/a.cpp|#include "imstb_textedit.h"|fail'
+    'app/a.cpp|#include <imstb_truetype.h>|pass'
 )
 failed=0
 for row in "${cases[@]}"; do
-    IFS='|' read -r file include want <<<"$row"
+    IFS='|' read -r file include want others <<<"$row"
     dir=$(mktemp -d)
+    for other in $others; do
+        mkdir -p "$(dirname "$dir/src/${other%%=>*}")"
+        if [[ $other == *'=>'* ]]; then
+            ln -s "${other#*=>}" "$dir/src/${other%%=>*}"
+        else
+            echo '// a header' >"$dir/src/$other"
+        fi
+    done
     mkdir -p "$(dirname "$dir/src/$file")"
-    printf '// a file\n%s\n' "$include" >"$dir/src/$file"
+    printf "// a file\n$include\n" >"$dir/src/$file"
     out=$(bash "$check" "$dir/src" 2>&1)
     rc=$?
     rm -rf "$dir"
     if [ "$want" = pass ] && [ "$rc" -ne 0 ]; then
-        echo "FAIL: $file with '$include' was refused: $out"
+        echo "FAIL: $file with '$include' ($others) was refused: $out"
         failed=1
     elif [ "$want" = fail ] && { [ "$rc" -ne 1 ] || [[ $out != "$file"* ]]; }; then
-        echo "FAIL: $file with '$include' was let through (exit $rc): $out"
+        echo "FAIL: $file with '$include' ($others) was let through (exit $rc): $out"
         failed=1
     fi
 done
