@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,10 @@ TEST(CleanupTest, StaleWritabilityProbeGoes) {
         {"a link to someone's file",
          [&](const std::string& probe) { ASSERT_EQ(symlink((precious / "save.dat").c_str(), probe.c_str()), 0); },
          true},
+        {"a dangling link",
+         [&](const std::string& probe) { ASSERT_EQ(symlink((precious / "gone").c_str(), probe.c_str()), 0); }, true},
+        {"a link to a folder",
+         [&](const std::string& probe) { ASSERT_EQ(symlink(precious.path().c_str(), probe.c_str()), 0); }, true},
         {"a folder", [](const std::string& probe) { test::write_files(probe, {{"f", "x"}}); }, false},
     };
     for (const Case& c : cases) {
@@ -320,21 +325,48 @@ TEST(CleanupTest, StaleWritabilityProbeGoes) {
         }
     }
     EXPECT_EQ(test::read_text(precious / "save.dat"), "save");
+    EXPECT_FALSE(name_taken(precious / "gone"));
 }
 
-// A staging folder with no journal that the start cannot remove is named on
-// standard error with the reason, once; the start goes on.
+// A staging folder that the start cannot remove is named on standard error
+// with the reason, once; the start goes on. One that still holds its journal
+// has not finished, so the previous launcher stays with it.
 TEST(CleanupTest, StagingFolderThatCannotBeRemovedIsNamed) {
-    TempDir dir;
-    const std::string staging = dir / "wqx-update.tmp";
-    test::write_text(dir / "wqx-launcher", "launcher");
-    test::write_files(staging, {{"new/data/a.bin", "a"}, {"package.zip", "zip"}});
-    ASSERT_TRUE(test::give_to_nobody(dir.path()));
-    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
-    const std::string log = test::unprivileged_child_report([&] { return cleanup_folder(dir.path()).log; });
-    EXPECT_EQ(log, "launcher: " + staging + ": cannot remove: Can't remove path: Permission denied\n");
-    EXPECT_TRUE(test::exists(staging));
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string read_only;  // made 0555, under the install folder ("" for itself)
+        std::map<std::string, std::string> staging;  // "/" at the end: a folder
+        std::string journal;  // "journal.done" in the staging folder, when not empty
+        bool old_launcher;    // a "wqx-launcher.old" beside the launcher
+    };
+    const Case cases[] = {
+        {"no journal, the install folder read-only", "", {{"new/data/a.bin", "a"}, {"package.zip", "zip"}}, "",
+         false},
+        {"a done journal, the staging folder read-only", "wqx-update.tmp", {{"old/data/", ""}, {"new/", ""}},
+         "wqx-launcher update journal 1\0move\0data/a.bin\0wqx-update.tmp/old/data/a.bin\0end\0"s, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string staging = dir / "wqx-update.tmp";
+        test::write_text(dir / "wqx-launcher", "launcher");
+        if (c.old_launcher) test::write_text(dir / "wqx-launcher.old", "old launcher");
+        test::write_files(dir.path(), {{"data/a.bin", "a, updated"}});
+        test::write_files(staging, c.staging);
+        if (!c.journal.empty()) test::write_text(staging + "/journal.done", c.journal);
+        const std::string read_only = c.read_only.empty() ? dir.path() : dir / c.read_only;
+        ASSERT_TRUE(test::give_to_nobody(dir.path()));
+        ASSERT_EQ(chmod(read_only.c_str(), 0555), 0);
+        const std::string log = test::unprivileged_child_report([&] { return cleanup_folder(dir.path()).log; });
+        ASSERT_EQ(chmod(read_only.c_str(), 0755), 0);
+        EXPECT_EQ(log, "launcher: " + staging + ": cannot remove: Can't remove path: Permission denied\n");
+        EXPECT_TRUE(test::exists(staging));
+        if (c.old_launcher) {
+            EXPECT_EQ(test::read_text(dir / "wqx-launcher.old"), "old launcher");
+        }
+        EXPECT_EQ(test::read_text(dir / "wqx-launcher"), "launcher");
+    }
 }
 
 // The previous launcher quits during one of the waits between the tries:
