@@ -114,6 +114,30 @@ TEST(FolderUpdateTest, ReleaseLandsBesideTheUsersFiles) {
     }
 }
 
+// The names the update itself uses are its own only at the install's top: a
+// release may hold them deeper down, as files or folders.
+TEST(FolderUpdateTest, ReservedNamesBelowTheTopAreTheReleasesOwn) {
+    Files release = kRelease;
+    release["data/wqx-update.tmp"] = "a data file";
+    release["docs/wqx-launcher.old"] = "a page of history";
+    release["mods/base/wqx-update.tmp/journal"] = "a mod's file";
+    release["mods/base/wqx-launcher.old/"] = "";
+    for (const std::string top : {"", "wqx-0.6.0"}) {
+        Install install;
+        install.zip(release, top);
+        std::map<std::string, std::string> expected = test::tree_snapshot(install.target, false);
+        for (const auto& [path, bytes] : release)
+            expected[path.back() == '/' ? path.substr(0, path.size() - 1) : path] =
+                path.back() == '/' ? "folder" : "file " + bytes;
+        for (const char* folder : {"docs", "mods/base", "mods/base/wqx-update.tmp"}) expected[folder] = "folder";
+        expected["wqx-launcher.old"] = "file old launcher";  // the replaced one, until the next start
+
+        const ApplyResult r = install.apply();
+        EXPECT_TRUE(r.installed) << top << ": " << r.message;
+        EXPECT_EQ(test::tree_snapshot(install.target, false), expected) << "in a folder: " << top;
+    }
+}
+
 TEST(FolderUpdateTest, RelaunchesTheNewLauncherWithTheSameArguments) {
     Install install;
     const std::string marker = install.dir / "marker";
