@@ -4,6 +4,7 @@
 //   sync_child swap DOWNLOAD DIGEST IMAGE STAGING  (the AppImage swap)
 //   sync_child folder DOWNLOAD DIGEST FOLDER TAR   (the release-folder update)
 //   sync_child cleanup FOLDER                      (the clean-up at start)
+//   sync_child downloads SETTINGS_DIR              (a stale download's removal)
 // Prints what went wrong, if anything; the status is 0 when the new files are
 // in place.
 #include <cstdio>
@@ -58,7 +59,11 @@ int main(int argc, char** argv) {
         cleanup_previous_update(system);
         return 0;
     }
+    if (role == "downloads" && argc == 3) {
+        remove_stale_downloads(argv[2]);
+        return 0;
+    }
     std::fputs("usage: sync_child save PATH TEXT | swap DOWNLOAD DIGEST IMAGE STAGING |\n"
-               "  folder DOWNLOAD DIGEST FOLDER TAR | cleanup FOLDER\n", stderr);
+               "  folder DOWNLOAD DIGEST FOLDER TAR | cleanup FOLDER | downloads SETTINGS_DIR\n", stderr);
     return 64;
 }

@@ -19,6 +19,9 @@
 // With WQX_SYNC_LIST_EIO=FOLDER, the first read of that folder's entries (the
 // path resolved as the kernel names a descriptor's) fails with EIO, as a
 // failing disk's would, and ends the listing; later listings read it whole.
+// With WQX_SYNC_REPLACE_AT_FLOCK=FILE, right after the process first locks a
+// file with flock, FILE is renamed over the name that file has, as another
+// launcher starting a fresh download there at that moment would.
 // Programs the process starts (a tar) are neither traced, killed, sorted nor
 // failed.
 #include <dirent.h>
@@ -29,6 +32,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +61,8 @@ bool no_links = false;
 int list_order = 0;  // 1 ascending, -1 descending, 0 as the file system lists
 char list_eio[PATH_MAX];
 bool list_eio_done = false;
+char replace_at_flock[PATH_MAX];
+bool replaced_at_flock = false;
 
 __attribute__((constructor)) void read_settings() {
     if (const char* log = getenv("WQX_SYNC_TRACE_LOG")) strncpy(log_path, log, sizeof log_path - 1);
@@ -66,6 +72,9 @@ __attribute__((constructor)) void read_settings() {
     if (const char* order = getenv("WQX_SYNC_LIST_ORDER"))
         list_order = strcmp(order, "ascending") == 0 ? 1 : strcmp(order, "descending") == 0 ? -1 : 0;
     if (const char* folder = getenv("WQX_SYNC_LIST_EIO")) strncpy(list_eio, folder, sizeof list_eio - 1);
+    if (const char* file = getenv("WQX_SYNC_REPLACE_AT_FLOCK"))
+        strncpy(replace_at_flock, file, sizeof replace_at_flock - 1);
+    unsetenv("WQX_SYNC_REPLACE_AT_FLOCK");
     unsetenv("WQX_SYNC_LIST_EIO");
     unsetenv("WQX_SYNC_TRACE_LOG");
     unsetenv("WQX_SYNC_KILL_AT");
@@ -234,6 +243,17 @@ int remove(const char* path) {
     static const auto next = real<int (*)(const char*)>("remove");
     const int r = next(path);
     if (r == 0) note_removal("remove", AT_FDCWD, path);
+    return r;
+}
+
+// Not traced: the rename is the other launcher's, not this process's.
+int flock(int fd, int operation) {
+    static const auto next = real<int (*)(int, int)>("flock");
+    static const auto rename_file = real<int (*)(const char*, const char*)>("rename");
+    const int r = next(fd, operation);
+    if (r == 0 && (operation & LOCK_EX) && replace_at_flock[0] &&
+        !__atomic_exchange_n(&replaced_at_flock, true, __ATOMIC_SEQ_CST))
+        rename_file(replace_at_flock, fd_path(fd).c_str());
     return r;
 }
 

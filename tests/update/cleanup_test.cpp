@@ -20,6 +20,7 @@
 #include "app/stderr_capture.h"
 #include "data/paths.h"
 #include "launcher_run.h"
+#include "sync_trace/traced_child.h"
 #include "test_util.h"
 #include "update/cleanup.h"
 
@@ -144,6 +145,25 @@ TEST(CleanupTest, DownloadHeldByAnotherLauncherIsKept) {
     close(ready[0]);
     remove_stale_downloads(dir.path());
     EXPECT_FALSE(test::exists(zip));
+}
+
+// Another launcher may start a fresh download at the name between the
+// clean-up's look at the old one and its removal: only the file it locked
+// goes, never the one that took its name since.
+TEST(CleanupTest, FreshDownloadThatTakesTheNameMeanwhileStays) {
+    for (const char* name : {"wqx-update.AppImage", "wqx-update.zip"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const std::string download = dir / name;
+        test::write_text(download, "a stale download");
+        age(download, 120);
+        test::write_text(dir / "fresh", "a fresh download");
+        const test::ChildRun r =
+            test::run_sync_child({"downloads", dir.path()}, {"WQX_SYNC_REPLACE_AT_FLOCK=" + dir / "fresh"});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_FALSE(test::exists(dir / "fresh"));  // it did take the name
+        EXPECT_EQ(test::read_text(download), "a fresh download");
+    }
 }
 
 TEST(CleanupTest, StartRemovesTheCopyOnlyForItsOwnImage) {
