@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "selftest/child_run.h"
+#include "sync_trace/traced_child.h"
 #include "test_util.h"
 
 namespace ferrolin {
@@ -202,10 +203,20 @@ TEST(UpdateChildTarWrite, FoldersAreEnteredBeforeTheirContents) {
 // The writer on the folder dir below cwd: its status, what it printed, and
 // whether a zip was left. A writer that waits for ever is ended after a
 // minute, which only a fault takes.
-std::string write_outcome(const std::string& exe, const std::string& cwd, const std::string& dir) {
+// failing_listing: a folder (resolved) whose first listing a failing disk
+// cuts short, through the preloaded library, which must then reach the
+// writer itself rather than timeout.
+std::string write_outcome(const std::string& exe, const std::string& cwd, const std::string& dir,
+                          const std::string& failing_listing = "") {
     ChildCommand command{{"60", exe, "-c", "-f", "out.zip", "--format", "zip", dir}, {kUpdateRole}};
     command.argv0 = "timeout";
     command.exe = "/usr/bin/timeout";
+    if (!failing_listing.empty()) {
+        command = {{"-c", "-f", "out.zip", "--format", "zip", dir},
+                   {kUpdateRole, test::sync_trace_preload(), "WQX_SYNC_LIST_EIO=" + failing_listing}};
+        command.argv0 = "bsdtar";
+        command.exe = exe;
+    }
     command.cwd = cwd;
     const ChildRun r = run_child(command);
     return "status " + std::to_string(r.exit_code) + "\n" + r.out + r.err +
@@ -249,6 +260,7 @@ struct Unreadable {
     std::string reason;
     bool plain_user = false;  // needs a user that permissions hold for
     std::string dir = "d";
+    bool failing_disk = false;  // the listing of the path named fails part-way
 };
 
 TEST(UpdateChildTarWrite, WhatCannotBeReadWholeIsNamedAndNoZipIsWritten) {
@@ -313,6 +325,12 @@ TEST(UpdateChildTarWrite, WhatCannotBeReadWholeIsNamedAndNoZipIsWritten) {
          "Not a directory", false, "f"},
         {"no folder at all", [](const std::string&) { return std::string("missing"); }, "No such file or directory",
          false, "missing"},
+        {"a folder whose listing a failing disk cuts short",
+         [&](const std::string& root) {
+             test::write_files(root + "/d/sub", {{"one", "1"}, {"two", "2"}});
+             return std::string("d/sub");
+         },
+         "Input/output error", false, "d", true},
     };
     // A copy that the plain user may run, wherever the build lies.
     TempDir bin;
@@ -330,7 +348,9 @@ TEST(UpdateChildTarWrite, WhatCannotBeReadWholeIsNamedAndNoZipIsWritten) {
             EXPECT_EQ(test::unprivileged_child_report([&] { return write_outcome(exe, root.path(), c.dir); }),
                       expected);
         } else {
-            EXPECT_EQ(write_outcome(exe, root.path(), c.dir), expected);
+            std::string failing;
+            if (c.failing_disk) failing = std::filesystem::canonical(root / path).string();
+            EXPECT_EQ(write_outcome(exe, root.path(), c.dir, failing), expected);
         }
     }
 

@@ -31,13 +31,18 @@ inline std::vector<Call> read_trace(const std::string& log) {
     return calls;
 }
 
-// The sync child with the library preloaded and env added (the trace's log,
-// a kill point). ld.so takes the last LD_PRELOAD it finds, which is ours, so
-// a library preloaded into the tests stays loaded too.
-inline ChildRun run_sync_child(const std::vector<std::string>& args, std::vector<std::string> env) {
+// The library preloaded, before one preloaded into the tests. ld.so takes the
+// last LD_PRELOAD it finds, which is this, so that one stays loaded too.
+inline std::string sync_trace_preload() {
     std::string preload = WQX_SYNC_TRACE_LIB;
     if (const char* outer = getenv("LD_PRELOAD"); outer && *outer) preload += std::string(":") + outer;
-    env.push_back("LD_PRELOAD=" + preload);
+    return "LD_PRELOAD=" + preload;
+}
+
+// The sync child with the library preloaded and env added (the trace's log,
+// a kill point).
+inline ChildRun run_sync_child(const std::vector<std::string>& args, std::vector<std::string> env) {
+    env.push_back(sync_trace_preload());
     ChildCommand command{args, env};
     command.argv0 = "sync_child";
     command.exe = WQX_SYNC_CHILD;
