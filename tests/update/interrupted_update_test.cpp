@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -557,6 +558,28 @@ TEST_F(InterruptedUpdateTest, JournalIsOnTheDiskBeforeTheFirstMoveAndTheMovesBef
     EXPECT_GE(last_arrival.size(), 5u) << "the release's folders";
     for (const auto& [folder, at] : last_arrival)
         EXPECT_TRUE(synced_in("fsync", folder, at + 1, done)) << folder << " is not synced before the journal is done";
+    // A folder the update makes is an entry of the folder that holds it,
+    // which may receive nothing else (extra/ for extra/deep/, mods/ for
+    // mods/b/); a made folder is no traced step, so it is told from the files.
+    const auto folders_of = [](const Files& files) {
+        std::set<std::string> folders;
+        for (const auto& entry : files)
+            for (size_t slash = entry.first.find('/'); slash != std::string::npos;
+                 slash = entry.first.find('/', slash + 1))
+                folders.insert(entry.first.substr(0, slash));
+        return folders;
+    };
+    const std::set<std::string> had = folders_of(kOldInstall);
+    std::set<std::string> holders;
+    for (const std::string& made : folders_of(kRelease)) {
+        if (had.count(made)) continue;
+        const size_t slash = made.rfind('/');
+        holders.insert(slash == std::string::npos ? install : install + "/" + made.substr(0, slash));
+    }
+    EXPECT_TRUE(holders.count(install + "/extra") && holders.count(install + "/mods")) << "the release's new folders";
+    for (const std::string& holder : holders)
+        EXPECT_TRUE(synced_in("fsync", holder, first_move, done))
+            << holder << ", which holds a folder the update made, is not synced before the journal is done";
     EXPECT_TRUE(synced_in("fsync", staging, done + 1, steps.size())) << "the mark is not synced";
 }
 
