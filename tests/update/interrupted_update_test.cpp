@@ -479,16 +479,32 @@ TEST_F(InterruptedUpdateTest, JournalIsRemovedFirstAndSyncedBeforeWhatItNames) {
 
 // A read error part-way through a folder of the unpacked release (a failing
 // disk, a network file system) fails the listing: nothing moves, the update
-// says why, and the same release installs once the folder reads whole.
+// says why, and the same release installs once the folder reads whole. A
+// release in one folder is found by its top's listing, which must fail as any.
 TEST_F(InterruptedUpdateTest, ReleaseThatCannotBeReadWholeChangesNothing) {
-    for (const std::string folder : {"", "/data", "/mods/a/tex"}) {
-        SCOPED_TRACE("a read error in new" + folder);
+    struct Case {
+        std::string top;     // the release's one folder in its zip, if any
+        std::string folder;  // the one that cannot be listed, below the unpacked "new"
+    };
+    const Case cases[] = {{"", ""},          {"", "/data"},           {"", "/mods/a/tex"},
+                          {"wqx-0.6.0", ""}, {"wqx-0.6.0", "/wqx-0.6.0"}, {"wqx-0.6.0", "/wqx-0.6.0/data"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("a release in \"" + c.top + "\", a read error in new" + c.folder);
+        if (!c.top.empty()) {
+            write_files(work / ("zip-top/" + c.top), kRelease);
+            zip = work / "release-top.zip";
+            ASSERT_EQ(std::system(("cd '" + work / "zip-top" + "' && '" + tar + "' --format zip -cf '" + zip + "' *")
+                                      .c_str()),
+                      0);
+            digest = "sha256:" + test::sha256_of(test::read_text(zip));
+        }
         const Trial t = fresh("eio");
         const auto before = test::tree_snapshot(t.install);
-        const std::string unpacked = fs::canonical(t.install).string() + "/wqx-update.tmp/new" + folder;
+        const std::string unpacked = fs::canonical(t.install).string() + "/wqx-update.tmp/new" + c.folder;
         const ChildRun r = update(t, 0, "", {"WQX_SYNC_LIST_EIO=" + unpacked});
         EXPECT_EQ(r.exit_code, 1);
-        EXPECT_EQ(r.out, "cannot list " + t.staging + "/new" + folder + ": Input/output error; nothing was changed\n");
+        EXPECT_EQ(r.out,
+                  "cannot list " + t.staging + "/new" + c.folder + ": Input/output error; nothing was changed\n");
         EXPECT_EQ(test::tree_snapshot(t.install), before);
         EXPECT_FALSE(test::exists(t.staging));
         const ChildRun again = update(t, 0);
