@@ -31,8 +31,12 @@ start=$PWD
 physical() {
     if [ -L "$1" ]; then path=$(realpath -e -- "$1"); return; fi
     local dir=${1%/*}
-    cd -P -- "${dir:-/}" && path=$PWD/${1##*/}
-    cd -- "$start"
+    if cd -P -- "${dir:-/}" 2>/dev/null; then
+        path=$PWD/${1##*/}
+        cd -- "$start"
+    else
+        path=$(realpath -m -- "$1")
+    fi
 }
 
 # Sets path to a missing name with "." and ".." taken out as words.
