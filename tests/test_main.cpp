@@ -1,14 +1,17 @@
-// Every test starts from a launcher built without the disc's record, however
-// this one was built: a test that needs a record puts its own in place.
+// Every test starts from a launcher built without the disc's record and
+// without a release repository, however this one was built: a test that
+// needs either puts its own in place.
 #include <gtest/gtest.h>
 
 #include "app/known_disc.h"
+#include "update/release_check.h"
 
 namespace {
 
-class NoDiscRecord : public testing::EmptyTestEventListener {
+class AsBuiltByDefault : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
         ferrolin::replace_known_discs(ferrolin::test::KnownDiscForTest::no_record());
+        ferrolin::replace_release_repository("");
     }
 };
 
@@ -16,6 +19,6 @@ class NoDiscRecord : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    testing::UnitTest::GetInstance()->listeners().Append(new NoDiscRecord);
+    testing::UnitTest::GetInstance()->listeners().Append(new AsBuiltByDefault);
     return RUN_ALL_TESTS();
 }

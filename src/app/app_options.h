@@ -7,20 +7,16 @@
 #include <vector>
 
 #include "steam/steam_hooks.h"
+#include "update/release_check.h"
 #include "update/update_plan.h"
 
 namespace ferrolin {
-
-// The release repository (owner/name); empty builds a launcher without updates.
-#ifndef WQX_RELEASE_REPO
-#define WQX_RELEASE_REPO ""
-#endif
 
 struct AppOptions {
     std::string game;
     bool echo_game_output = true;
     bool check_updates = true;
-    std::string release_repo = WQX_RELEASE_REPO;
+    std::string release_repo = release_repository();
     std::string version = WQX_VERSION;
     std::function<void(const std::string&)> open_url;
     std::vector<std::string> launcher_args;

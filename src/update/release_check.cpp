@@ -2,6 +2,8 @@
 
 #include <SDL3/SDL.h>
 
+#include <utility>
+
 #include "data/json.h"
 #include "update/verify.h"
 
@@ -25,7 +27,19 @@ int64_t size_member(const Json& object) {
     return static_cast<int64_t>(n);
 }
 
+std::string& repository_in_place() {
+    static std::string slug = WQX_RELEASE_REPO;
+    return slug;
+}
+
 }  // namespace
+
+std::string release_repository() { return repository_in_place(); }
+
+std::string replace_release_repository(std::string slug) {
+    std::swap(slug, repository_in_place());
+    return slug;
+}
 
 void UpdateCheck::reset(const std::string& repository, const std::string& version) {
     request.cancel();

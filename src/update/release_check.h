@@ -13,6 +13,13 @@ namespace ferrolin {
 inline constexpr const char kReleaseApiHost[] = WQX_RELEASE_API_HOST;
 inline constexpr const char kReleaseWebHost[] = WQX_RELEASE_WEB_HOST;
 
+// The release repository (owner/name; empty: no update side) that new
+// checks and start options take: the one the launcher was built with, unless
+// another was put in place (tests do, whatever the build). Returns the one
+// replaced.
+std::string release_repository();
+std::string replace_release_repository(std::string slug);
+
 enum UpdateState : int32_t {
     UpdateNotChecked = 0,
     UpdateChecking,
@@ -38,7 +45,7 @@ struct Release {
 
 class UpdateCheck {
 public:
-    std::string slug = WQX_RELEASE_REPO;  // owner/name; empty: no update side
+    std::string slug = release_repository();  // owner/name; empty: no update side
     std::string current_version = WQX_VERSION;
     UpdateState state = UpdateNotChecked;
     CurlRequest request;

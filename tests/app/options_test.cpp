@@ -40,6 +40,10 @@ TEST(CommandLine, Defaults) {
     EXPECT_TRUE(p.options.echo_game_output);
     EXPECT_TRUE(p.options.check_updates);
     EXPECT_EQ(p.options.version, "0.2.0");
+    EXPECT_EQ(p.options.release_repo, "");  // as every test starts, whatever the build
+    const std::string before = replace_release_repository("owner/this-build");
+    EXPECT_EQ(parse({}).options.release_repo, "owner/this-build");
+    replace_release_repository(before);
     EXPECT_FALSE(p.options.update_now);
     EXPECT_TRUE(p.options.launcher_args.empty());
     EXPECT_EQ(p.options.steam.game_name, "Quillmoor");

@@ -385,9 +385,14 @@ TEST(ReleaseAddressTest, ReleasePageIsTheAnswersOnlyWhenItIsHttps) {
     }
 }
 
-TEST(UpdateCheckTest, NewCheckHoldsTheBuildConstants) {
+// The repository in place is the build's, which every test starts without.
+TEST(UpdateCheckTest, NewCheckHoldsTheRepositoryInPlaceAndTheBuildsVersion) {
+    EXPECT_EQ(UpdateCheck().slug, "");
+    const std::string before = replace_release_repository("owner/this-build");
+    EXPECT_EQ(before, "");
     UpdateCheck check;
-    EXPECT_EQ(check.slug, WQX_RELEASE_REPO);
+    replace_release_repository(before);
+    EXPECT_EQ(check.slug, "owner/this-build");
     EXPECT_EQ(check.current_version, "0.2.0");
     EXPECT_EQ(check.state, UpdateNotChecked);
     EXPECT_EQ(check.release.size, -1);
