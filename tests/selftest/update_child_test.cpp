@@ -208,12 +208,14 @@ TEST(UpdateChildTarWrite, FoldersAreEnteredBeforeTheirContents) {
 // writer itself rather than timeout.
 std::string write_outcome(const std::string& exe, const std::string& cwd, const std::string& dir,
                           const std::string& failing_listing = "") {
-    ChildCommand command{{"60", exe, "-c", "-f", "out.zip", "--format", "zip", dir}, {kUpdateRole}};
-    command.argv0 = "timeout";
-    command.exe = "/usr/bin/timeout";
-    if (!failing_listing.empty()) {
-        command = {{"-c", "-f", "out.zip", "--format", "zip", dir},
-                   {kUpdateRole, test::sync_trace_preload(), "WQX_SYNC_LIST_EIO=" + failing_listing}};
+    ChildCommand command{{"-c", "-f", "out.zip", "--format", "zip", dir}, {kUpdateRole}};
+    if (failing_listing.empty()) {
+        command.args.insert(command.args.begin(), {"60", exe});
+        command.argv0 = "timeout";
+        command.exe = "/usr/bin/timeout";
+    } else {
+        command.env.push_back(test::sync_trace_preload());
+        command.env.push_back("WQX_SYNC_LIST_EIO=" + failing_listing);
         command.argv0 = "bsdtar";
         command.exe = exe;
     }

@@ -357,14 +357,17 @@ TEST(CleanupTest, StagingFolderThatCannotBeRemovedIsNamed) {
         const char* what;
         std::string read_only;  // made 0555, under the install folder ("" for itself)
         std::map<std::string, std::string> staging;  // "/" at the end: a folder
-        std::string journal;  // "journal.done" in the staging folder, when not empty
-        bool old_launcher;    // a "wqx-launcher.old" beside the launcher
+        bool old_launcher;  // a "wqx-launcher.old" beside the launcher
     };
     const Case cases[] = {
-        {"no journal, the install folder read-only", "", {{"new/data/a.bin", "a"}, {"package.zip", "zip"}}, "",
-         false},
-        {"a done journal, the staging folder read-only", "wqx-update.tmp", {{"old/data/", ""}, {"new/", ""}},
-         "wqx-launcher update journal 1\0move\0data/a.bin\0wqx-update.tmp/old/data/a.bin\0end\0"s, true},
+        {"no journal, the install folder read-only", "", {{"new/data/a.bin", "a"}, {"package.zip", "zip"}}, false},
+        {"a done journal, the staging folder read-only",
+         "wqx-update.tmp",
+         {{"old/data/", ""},
+          {"new/", ""},
+          {"journal.done",
+           "wqx-launcher update journal 1\0move\0data/a.bin\0wqx-update.tmp/old/data/a.bin\0end\0"s}},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -374,7 +377,6 @@ TEST(CleanupTest, StagingFolderThatCannotBeRemovedIsNamed) {
         if (c.old_launcher) test::write_text(dir / "wqx-launcher.old", "old launcher");
         test::write_files(dir.path(), {{"data/a.bin", "a, updated"}});
         test::write_files(staging, c.staging);
-        if (!c.journal.empty()) test::write_text(staging + "/journal.done", c.journal);
         const std::string read_only = c.read_only.empty() ? dir.path() : dir / c.read_only;
         ASSERT_TRUE(test::give_to_nobody(dir.path()));
         ASSERT_EQ(chmod(read_only.c_str(), 0555), 0);
