@@ -62,6 +62,20 @@ void CurlRequest::stop() {
     if (state == 1) state = 2;
 }
 
+void CurlRequest::hold() {
+    stop();
+    args.clear();
+    cancel_flag.exchange(false);
+    done.exchange(false);
+    result = CurlResult();
+    state = 1;
+}
+
+void CurlRequest::finish(CurlResult outcome) {
+    result = std::move(outcome);
+    state = 2;
+}
+
 CurlDownload::~CurlDownload() {
     if (request.state == 1) {
         request.stop();
@@ -69,28 +83,61 @@ CurlDownload::~CurlDownload() {
     }
 }
 
-void CurlDownload::start(const std::string& url, const std::string& output_path, int64_t size,
+void CurlDownload::start(const std::string& address, const std::string& output_path, int64_t size,
                          int64_t most_without_size) {
-    request.stop();
+    request.hold();
+    url = address;
     path = output_path;
     expected_size = size < 0 ? 0 : size;
     cap = most_without_size;
+    lock_refusals = 0;
+    try_lock();
+}
+
+void CurlDownload::try_lock() {
+    awaiting_lock = false;
     // Emptied once locked: a leftover must not pass for this download.
     std::string error;
-    if (!lock.take_to_write(path, error, lock_wait)) {
-        request.result = CurlResult();
-        request.result.message = error;
-        request.state = 2;
+    switch (lock.try_take_to_write(path, error)) {
+    case DownloadLock::Try::taken: {
+        CurlLimits limits;
+        limits.file = path;
+        limits.max_file = expected_size > 0 ? expected_size : cap;
+        request.start(curl_download_arguments(url, path, expected_size), limits);
         return;
     }
-    CurlLimits limits;
-    limits.file = path;
-    limits.max_file = expected_size > 0 ? expected_size : cap;
-    request.start(curl_download_arguments(url, path, expected_size), limits);
+    case DownloadLock::Try::refused:
+        // Held for an instant by a start's clean-up, or for good by another
+        // launcher's download: only a few tries tell.
+        if (++lock_refusals < DownloadLock::kTries) {
+            if (lock_refused) lock_refused(lock_refusals);
+            awaiting_lock = true;
+            next_lock_try = SDL_GetTicks() + DownloadLock::kWaitMs;
+            return;
+        }
+        error = "another launcher is downloading an update to " + path;
+        break;
+    case DownloadLock::Try::failed: break;
+    }
+    CurlResult failed;
+    failed.message = error;
+    request.finish(failed);
 }
 
 int32_t CurlDownload::poll() {
     if (request.state != 1) return request.state;
+    if (awaiting_lock) {
+        if (request.cancel_flag.load()) {
+            awaiting_lock = false;
+            CurlResult cancelled;
+            cancelled.kind = 3;
+            cancelled.message = "cancelled";
+            request.finish(cancelled);
+        } else if (SDL_GetTicks() >= next_lock_try) {
+            try_lock();
+        }
+        return request.state;
+    }
     if (request.poll() == 1) return 1;
     CurlResult& result = request.result;
     if (result.kind != 0 && !result.over_limit) {
@@ -98,8 +145,8 @@ int32_t CurlDownload::poll() {
         return 2;
     }
     // Curl is gone, so the file holds what it had when the run stopped.
+    if (file_is_wanted()) return 2;
     const int64_t got = bytes_done();
-    if (result.kind == 0 && (expected_size == 0 ? got > 0 : got == expected_size)) return 2;
     result.kind = 2;
     if (expected_size > 0)
         result.message = "the download has " + std::to_string(got) + " bytes, not " + std::to_string(expected_size);
@@ -117,7 +164,7 @@ void CurlDownload::discard() {
 }
 
 int64_t CurlDownload::bytes_done() const {
-    const int64_t size = path.empty() ? 0 : file_size(path);
+    const int64_t size = path.empty() || awaiting_lock ? 0 : file_size(path);
     return size < 0 ? 0 : size;
 }
 

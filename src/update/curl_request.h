@@ -43,6 +43,11 @@ public:
     void cancel();
     // Cancels and waits for the thread.
     void stop();
+    // A run that has to wait before curl can start: running, with no thread
+    // yet, until start or finish.
+    void hold();
+    // Ends a held run with outcome.
+    void finish(CurlResult outcome);
 };
 
 // The body of the "curl" thread; request is the CurlRequest.
@@ -56,7 +61,8 @@ inline constexpr int64_t kDownloadCap = 1073741824;
 // saw a successful run is a complete download. The file is locked from the
 // start on, so that two launchers never write or remove each other's: the
 // lock is kept with a complete download, for its install, until discard or
-// let_go.
+// let_go. A lock another holds is tried again, DownloadLock::kWaitMs apart,
+// by the polls: the window goes on drawing meanwhile.
 class CurlDownload {
 public:
     CurlRequest request;
@@ -64,8 +70,9 @@ public:
     int64_t expected_size = 0;   // 0: no size given, no check
     int64_t cap = kDownloadCap;  // the bound while expected_size is 0
     DownloadLock lock;
-    // Called in place of the pause between refused tries of the lock.
-    std::function<void(int refused)> lock_wait;
+    // Called after each refusal of the lock that another try follows, with
+    // the number of refusals so far.
+    std::function<void(int refused)> lock_refused;
 
     CurlDownload() = default;
     ~CurlDownload();
@@ -74,25 +81,33 @@ public:
 
     // A negative size counts as none. A file that grows past size, or past
     // most_without_size when there is none, stops the run: a failure, never
-    // a cancel. A file that cannot be had, or that another launcher holds,
-    // fails the download before curl runs, and is left as it is.
+    // a cancel. A file that cannot be had, or that another launcher holds
+    // through every try, fails the download before curl runs, and is left as
+    // it is.
     void start(const std::string& url, const std::string& output_path, int64_t size,
                int64_t most_without_size = kDownloadCap);
-    // The poll that sees the run end checks the file once and removes it
-    // unless the run succeeded with the right size (or, without a size, with
-    // any bytes at all).
+    // Tries the lock again when it is due; never waits. The poll that sees the
+    // run end checks the file once and removes it unless the run succeeded
+    // with the right size (or, without a size, with any bytes at all).
     int32_t poll();
     // Removes the file while this download holds it, and lets it go.
     void discard();
     // Keeps the file, and lets it go.
     void let_go() { lock.release(); }
-    // The file's size now, 0 when there is none.
+    // The file's size now, 0 when there is none or it is not yet ours.
     int64_t bytes_done() const;
     // bytes_done over expected_size, within 0 and 1; 0 without a size.
     float progress() const;
 
 private:
     bool file_is_wanted() const;
+    // One try at the lock; starts curl once it is taken.
+    void try_lock();
+
+    std::string url;
+    bool awaiting_lock = false;
+    int lock_refusals = 0;
+    Uint64 next_lock_try = 0;  // SDL_GetTicks
 };
 
 }  // namespace ferrolin

@@ -28,16 +28,15 @@ bool DownloadLock::take(const std::string& path) {
     return true;
 }
 
-bool DownloadLock::take_to_write(const std::string& path, std::string& error,
-                                 const std::function<void(int refused)>& wait) {
+DownloadLock::Try DownloadLock::try_take_to_write(const std::string& path, std::string& error) {
     release();
     const auto fail = [&](int err) {
         error = "cannot create " + path + ": " + std::strerror(err);
-        return false;
+        return Try::failed;
     };
-    int refused = 0;
-    // Each pass either locks, counts a refusal, or clears the name of what
-    // is no download; a name that keeps changing under it is given up too.
+    // Each pass either locks, is refused, or clears the name of what is not
+    // this launcher's to write; a name that keeps changing under it is given
+    // up too.
     for (int pass = 0; pass < 4 * kTries; ++pass) {
         // Not truncated here: until it is locked, the file may be another
         // launcher's download.
@@ -54,12 +53,7 @@ bool DownloadLock::take_to_write(const std::string& path, std::string& error,
             const int err = errno;
             close(file);
             if (err != EWOULDBLOCK) return fail(err);
-            if (++refused == kTries) break;
-            if (wait)
-                wait(refused);
-            else
-                SDL_Delay(kWaitMs);
-            continue;
+            return Try::refused;
         }
         fd = file;
         // A start's clean-up may have removed the file between the open and
@@ -68,15 +62,29 @@ bool DownloadLock::take_to_write(const std::string& path, std::string& error,
             release();
             continue;
         }
+        // Another name's bytes would go with ours: only this name goes.
+        struct stat locked;
+        if (fstat(fd, &locked) != 0) {
+            const int err = errno;
+            release();
+            return fail(err);
+        }
+        if (locked.st_nlink != 1) {
+            const bool removed = unlink(path.c_str()) == 0;
+            const int err = errno;
+            release();
+            if (!removed) return fail(err);
+            continue;
+        }
         if (ftruncate(fd, 0) != 0) {
             const int err = errno;
             release();
             return fail(err);
         }
-        return true;
+        return Try::taken;
     }
     error = "another launcher is downloading an update to " + path;
-    return false;
+    return Try::failed;
 }
 
 bool DownloadLock::still_at(const std::string& path) const {

@@ -4,7 +4,6 @@
 // start may take or remove it meanwhile.
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace ferrolin {
@@ -19,16 +18,17 @@ public:
     // Locks the regular file at path (a link is not followed) without
     // waiting; false when it is not there or another holds it.
     bool take(const std::string& path);
-    // Opens the file at path, making it when missing, without emptying it;
-    // locks it, trying kTries times; and only once it is locked and still the
-    // file at the name, empties it. A link or anything but a regular file at
-    // the name is removed as itself first: no launcher's download is one.
-    // wait, when given, is called in place of the pause after each refusal
-    // but the last, with the number of refusals so far. False with error
-    // "another launcher is downloading an update to " + path when the lock
-    // stays refused, or with the reason the file cannot be had.
-    bool take_to_write(const std::string& path, std::string& error,
-                       const std::function<void(int refused)>& wait = nullptr);
+    enum class Try { taken, refused, failed };
+    // One try at the file at path for writing: opens it, making it when
+    // missing, without emptying it; locks it without waiting; and only once
+    // it is locked, still the file at the name and the only name the file
+    // has, empties it. A link or anything but a regular file at the name is
+    // removed as itself first: no launcher's download is one. So is a file
+    // that another name shares (a backup's hard link), once locked: its other
+    // name keeps its bytes, and a fresh file is made. refused: another holds
+    // the lock, and the file is left as it is. failed, with error: the reason
+    // the file cannot be had.
+    Try try_take_to_write(const std::string& path, std::string& error);
     void release();
     bool held() const { return fd >= 0; }
     // Whether the locked file is still the one at path, not one put there
@@ -37,6 +37,7 @@ public:
     // The locked file's descriptor, -1 when none is held.
     int descriptor() const { return fd; }
 
+    // A writer tries this often, this far apart, before it gives up.
     static constexpr int kTries = 20;
     static constexpr int kWaitMs = 50;
 

@@ -10,8 +10,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -757,7 +760,7 @@ TEST_F(UpdateSideTest, TwoLaunchersNeverTakeEachOthersDownload) {
             app->answer_update_prompt(0);
             ASSERT_TRUE(test::wait_until([&] { return test::exists(started); }, kLimitMs));
             start_other();
-            EXPECT_EQ(other.poll(), 2);
+            ASSERT_TRUE(test::wait_until([&] { return other.poll() != 1; }, kLimitMs));
             EXPECT_EQ(other.request.result.kind, 2);
             EXPECT_EQ(other.request.result.message, busy);
             EXPECT_TRUE(test::exists(download())) << "the other launcher removed the download";
@@ -783,9 +786,11 @@ TEST_F(UpdateSideTest, TwoLaunchersNeverTakeEachOthersDownload) {
 }
 
 // A start's clean-up that holds the download's lock for an instant when
-// Update now asks for it: the download tries again 50 ms apart and, once the
-// lock is let go, installs; a lock held through every try is another
-// launcher's, and its file is left as it was.
+// Update now asks for it: the download tries again, 50 ms or more apart, each
+// try in a frame of its own with the window drawn between them, and once the
+// lock is let go, installs. A lock held through every try is another
+// launcher's: the download fails after its log line as any download does, and
+// the file is left as it was.
 TEST_F(UpdateSideTest, ALockHeldForAnInstantIsWaitedFor) {
     publish_package();
     struct Case {
@@ -801,27 +806,111 @@ TEST_F(UpdateSideTest, ALockHeldForAnInstantIsWaitedFor) {
         ASSERT_TRUE(cleanup.take(download()));
         launch();
         ASSERT_TRUE(app->prompt_shown);
-        std::vector<int> waits;
-        app->update_download.lock_wait = [&](int refused) {
-            waits.push_back(refused);
+        // Counted before each frame starts, so a try made in a frame is
+        // noted with that frame's number.
+        int drawn = 0;
+        struct Refusal {
+            int count, frame;
+            Uint64 ms;
+        };
+        std::vector<Refusal> refusals;
+        app->update_download.lock_refused = [&](int refused) {
+            refusals.push_back({refused, drawn, SDL_GetTicks()});
             if (refused == c.let_go_after) cleanup.release();
         };
+        StderrCapture log;
         app->answer_update_prompt(0);
-        ASSERT_TRUE(frames_until([&] { return app->quit || app->update_progress == UpdateFinished; }));
-        std::vector<int> expected;
-        for (int i = 1; i <= (c.installs ? c.let_go_after : DownloadLock::kTries - 1); ++i) expected.push_back(i);
-        EXPECT_EQ(waits, expected);
+        ASSERT_TRUE(test::wait_until(
+            [&] {
+                ++drawn;
+                app->frame();
+                return app->quit || app->update_progress == UpdateFinished;
+            },
+            kLimitMs));
+        const std::string said = log.finish();
+        const int wanted = c.installs ? c.let_go_after : DownloadLock::kTries - 1;
+        ASSERT_EQ(refusals.size(), size_t(wanted));
+        for (int i = 0; i < wanted; ++i) {
+            EXPECT_EQ(refusals[i].count, i + 1);
+            if (i == 0) continue;
+            EXPECT_GT(refusals[i].frame, refusals[i - 1].frame) << "tries without a frame drawn between them";
+            EXPECT_GE(refusals[i].ms - refusals[i - 1].ms, Uint64(DownloadLock::kWaitMs)) << "tries without a pause";
+        }
         if (c.installs) {
             EXPECT_TRUE(app->quit) << app->update_message;
             expect_image(package);
             EXPECT_FALSE(test::exists(download()));
         } else {
-            EXPECT_EQ(app->update_message, "The download failed (another launcher is downloading an update to " +
-                                               download() + "); nothing was changed.");
+            // Frames went on after the last refusal too, up to the try that
+            // gave up.
+            EXPECT_GT(drawn, refusals.back().frame);
+            const std::string failed = "The download failed (another launcher is downloading an update to " +
+                                       download() + "); nothing was changed.";
+            EXPECT_EQ(app->update_message, failed);
+            const size_t downloading = said.find("launcher: update: downloading ");
+            EXPECT_NE(downloading, std::string::npos) << said;
+            const size_t failure = said.find("launcher: update: " + failed + "\n");
+            EXPECT_NE(failure, std::string::npos) << said;
+            EXPECT_GT(failure, downloading) << said;
             expect_image(kOldImage);
             EXPECT_EQ(test::read_text(download()), "a leftover");
             cleanup.release();
             SDL_RemovePath(download().c_str());
+        }
+    }
+}
+
+// A backup made with hard links (cp -al, rsync --link-dest) can leave a file
+// at the download's name that another name shares: the download never writes
+// into it, the other name keeps its bytes, and the update installs, the
+// AppImage and a release folder alike.
+TEST_F(UpdateSideTest, AFileWithAnotherNameAtTheDownloadsNameKeepsItsBytes) {
+    const std::string tar = path_search("bsdtar", SDL_getenv("PATH") ? SDL_getenv("PATH") : "");
+    ASSERT_FALSE(tar.empty()) << "bsdtar is needed (libarchive-tools)";
+    const std::string backup = files / "backup-of-wqx-update";
+    const std::string install = files / "install";
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a release folder" : "the AppImage");
+        test::write_text(image, kOldImage);
+        AppOptions o = options();
+        std::string name = download();
+        if (folder) {
+            test::write_files(install, {{"wqx-launcher", "old launcher"}, {"wqx", "old game"}});
+            test::write_files(files / "release", {{"wqx-launcher", "#!/bin/sh\nexit 0\n"}, {"wqx", "new game"}});
+            ASSERT_EQ(chmod((files / "release/wqx-launcher").c_str(), 0755), 0);
+            const std::string zip = files / "release.zip";
+            ASSERT_EQ(std::system(("cd '" + files / "release" + "' && '" + tar + "' --format zip -cf '" + zip + "' *")
+                                      .c_str()),
+                      0);
+            const std::string bytes = test::read_text(zip);
+            server.route("/zip", {200, bytes});
+            publish("0.5.0", "\"sha256:" + test::sha256_of(bytes) + "\"", static_cast<int64_t>(bytes.size()),
+                    download_url("/zip"));
+            o.update_system = [&] {
+                UpdateSystem system;
+                system.kind = 2;
+                system.base_dir = install;
+                system.tar = tar;
+                return system;
+            };
+            name = dir / "wqx-update.zip";
+        } else {
+            publish_package();
+        }
+        test::write_text(backup, "the player's backup");
+        ASSERT_EQ(link(backup.c_str(), name.c_str()), 0) << std::strerror(errno);
+        launch(o);
+        ASSERT_TRUE(app->prompt_shown);
+        app->answer_update_prompt(0);
+        ASSERT_TRUE(frames_until([&] { return app->quit || app->update_progress == UpdateFinished; }));
+        EXPECT_TRUE(app->quit) << app->update_message;
+        EXPECT_EQ(test::read_text(backup), "the player's backup");
+        EXPECT_FALSE(test::exists(name));
+        if (folder) {
+            EXPECT_EQ(test::read_text(install + "/wqx"), "new game");
+            expect_image(kOldImage);
+        } else {
+            expect_image(package);
         }
     }
 }

@@ -5,14 +5,18 @@
 //   sync_child folder DOWNLOAD DIGEST FOLDER TAR   (the release-folder update)
 //   sync_child cleanup FOLDER                      (the clean-up at start)
 //   sync_child downloads SETTINGS_DIR              (a stale download's removal)
+//   sync_child download URL PATH SIZE              (a download, its lock then tried
+//                                                   by another opening)
 // Prints what went wrong, if anything; the status is 0 when the new files are
 // in place.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "data/paths.h"
 #include "update/apply.h"
 #include "update/cleanup.h"
+#include "update/curl_request.h"
 
 namespace {
 
@@ -63,7 +67,22 @@ int main(int argc, char** argv) {
         remove_stale_downloads(argv[2]);
         return 0;
     }
+    if (role == "download" && argc == 5) {
+        CurlDownload download;
+        download.start(argv[2], argv[3], std::atoll(argv[4]));
+        while (download.poll() == 1) SDL_Delay(5);
+        if (download.request.result.kind != 0) {
+            std::printf("%s\n", download.request.result.message.c_str());
+            return 1;
+        }
+        // Another launcher's opening of the file at the name must find it held.
+        DownloadLock other;
+        if (!other.take(argv[3])) return 0;
+        std::printf("the file at the name is not locked\n");
+        return 1;
+    }
     std::fputs("usage: sync_child save PATH TEXT | swap DOWNLOAD DIGEST IMAGE STAGING |\n"
-               "  folder DOWNLOAD DIGEST FOLDER TAR | cleanup FOLDER | downloads SETTINGS_DIR\n", stderr);
+               "  folder DOWNLOAD DIGEST FOLDER TAR | cleanup FOLDER | downloads SETTINGS_DIR |\n"
+               "  download URL PATH SIZE\n", stderr);
     return 64;
 }

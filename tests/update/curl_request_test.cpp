@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "http_server.h"
+#include "sync_trace/traced_child.h"
 #include "test_util.h"
 #include "update/curl_request.h"
 
@@ -190,8 +191,17 @@ TEST_F(CurlBackground, WhatLiesAtTheNameBeforeTheStart) {
         {"a FIFO", path, [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false, ""},
         {"an empty folder", path, [](const std::string& p) { ASSERT_TRUE(SDL_CreateDirectory(p.c_str())); }, false,
          ""},
+        // A backup's hard link: its other name keeps its bytes.
+        {"a hard link to the player's file", path,
+         [&](const std::string& p) { ASSERT_EQ(link(players.c_str(), p.c_str()), 0); }, false, ""},
         {"another launcher's download", path, [](const std::string& p) { test::write_text(p, "its part"); }, true,
          "another launcher is downloading an update to " + path},
+        {"another launcher's download, with a backup's hard link", path,
+         [&](const std::string& p) {
+             test::write_text(dir_ / "backup", "its part");
+             ASSERT_EQ(link((dir_ / "backup").c_str(), p.c_str()), 0);
+         },
+         true, "another launcher is downloading an update to " + path},
         {"a folder that is not there", dir_ / "missing/wqx-update.zip", [](const std::string&) {}, false,
          "cannot create " + dir_ / "missing/wqx-update.zip" + ": No such file or directory"},
     };
@@ -207,7 +217,7 @@ TEST_F(CurlBackground, WhatLiesAtTheNameBeforeTheStart) {
         const size_t requests = server_.requests().size();
         CurlDownload download;
         int waits = 0;
-        download.lock_wait = [&](int) { ++waits; };
+        download.lock_refused = [&](int) { ++waits; };
         download.start(server_.url("/package"), c.path, static_cast<int64_t>(package.size()));
         ASSERT_EQ(poll_until_finished(download), 2);
         const CurlResult& r = download.request.result;
@@ -227,6 +237,25 @@ TEST_F(CurlBackground, WhatLiesAtTheNameBeforeTheStart) {
         download.discard();
         SDL_RemovePath(c.path.c_str());
     }
+}
+
+// The lock is held on the file curl writes: one that another put at the name
+// between the open and the lock (as a start's clean-up that removes a stale
+// download, and another launcher that starts one, would) is opened again and
+// locked, not left unprotected while the file it replaced is locked.
+TEST_F(CurlBackground, AFileReplacedBetweenTheOpenAndTheLockIsOpenedAgain) {
+    const std::string package(5000, 'p');
+    server_.route("/package", {200, package});
+    const std::string path = dir_ / "wqx-update.zip";
+    test::write_text(path, "a stale download");
+    test::write_text(dir_ / "fresh", "");
+    const test::ChildRun r =
+        test::run_sync_child({"download", server_.url("/package"), path, std::to_string(package.size())},
+                             {"WQX_SYNC_REPLACE_AT_FLOCK=" + dir_ / "fresh"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(test::exists(dir_ / "fresh")) << "nothing was put at the name";
+    EXPECT_EQ(test::read_text(path), package);
 }
 
 TEST_F(CurlBackground, CancelMidDownloadRemovesThePartialFile) {
