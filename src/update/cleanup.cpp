@@ -87,11 +87,15 @@ void cleanup_previous_update(const UpdateSystem& system, const std::function<voi
     remove_write_probe(base);
     const std::string staging = folder_staging_path(base);
     if (!finish_interrupted_update(base, staging)) return;
-    const bool leftovers = has_rollback_leftovers(staging);
+    std::string unreadable;
+    const bool leftovers = has_rollback_leftovers(staging, &unreadable);
     // While the folder has no launcher of its own, or a roll-back is not
     // complete, the previous launcher may be the only copy there is.
     if (!leftovers && is_file(path_join(base, kLauncherName))) remove_old_launcher(old_launcher_path(base), wait);
-    if (leftovers)
+    if (!unreadable.empty())
+        std::fprintf(stderr, "launcher: cannot tell whether %s holds files a failed update could not put back (%s); kept\n",
+                     staging.c_str(), unreadable.c_str());
+    else if (leftovers)
         std::fprintf(stderr, "launcher: %s holds files a failed update could not put back; kept\n", staging.c_str());
     else
         remove_staging(staging);

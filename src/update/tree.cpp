@@ -125,10 +125,13 @@ bool list_tree(const std::string& folder, std::vector<TreeEntry>& entries, std::
     return whole;
 }
 
-bool has_rollback_leftovers(const std::string& staging) {
+bool has_rollback_leftovers(const std::string& staging, std::string* unreadable) {
     std::vector<TreeEntry> entries;
     std::string error;
-    if (!list_tree(path_join(staging, "old"), entries, error)) return true;
+    if (!list_tree(path_join(staging, "old"), entries, error)) {
+        if (unreadable) *unreadable = error;
+        return true;
+    }
     return std::any_of(entries.begin(), entries.end(), [](const TreeEntry& e) { return !e.is_dir; });
 }
 

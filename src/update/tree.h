@@ -28,8 +28,8 @@ bool leaves_folder(const std::string& path);
 
 // Whether the "old" folder of a staging folder holds anything but folders:
 // what a failed roll-back could not put back. An "old" that cannot be listed
-// whole counts as holding some.
-bool has_rollback_leftovers(const std::string& staging);
+// whole counts as holding some, and unreadable (when given) then says why.
+bool has_rollback_leftovers(const std::string& staging, std::string* unreadable = nullptr);
 
 // Deletes path and everything below it; true when nothing is left there, else
 // error (when given) holds the first reason. With unlock, folders the owner

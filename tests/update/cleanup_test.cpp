@@ -391,6 +391,38 @@ TEST(CleanupTest, StagingFolderThatCannotBeRemovedIsNamed) {
     }
 }
 
+// A staging folder whose "old" cannot be looked at may hold what a failed
+// roll-back kept: the start keeps it, and the previous launcher with it, and
+// says it could not tell, and why.
+TEST(CleanupTest, OldFolderThatCannotBeLookedAtIsKept) {
+    struct Case {
+        const char* what;
+        std::string sealed;  // under the install folder
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"the staging folder may not be entered", "wqx-update.tmp", 0600},
+        {"old may not be read", "wqx-update.tmp/old", 0311},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string staging = dir / "wqx-update.tmp";
+        test::write_text(dir / "wqx-launcher", "launcher");
+        test::write_text(dir / "wqx-launcher.old", "old launcher");
+        test::write_files(staging, {{"old/data/a.bin", "old a"}, {"new/", ""}});
+        ASSERT_TRUE(test::give_to_nobody(dir.path()));
+        ASSERT_EQ(chmod((dir / c.sealed).c_str(), c.mode), 0);
+        const std::string log = test::unprivileged_child_report([&] { return cleanup_folder(dir.path()).log; });
+        ASSERT_EQ(chmod((dir / c.sealed).c_str(), 0755), 0);
+        EXPECT_EQ(log, "launcher: cannot tell whether " + staging +
+                           " holds files a failed update could not put back (cannot list " + staging +
+                           "/old: Permission denied); kept\n");
+        EXPECT_EQ(test::read_text(staging + "/old/data/a.bin"), "old a");
+        EXPECT_EQ(test::read_text(dir / "wqx-launcher.old"), "old launcher");
+    }
+}
+
 // The previous launcher quits during one of the waits between the tries:
 // the next try removes it, and no wait follows. Told by the tries counted, so
 // a busy machine changes nothing.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "data/paths.h"
 #include "test_util.h"
 #include "update/apply.h"
 #include "update/folder_update.h"
@@ -605,6 +606,22 @@ TEST(FolderUpdateTest, RollBackNeverTakesANameItCannotLookAtForAMissingOne) {
              return MoveJournal{{JournalMove::move, t + "/locked/x", s + "/old/locked/x", ""}};
          },
          false, {{"install/wqx-update.tmp/old/locked/x", "old x"}}},
+        // Its journal must stay: the folder may still be there.
+        {"a folder it made, in a folder sealed since",
+         {{"install/mods/made/", ""}, {"install/wqx-update.tmp/old/", ""}},
+         "install/mods",
+         [](const std::string& t, const std::string&) {
+             return MoveJournal{{JournalMove::folder, t + "/mods/made", "", ""}};
+         },
+         false, {{"install/mods/made/", ""}}},
+        // A path under a file is not there, as a missing one is not.
+        {"a folder it made, under what is a file now",
+         {{"install/mods", "a file"}, {"install/wqx-update.tmp/old/", ""}},
+         nullptr,
+         [](const std::string& t, const std::string&) {
+             return MoveJournal{{JournalMove::folder, t + "/mods/made", "", ""}};
+         },
+         true, {{"install/mods", "a file"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -612,7 +629,9 @@ TEST(FolderUpdateTest, RollBackNeverTakesANameItCannotLookAtForAMissingOne) {
         write_files(dir.path(), c.before);
         const std::string target = dir / "install";
         const std::string staging = target + "/wqx-update.tmp";
-        ASSERT_EQ(chmod((dir / c.sealed).c_str(), 0644), 0);
+        if (c.sealed) {
+            ASSERT_EQ(chmod((dir / c.sealed).c_str(), 0644), 0);
+        }
         ASSERT_TRUE(test::give_to_nobody(dir.path()));
         const std::string report = test::unprivileged_child_report([&] {
             const std::string message =
@@ -620,8 +639,15 @@ TEST(FolderUpdateTest, RollBackNeverTakesANameItCannotLookAtForAMissingOne) {
             return c.complete == message.empty() ? std::string() : "roll-back said \"" + message + "\"";
         });
         EXPECT_EQ(report, "");
-        ASSERT_EQ(chmod((dir / c.sealed).c_str(), 0755), 0);
-        for (const auto& [path, bytes] : c.after) EXPECT_EQ(test::read_text(dir / path), bytes) << path;
+        if (c.sealed) {
+            ASSERT_EQ(chmod((dir / c.sealed).c_str(), 0755), 0);
+        }
+        for (const auto& [path, bytes] : c.after) {
+            if (path.back() == '/')
+                EXPECT_TRUE(is_dir_no_follow(dir / path)) << path;
+            else
+                EXPECT_EQ(test::read_text(dir / path), bytes) << path;
+        }
     }
 }
 

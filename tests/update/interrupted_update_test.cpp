@@ -516,7 +516,8 @@ TEST_F(InterruptedUpdateTest, ReleaseThatCannotBeReadWholeChangesNothing) {
 }
 
 // What a failed roll-back could not put back is kept by a start that cannot
-// read the staging folder's "old" whole, and removed by none.
+// read the staging folder's "old" whole, and removed by none; the start says
+// it could not tell, and why.
 TEST_F(InterruptedUpdateTest, LeftoversThatCannotBeReadWholeAreKept) {
     for (const std::string folder : {"/old", "/old/data"}) {
         SCOPED_TRACE("a read error in wqx-update.tmp" + folder);
@@ -524,7 +525,9 @@ TEST_F(InterruptedUpdateTest, LeftoversThatCannotBeReadWholeAreKept) {
         test::write_files(t.staging, {{"old/data/a.bin", "old a"}, {"new/", ""}});
         const std::string old = fs::canonical(t.staging).string() + folder;
         const ChildRun r = run_steps({"cleanup", t.install}, 0, "", "", {"WQX_SYNC_LIST_EIO=" + old});
-        EXPECT_EQ(r.err, "launcher: " + t.staging + " holds files a failed update could not put back; kept\n");
+        EXPECT_EQ(r.err, "launcher: cannot tell whether " + t.staging +
+                             " holds files a failed update could not put back (cannot list " + t.staging + folder +
+                             ": Input/output error); kept\n");
         EXPECT_EQ(test::read_text(t.staging + "/old/data/a.bin"), "old a");
         fs::remove_all(work / "eio");
     }

@@ -51,6 +51,8 @@ TEST(TreeTest, ListsInByteOrderWithFoldersFirstAndLinksAsThemselves) {
     // A link to a folder is not listed through either.
     EXPECT_EQ(listing(dir / "t/link"), "");
     EXPECT_EQ(listing(dir / "missing"), "");
+    // A path under a file names nothing, as a missing one does.
+    EXPECT_EQ(listing(dir / "t/B/under"), "");
 }
 
 // A folder its owner may not read or enter (as a zip can give one) is not
