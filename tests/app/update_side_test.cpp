@@ -486,6 +486,32 @@ TEST_F(UpdateSideTest, CancelWithEscapeMidDownload) {
     EXPECT_EQ(app->wait_ms(), 250u);
 }
 
+// Escape while the download waits for another's lock cancels it as it does a
+// running download; the other's file, never counted as this one's, is left
+// as it was.
+TEST_F(UpdateSideTest, CancelWhileTheLockIsAwaited) {
+    publish_package();
+    test::write_text(download(), "another's part");
+    DownloadLock other;
+    ASSERT_TRUE(other.take(download()));
+    launch();
+    ASSERT_TRUE(app->prompt_shown);
+    int refusals = 0;
+    app->update_download.lock_refused = [&](int refused) { refusals = refused; };
+    app->answer_update_prompt(0);
+    ASSERT_TRUE(frames_until([&] { return refusals >= 2; }));
+    EXPECT_EQ(app->update_progress, UpdateDownloading);
+    EXPECT_EQ(app->update_download.bytes_done(), 0);
+    StderrCapture log;
+    const int before = refusals;
+    press_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(app->update_progress, UpdateIdle);
+    EXPECT_FALSE(app->prompt_open);
+    EXPECT_LE(refusals, before + 1) << "the cancel waited out the tries";
+    EXPECT_EQ(test::read_text(download()), "another's part");
+    EXPECT_NE(log.finish().find("launcher: update: the download was cancelled\n"), std::string::npos);
+}
+
 TEST_F(UpdateSideTest, EscapeClosesAMessageAndDoesNothingWhileInstalling) {
     publish("0.5.0", "\"sha256:" + std::string(64, '0') + "\"", static_cast<int64_t>(package.size()));
     launch();

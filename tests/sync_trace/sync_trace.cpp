@@ -21,7 +21,9 @@
 // failing disk's would, and ends the listing; later listings read it whole.
 // With WQX_SYNC_REPLACE_AT_FLOCK=FILE, right after the process first locks a
 // file with flock, FILE is renamed over the name that file has, as another
-// launcher starting a fresh download there at that moment would.
+// launcher starting a fresh download there at that moment would. With
+// WQX_SYNC_MOVE_AT_FLOCK=DEST, the file is renamed to DEST instead, as one
+// moving it away at that moment would.
 // Programs the process starts (a tar) are neither traced, killed, sorted nor
 // failed.
 #include <dirent.h>
@@ -62,6 +64,7 @@ int list_order = 0;  // 1 ascending, -1 descending, 0 as the file system lists
 char list_eio[PATH_MAX];
 bool list_eio_done = false;
 char replace_at_flock[PATH_MAX];
+char move_at_flock[PATH_MAX];
 bool replaced_at_flock = false;
 
 __attribute__((constructor)) void read_settings() {
@@ -74,7 +77,9 @@ __attribute__((constructor)) void read_settings() {
     if (const char* folder = getenv("WQX_SYNC_LIST_EIO")) strncpy(list_eio, folder, sizeof list_eio - 1);
     if (const char* file = getenv("WQX_SYNC_REPLACE_AT_FLOCK"))
         strncpy(replace_at_flock, file, sizeof replace_at_flock - 1);
+    if (const char* dest = getenv("WQX_SYNC_MOVE_AT_FLOCK")) strncpy(move_at_flock, dest, sizeof move_at_flock - 1);
     unsetenv("WQX_SYNC_REPLACE_AT_FLOCK");
+    unsetenv("WQX_SYNC_MOVE_AT_FLOCK");
     unsetenv("WQX_SYNC_LIST_EIO");
     unsetenv("WQX_SYNC_TRACE_LOG");
     unsetenv("WQX_SYNC_KILL_AT");
@@ -251,9 +256,13 @@ int flock(int fd, int operation) {
     static const auto next = real<int (*)(int, int)>("flock");
     static const auto rename_file = real<int (*)(const char*, const char*)>("rename");
     const int r = next(fd, operation);
-    if (r == 0 && (operation & LOCK_EX) && replace_at_flock[0] &&
-        !__atomic_exchange_n(&replaced_at_flock, true, __ATOMIC_SEQ_CST))
-        rename_file(replace_at_flock, fd_path(fd).c_str());
+    if (r == 0 && (operation & LOCK_EX) && (replace_at_flock[0] || move_at_flock[0]) &&
+        !__atomic_exchange_n(&replaced_at_flock, true, __ATOMIC_SEQ_CST)) {
+        if (replace_at_flock[0])
+            rename_file(replace_at_flock, fd_path(fd).c_str());
+        else
+            rename_file(fd_path(fd).c_str(), move_at_flock);
+    }
     return r;
 }
 

@@ -2,6 +2,7 @@
 // file a download leaves behind.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -239,23 +240,39 @@ TEST_F(CurlBackground, WhatLiesAtTheNameBeforeTheStart) {
     }
 }
 
-// The lock is held on the file curl writes: one that another put at the name
+// The lock is held on the file curl writes. One that another put at the name
 // between the open and the lock (as a start's clean-up that removes a stale
 // download, and another launcher that starts one, would) is opened again and
-// locked, not left unprotected while the file it replaced is locked.
-TEST_F(CurlBackground, AFileReplacedBetweenTheOpenAndTheLockIsOpenedAgain) {
+// locked, not removed; one moved away meanwhile keeps its bytes.
+TEST_F(CurlBackground, AFileReplacedOrMovedBetweenTheOpenAndTheLockIsNotWritten) {
     const std::string package(5000, 'p');
     server_.route("/package", {200, package});
     const std::string path = dir_ / "wqx-update.zip";
-    test::write_text(path, "a stale download");
-    test::write_text(dir_ / "fresh", "");
-    const test::ChildRun r =
-        test::run_sync_child({"download", server_.url("/package"), path, std::to_string(package.size())},
-                             {"WQX_SYNC_REPLACE_AT_FLOCK=" + dir_ / "fresh"});
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_FALSE(test::exists(dir_ / "fresh")) << "nothing was put at the name";
-    EXPECT_EQ(test::read_text(path), package);
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "replaced" : "moved away");
+        test::write_text(path, "a stale download");
+        test::write_text(dir_ / "fresh", "");
+        SDL_RemovePath((dir_ / "moved").c_str());
+        // The file put at the name, watched from here.
+        const int fresh = open((dir_ / "fresh").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fresh, 0);
+        const test::ChildRun r = test::run_sync_child(
+            {"download", server_.url("/package"), path, std::to_string(package.size())},
+            {replaced ? "WQX_SYNC_REPLACE_AT_FLOCK=" + dir_ / "fresh" : "WQX_SYNC_MOVE_AT_FLOCK=" + dir_ / "moved"});
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(test::read_text(path), package);
+        struct stat put, named;
+        ASSERT_EQ(fstat(fresh, &put), 0);
+        close(fresh);
+        if (replaced) {
+            ASSERT_EQ(lstat(path.c_str(), &named), 0);
+            EXPECT_EQ(put.st_ino, named.st_ino) << "the file put at the name was removed";
+        } else {
+            EXPECT_EQ(test::read_text(dir_ / "moved"), "a stale download");
+        }
+        SDL_RemovePath((dir_ / "fresh").c_str());
+    }
 }
 
 TEST_F(CurlBackground, CancelMidDownloadRemovesThePartialFile) {
