@@ -115,7 +115,7 @@ void CurlDownload::try_lock() {
             next_lock_try = SDL_GetTicks() + DownloadLock::kWaitMs;
             return;
         }
-        error = "another launcher is downloading an update to " + path;
+        error = DownloadLock::busy(path);
         break;
     case DownloadLock::Try::failed: break;
     }

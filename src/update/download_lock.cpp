@@ -83,7 +83,7 @@ DownloadLock::Try DownloadLock::try_take_to_write(const std::string& path, std::
         }
         return Try::taken;
     }
-    error = "another launcher is downloading an update to " + path;
+    error = busy(path);
     return Try::failed;
 }
 

@@ -37,6 +37,10 @@ public:
     // The locked file's descriptor, -1 when none is held.
     int descriptor() const { return fd; }
 
+    // Why a writer gives up on path: another launcher holds it.
+    static std::string busy(const std::string& path) {
+        return "another launcher is downloading an update to " + path;
+    }
     // A writer tries this often, this far apart, before it gives up.
     static constexpr int kTries = 20;
     static constexpr int kWaitMs = 50;
