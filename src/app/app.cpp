@@ -24,6 +24,8 @@ const char* page_name(int32_t page) {
     return page >= 0 && page < 8 ? names[page] : "?";
 }
 
+std::string not_saved_text(const std::string& save_error) { return "The settings could not be saved: " + save_error; }
+
 App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& settings_dir_, const AppOptions& options)
     : window(window_), renderer(renderer_), settings(&screens.file), settings_dir(settings_dir_) {
     const char* base = SDL_GetBasePath();
@@ -522,9 +524,10 @@ void App::draw_sidebar() {
 // save error the status hides follows on lines of its own.
 std::vector<std::vector<std::string>> App::footer_messages(float width) const {
     std::vector<std::vector<std::string>> messages;
-    if (!status.empty()) messages.push_back(wrap_lines(status, width));
-    if (!screens.save_error.empty() && screens.save_error != status)
-        messages.push_back(wrap_lines(screens.save_error, width));
+    const std::string& error = screens.save_error;
+    // A status that merely repeats the save error reads as one.
+    if (!status.empty()) messages.push_back(wrap_lines(status == error ? not_saved_text(error) : status, width));
+    if (!error.empty() && error != status) messages.push_back(wrap_lines(not_saved_text(error), width));
     return messages;
 }
 

@@ -40,6 +40,8 @@ struct FileDialogState {
 void SDLCALL on_file_dialog_result(void* userdata, const char* const* files, int filter);
 
 const char* page_name(int32_t page);
+// A save error as the player reads it: it says the change is not kept.
+std::string not_saved_text(const std::string& save_error);
 
 // Where Update now stands.
 enum UpdateProgress : int32_t {

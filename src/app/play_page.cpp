@@ -31,7 +31,7 @@ void App::play() {
     screens.dirty = true;
     save_settings_now(screens);
     if (!screens.save_error.empty()) {
-        run_message = "The settings could not be saved: " + screens.save_error;
+        run_message = not_saved_text(screens.save_error);
         return;
     }
     ProbeResult probe = probe_game(game_path, settings->path);

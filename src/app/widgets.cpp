@@ -128,6 +128,8 @@ public:
 
     void word(const std::string& w) {
         if (line_.empty() && w.empty()) return;  // no spaces at a line's start
+        // A blank past the line's end is where the line breaks, not a line of its own.
+        if (w.empty() && !fits(joined(w))) return;
         if (fits(joined(w))) {
             line_ = joined(w);
         } else if (is_path_word(w)) {

@@ -602,7 +602,9 @@ TEST_F(AppGuiTest, FooterSaysWhereSettingsGoOrWhatWentWrong) {
 
     a.screens.save_error = "cannot write " + (dir / "settings.json.tmp") + ": full";
     text = frame_text();
-    EXPECT_NE(text.find(a.screens.save_error), std::string::npos) << text;
+    // Said as the Play page says it: the change is not kept.
+    const std::string not_saved = "The settings could not be saved: " + a.screens.save_error;
+    EXPECT_TRUE(test::holds_wrapped(text, not_saved)) << text;
     EXPECT_EQ(text.find("Settings: "), std::string::npos);
     EXPECT_TRUE(picture().has(footer(), 0xE5534B)) << "the error is red";
 
@@ -611,7 +613,12 @@ TEST_F(AppGuiTest, FooterSaysWhereSettingsGoOrWhatWentWrong) {
     // The status comes first; the save error it would hide follows on a line of its own.
     const size_t status_at = text.find("screenshot x.png: no room\n");
     EXPECT_NE(status_at, std::string::npos) << text;
-    EXPECT_NE(text.find(a.screens.save_error, status_at), std::string::npos) << text;
+    EXPECT_TRUE(test::holds_wrapped(text.substr(status_at), not_saved)) << text;
+    // A status that is the save error itself is said once, in the same words.
+    a.status = a.screens.save_error;
+    text = frame_text();
+    EXPECT_TRUE(test::holds_wrapped(text, not_saved)) << text;
+    EXPECT_EQ(text.find(a.screens.save_error), text.rfind(a.screens.save_error)) << text;
 
     app.reset();
     start(SettingsDir{"", 4, "no per-user directory: HOME is not set"});
@@ -822,6 +829,10 @@ TEST_F(AppGuiTest, WrappedLinesBreakOnlyWhereTheyMay) {
         // A line feed always breaks; an empty text is one empty line.
         {"first line\nsecond", "first line second", {"first line", "second"}},
         {"", "", {""}},
+        // A blank just past a line's end breaks the line and makes none of its own.
+        {"abcde ", "abcde", {"abcde"}},
+        {"abcde fg", "abcde", {"abcde", "fg"}},
+        {"ab  cd", "ab  cd", {"ab  cd"}},
         // UTF-8 is measured and cut by whole characters.
         {"Spielst\xC3\xA4nde f\xC3\xBCr M\xC3\xBCller in /home/j\xC3\xBCrgen/.local/share/Spielst\xC3\xA4nde",
          "Spielst\xC3\xA4nde f\xC3\xBCr M\xC3\xBCller in",

@@ -391,7 +391,7 @@ TEST_F(SmallWindowTest, TheFootersMessagesAreWhole) {
             std::string text;
             for (const std::string& line : lines)
                 text += (text.empty() || text.back() == '/' ? "" : " ") + line;
-            EXPECT_EQ(text, status + " " + save_error);
+            EXPECT_EQ(text, status + " The settings could not be saved: " + save_error);
         }
     }
 }
