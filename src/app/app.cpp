@@ -449,7 +449,12 @@ void App::draw() {
     draw_sidebar();
     ImGui::EndChild();
     ImGui::SameLine();
-    ImGui::BeginChild("page", ImVec2(0, -footer), ImGuiChildFlags_AlwaysUseWindowPadding);
+    // A pane keeps its scroll bar's room whether or not the bar shows: a bar
+    // that came and went would change the width the page wraps to, and with
+    // it the height that decides the bar, from one frame to the next. The
+    // Mods page scrolls in a pane of its own.
+    ImGui::BeginChild("page", ImVec2(0, -footer), ImGuiChildFlags_AlwaysUseWindowPadding,
+                      page == Mods ? ImGuiWindowFlags_None : ImGuiWindowFlags_AlwaysVerticalScrollbar);
     ImGui::PushFont(nullptr, style.FontSizeBase * 1.45f);
     ImGui::TextUnformatted(page_name(page));
     ImGui::PopFont();

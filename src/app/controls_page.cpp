@@ -42,25 +42,33 @@ std::string fitted_chip_label(const std::string& label, float cell) {
     return elide_text(label, cell - chip_width(""));
 }
 
-// A chord cut short loses inputs from its front, so its last input, usually
-// the key its modifiers go with, stays whole ("... + F6"); only a last input
-// wider than the cell is cut, from its front as well.
+// A row's "Default" button goes in its own cell, after its "+", at the
+// cell's right end: a column of its own would take its width from every row
+// and leave the chips of rows without the button less room.
+bool default_button(float cell_end) {
+    ImGui::SameLine();
+    const float width = button_width("Default");
+    wrap_if_needed(width, 0.0f);
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), cell_end - width));
+    return ImGui::SmallButton("Default");
+}
+
+}  // namespace
+
+// A chord cut short loses inputs from its front and says so ("... + F6"), so
+// it never reads as the one input left; a last input wider than the room is
+// cut from its front as well, keeping the end that tells inputs apart.
 std::string fitted_chord_label(const Chord& chord, float cell) {
     const std::string whole = binding_label(Triggers{chord});
     if (chip_width(whole) <= cell || chord.size() < 2) return fitted_chip_label(whole, cell);
     const float room = cell - chip_width("");
+    const std::string left_out = "... + ";
     for (size_t first = 1; first < chord.size(); ++first) {
-        const std::string shown = "... + " + binding_label(Triggers{Chord(chord.begin() + first, chord.end())});
+        const std::string shown = left_out + binding_label(Triggers{Chord(chord.begin() + first, chord.end())});
         if (ImGui::CalcTextSize(shown.c_str()).x <= room) return shown;
     }
-    return elide_path_left(input_label(chord.back()), room);
+    return left_out + elide_path_left(input_label(chord.back()), room - ImGui::CalcTextSize(left_out.c_str()).x);
 }
-
-// The width of a table's "Default" column: none while no row shows the
-// button, so the chips have the room.
-float default_column_width(bool shown) { return shown ? button_width("Default") : 1.0f; }
-
-}  // namespace
 
 std::vector<BindingEntry> collect_bindings(const SettingsScreens& screens) {
     std::vector<BindingEntry> out;
@@ -187,13 +195,10 @@ void draw_binding_table(SettingsScreens& screens, bool gamepad) {
     float label_width = 0.0f;
     for (const PadButton& button : pad_buttons())
         label_width = std::max(label_width, ImGui::CalcTextSize(button.label.c_str()).x);
-    if (!ImGui::BeginTable(gamepad ? "pad" : "keys", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit))
+    if (!ImGui::BeginTable(gamepad ? "pad" : "keys", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit))
         return;
     ImGui::TableSetupColumn("Button", ImGuiTableColumnFlags_WidthFixed, label_width);
     ImGui::TableSetupColumn("Inputs", ImGuiTableColumnFlags_WidthStretch);
-    bool any_default = false;
-    for (const PadButton& button : pad_buttons()) any_default |= map.count(button.id) > 0;
-    ImGui::TableSetupColumn("Default", ImGuiTableColumnFlags_WidthFixed, default_column_width(any_default));
     const std::vector<BindingEntry> bindings = collect_bindings(screens);
     for (const PadButton& button : pad_buttons()) {
         ImGui::PushID(button.id.c_str());
@@ -204,6 +209,7 @@ void draw_binding_table(SettingsScreens& screens, bool gamepad) {
 
         ImGui::TableSetColumnIndex(1);
         const float cell = ImGui::GetContentRegionAvail().x;
+        const float cell_end = ImGui::GetCursorPosX() + cell;
         std::vector<std::string> names = gamepad ? gamepad_binding(s, button.id) : keyboard_binding(s, button.id);
         bool handed = false;
         if (names.empty()) unbound_text();
@@ -229,8 +235,7 @@ void draw_binding_table(SettingsScreens& screens, bool gamepad) {
         if (ImGui::IsItemHovered()) show_tooltip(gamepad ? "Add a gamepad input" : "Add a key");
 
         if (map.count(button.id)) {
-            ImGui::TableSetColumnIndex(2);
-            if (ImGui::SmallButton("Default")) {
+            if (default_button(cell_end)) {
                 map.erase(button.id);
                 screens.dirty = true;
                 if (cursor_on_last_item()) hand_cursor_to(plus);
@@ -290,12 +295,9 @@ void draw_hotkeys_table(SettingsScreens& screens) {
                 "then let go. The mods' bindings are on the Mods screen.%s",
                 s.input.player2 == "off" ? "" : " Player 2's gamepad never fires one.");
     ImGui::PopTextWrapPos();
-    if (!ImGui::BeginTable("hotkeys", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) return;
+    if (!ImGui::BeginTable("hotkeys", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) return;
     ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthFixed);
     ImGui::TableSetupColumn("Binding", ImGuiTableColumnFlags_WidthStretch);
-    bool any_default = false;
-    for (const HotkeyAction& action : hotkey_actions()) any_default |= s.input.hotkeys.count(action.id) > 0;
-    ImGui::TableSetupColumn("Default", ImGuiTableColumnFlags_WidthFixed, default_column_width(any_default));
     const std::vector<BindingEntry> bindings = collect_bindings(screens);
     for (const HotkeyAction& action : hotkey_actions()) {
         ImGui::PushID(action.id.c_str());
@@ -305,6 +307,7 @@ void draw_hotkeys_table(SettingsScreens& screens) {
         if (ImGui::IsItemHovered()) show_tooltip(action.help);
 
         ImGui::TableSetColumnIndex(1);
+        const float cell_end = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
         Triggers triggers = hotkey_triggers(s, action.id);
         if (draw_binding_cell(screens, "hotkey:" + action.id, triggers, bindings)) {
             s.input.hotkeys[action.id] = triggers;
@@ -314,8 +317,7 @@ void draw_hotkeys_table(SettingsScreens& screens) {
         if (screens.add_clicked) begin_input_capture(screens, 2, action.id);
 
         if (s.input.hotkeys.count(action.id)) {
-            ImGui::TableSetColumnIndex(2);
-            if (ImGui::SmallButton("Default")) {
+            if (default_button(cell_end)) {
                 s.input.hotkeys.erase(action.id);
                 screens.dirty = true;
                 if (cursor_on_last_item()) hand_cursor_to(plus);

@@ -28,6 +28,9 @@ void draw_hotkeys_table(SettingsScreens& screens);
 // chord is already gone from triggers); a click on "+" sets add_clicked.
 bool draw_binding_cell(SettingsScreens& screens, const std::string& own_id, Triggers& triggers,
                        const std::vector<BindingEntry>& bindings);
+// A chord's chip text for a cell this wide: whole when it fits; else it
+// loses inputs from its front and starts "... + ", never reading as one input.
+std::string fitted_chord_label(const Chord& chord, float cell);
 // The hotkeys, then the binding options of every usable mod.
 std::vector<BindingEntry> collect_bindings(const SettingsScreens& screens);
 // The labels of the other bindings that use this one input, joined by ", ".

@@ -743,6 +743,55 @@ TEST_F(AppGuiTest, ElidedTextNeverSplitsACharacter) {
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(results[i], cases[i].result) << i;
 }
 
+// A chord's chip in every width of cell: whole when it fits; else it says
+// inputs are left out ("... + ") before what it keeps, which is the chord's
+// last inputs whole, or the end of its last input.
+TEST_F(AppGuiTest, ACutChordNeverReadsAsOneInput) {
+    const std::vector<Chord> chords = {{"pad:back", "pad:start"},
+                                       {"Right Ctrl", "Right Shift", "Right Alt", "Keypad Enter"},
+                                       {"Left Ctrl", "F6"},
+                                       {"Keypad Enter"}};
+    struct Seen {
+        size_t chord;
+        float cell;
+        bool fits;
+        std::string label;
+    };
+    std::vector<Seen> seen;
+    harness([&] {
+        seen.clear();
+        for (size_t c = 0; c < chords.size(); ++c) {
+            const std::string whole = binding_label(Triggers{chords[c]});
+            const float whole_width = button_width(whole.c_str()) + 2 + button_width("x");
+            for (float cell = 1.0f; cell < whole_width + 20.0f; cell += 1.0f)
+                seen.push_back({c, cell, whole_width <= cell, fitted_chord_label(chords[c], cell)});
+        }
+    });
+    ASSERT_FALSE(seen.empty());
+    const auto ends_with = [](const std::string& text, const std::string& end) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+    for (const Seen& s : seen) {
+        const Chord& chord = chords[s.chord];
+        const std::string whole = binding_label(Triggers{chord});
+        SCOPED_TRACE(whole + " in a cell of " + std::to_string(s.cell));
+        if (s.fits) {
+            EXPECT_EQ(s.label, whole);
+        } else if (chord.size() == 1) {
+            ASSERT_TRUE(ends_with(s.label, "...")) << s.label;
+            EXPECT_EQ(whole.rfind(s.label.substr(0, s.label.size() - 3), 0), 0u) << s.label;
+        } else {
+            ASSERT_EQ(s.label.rfind("... + ", 0), 0u) << s.label;
+            const std::string kept = s.label.substr(6);
+            const std::string last = input_label(chord.back());
+            // The last inputs, each whole; or the end of the last one after "...".
+            const bool inputs = ends_with(whole, " + " + kept);
+            const bool end_of_last = kept.rfind("...", 0) == 0 && ends_with(last, kept.substr(3));
+            EXPECT_TRUE(inputs || end_of_last) << s.label;
+        }
+    }
+}
+
 TEST_F(AppGuiTest, PathLineKeepsTheEndOfThePath) {
     const std::string path = "/home/player/discs/Quillmoor.cue";
     struct Case {

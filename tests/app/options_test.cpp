@@ -714,12 +714,20 @@ TEST_F(OptionPagesTest, NewerFileStillShowsTheHookAndItsWarnings) {
     EXPECT_EQ(hook_calls, 1);
     EXPECT_FLOAT_EQ(hook_column, 150.0f) << "the label column of a wide page";
     EXPECT_NE(text.find("| File | from a newer launcher: read only |"), std::string::npos) << text;
-    // Each warning once, in order.
+    // Each warning once, in order, however the page wraps it.
+    const auto squeezed = [](const std::string& t) {
+        std::string s;
+        for (char c : t)
+            if (c != ' ' && c != '\n') s += c;
+        return s;
+    };
+    const std::string flat = squeezed(text);
     size_t at = 0;
-    for (const std::string& warning : a.settings->warnings) {
-        const size_t found = text.find(warning, at);
+    for (const std::string& line : a.settings->warnings) {
+        const std::string warning = squeezed(line);
+        const size_t found = flat.find(warning, at);
         ASSERT_NE(found, std::string::npos) << warning << "\n" << text;
-        EXPECT_EQ(text.find(warning, found + warning.size()), std::string::npos) << warning;
+        EXPECT_EQ(flat.find(warning, found + warning.size()), std::string::npos) << warning;
         at = found + warning.size();
     }
     EXPECT_TRUE(picture().has(ImRect(0, 0, 1280, 900), 0xE5534B)) << "the file's state is red";

@@ -136,7 +136,7 @@ TEST_F(PagesTest, KeyboardBindingIsRecordedClearedAndReset) {
     ASSERT_TRUE(click("page", key_row("circle", {"0", "x"})));
     EXPECT_EQ(keyboard_binding(s, "circle"), std::vector<std::string>{});
     EXPECT_EQ(saved_at({"input", "keyboard", "circle"}), js(R"("")"));
-    EXPECT_NE(frame_text().find("| Circle | unbound [ + ] | [ Default ] |"), std::string::npos);
+    EXPECT_NE(frame_text().find("| Circle | unbound [ + ] [ Default ] |"), std::string::npos);
 
     ASSERT_TRUE(click("page", key_row("circle", {"Default"})));
     EXPECT_EQ(s.input.keyboard.count("circle"), 0u);
@@ -429,7 +429,7 @@ TEST_F(PagesTest, CapturingWhatIsAlreadyBoundAddsNothing) {
     EXPECT_EQ(saved_at({"input", "hotkeys", "menu"}), js(R"(["Escape", ["pad:back", "pad:start"]])"));
     a.screens.controls_tab_request = "hotkeys";
     frames(2);
-    EXPECT_NE(frame_text().find("| Menu | [ Escape ] [ x ] [ Pad Back + Pad Start ] [ x ] [ + ] | [ Default ] |"),
+    EXPECT_NE(frame_text().find("| Menu | [ Escape ] [ x ] [ Pad Back + Pad Start ] [ x ] [ + ] [ Default ] |"),
               std::string::npos);
 
     begin_mod_key_capture(a.screens, "fast_forward", "hold");
@@ -958,7 +958,9 @@ TEST_F(PagesTest, NothingLeavesASmallWindow) {
     a.screens.controls_tab_request = "hotkeys";
     frames(2);
     const std::string text = frame_text();
-    EXPECT_NE(text.find("... + P ] [ x ]"), std::string::npos) << text;
+    const size_t chip = text.find("| Pause | [ ... + ");
+    EXPECT_NE(chip, std::string::npos) << text;
+    EXPECT_EQ(text.find(" + P ] [ x ]", chip) + 4, text.find(" ] [ x ]", chip)) << text;
     a.page = Mods;
     begin_mod_key_capture(a.screens, "fast_forward", "hold");
     frames(3);

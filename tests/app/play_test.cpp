@@ -289,7 +289,7 @@ TEST_F(PlayTest, PlayIsOfferedOnlyWhenAStartCanSucceed) {
         a.page = Play;
         const std::string page = frame_text();
         for (const std::string& reason : reasons)
-            EXPECT_EQ(page.find(reason) != std::string::npos, reason == c.reason) << reason << "\n" << page;
+            EXPECT_EQ(test::holds_wrapped(page, reason), reason == c.reason) << reason << "\n" << page;
 
         ASSERT_TRUE(click_play());
         EXPECT_EQ(a.run_message, "");

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/controls_page.h"
 #include "app/mods_page.h"
+#include "app/widgets.h"
 #include "app/window.h"
 #include "data/paths.h"
 #include "gui_driver.h"
@@ -160,7 +163,7 @@ protected:
         filled.release_repo = "a-player-with-a-long-name/quillmoor-launcher-builds";
         filled.check_updates = false;
         App& a = open(Disc, filled, false);
-        a.screens.file.settings.input.hotkeys["menu"] = {{"Left Ctrl", "Left Shift", "Left Alt", "F6"}};
+        a.screens.file.settings.input.hotkeys["menu"] = {{"Right Ctrl", "Right Shift", "Right Alt", "Keypad Enter"}};
         a.disc_message = "Not found: " + path_join(disc_dir, "Quillmoor Disc (track 2).bin");
         a.run_message = "The game stopped on a fatal error (status 1).";
         a.run_lines = {"port: a line of the game's output that is far longer than the log region is wide, as they are"};
@@ -185,6 +188,28 @@ protected:
     void use(const Smallest& size) {
         SDL_SetWindowSize(window, size.w, size.h);
         apply_gui_style(size.scale);
+    }
+
+    // The room chips with these texts take with their remove buttons,
+    // measured in a frame, where the GUI's font is the pages' own.
+    std::vector<float> chip_widths(const std::vector<std::string>& texts) {
+        struct Ask {
+            const std::vector<std::string>* texts;
+            std::vector<float> widths;
+        } ask{&texts, {}};
+        ImGuiContextHook hook;
+        hook.Type = ImGuiContextHookType_NewFramePost;
+        hook.UserData = &ask;
+        hook.Callback = [](ImGuiContext*, ImGuiContextHook* h) {
+            auto* asked = static_cast<Ask*>(h->UserData);
+            asked->widths.clear();
+            for (const std::string& text : *asked->texts)
+                asked->widths.push_back(button_width(text.c_str()) + 2 + button_width("x"));
+        };
+        const ImGuiID id = ImGui::AddContextHook(GImGui, &hook);
+        frames(1);
+        ImGui::RemoveContextHook(GImGui, id);
+        return ask.widths;
     }
 
     TempDir game;
@@ -431,9 +456,10 @@ TEST_F(SmallWindowTest, TheSteamFolderIsWhole) {
 TEST_F(SmallWindowTest, WhatIsCutIsWholeInItsTooltip) {
     App& a = start_filled();
     select_mod_page(a.screens, "duel_view");
-    const std::string long_home = dir / "home/a-player-whose-home-folder-has-a-rather-long-name";
-    // Where the mouse rests: on the item, on its row's label, or on the name above it.
-    enum At { on, row_label, name_above };
+    // Where the mouse rests: on the item (on a chip when the item is its
+    // remove button), on the remove button itself, on its row's label, or on
+    // the name above it.
+    enum At { on, remove, row_label, name_above };
     struct Case {
         int32_t page;
         const char* tab;
@@ -444,7 +470,9 @@ TEST_F(SmallWindowTest, WhatIsCutIsWholeInItsTooltip) {
         At at;
     } cases[] = {
         {Controls, "hotkeys", "page", {"controls", "Hotkeys", "hotkeys", "menu", "0", "x"},
-         "Left Ctrl + Left Shift + Left Alt + F6", true, on},
+         "Right Ctrl + Right Shift + Right Alt + Keypad Enter", true, on},
+        {Controls, "hotkeys", "page", {"controls", "Hotkeys", "hotkeys", "menu", "0", "x"},
+         "Remove Right Ctrl + Right Shift + Right Alt + Keypad Enter", true, remove},
         {Controls, "hotkeys", "page", {"controls", "Hotkeys", "hotkeys", "menu", "+"},
          "Add a key, a gamepad input or a chord (up to 4 inputs held together)", false, on},
         {Controls, "hotkeys", "page", {"controls", "Hotkeys", "hotkeys", "menu", "0", "x"},
@@ -455,8 +483,6 @@ TEST_F(SmallWindowTest, WhatIsCutIsWholeInItsTooltip) {
         // A cut choice: the description, then the whole choice.
         {Mods, "", "mod", {"aspect", "##v"}, std::string(kAspectAbout) + "4:3 (as the PS1 drew it, with borders)", true,
          on},
-        {System, "", "page", {"##steam_dir"}, "~/.local/share/Steam: " + path_join(long_home, ".local/share/Steam"),
-         true, on},
         {System, "", "page", {"##steam_account"}, "The player who named this account long ago (39734494)", true, on},
     };
     for (const Smallest& size : kSmallest) {
@@ -480,7 +506,7 @@ TEST_F(SmallWindowTest, WhatIsCutIsWholeInItsTooltip) {
             // row's label, or somewhere above it on the option's name.
             std::vector<ImVec2> spots{rect.GetCenter()};
             const float step = ImGui::GetFontSize() / 4;
-            if (c.at != on) spots.clear();
+            if (c.at != on && c.at != remove) spots.clear();
             for (float x = gui_window("page")->InnerClipRect.Min.x; c.at == row_label && x < rect.Min.x; x += step)
                 spots.emplace_back(x, rect.GetCenter().y);
             for (float y = rect.Min.y - 1.0f; c.at == name_above && y > rect.Min.y - 4 * step * 3; y -= step)
@@ -503,37 +529,160 @@ TEST_F(SmallWindowTest, WhatIsCutIsWholeInItsTooltip) {
     }
 }
 
-// The chips of every binding in the smallest windows: whole where their cell
-// has room, and a chord too wide for its cell cut from its front, its last
-// input whole, wherever it is drawn.
-TEST_F(SmallWindowTest, AChipIsCutOnlyWhenItsCellLacksRoom) {
+// The chips of every binding table in the smallest windows, with no row, one
+// row and every row changed from its default (a changed row shows its
+// "Default" button): a chip is whole whenever its row has the room for it,
+// and one that is cut says so, a chord by "... + " before what it keeps, so
+// that it never reads as one input.
+TEST_F(SmallWindowTest, AChipIsCutOnlyWhenItsRowLacksRoom) {
     App& a = start_filled();
     select_mod_page(a.screens, "duel_view");
+    Settings& s = a.screens.file.settings;
+    const ModInfo* mod = nullptr;
+    for (const ModInfo& m : a.screens.mods)
+        if (m.id == "duel_view") mod = &m;
+    ASSERT_NE(mod, nullptr);
+    const ModOption* peek = find_option(*mod, "peek");
+    ASSERT_NE(peek, nullptr);
+    const Chord long_chord = {"Right Ctrl", "Right Shift", "Right Alt", "Keypad Enter"};
+    struct Place {
+        int32_t page;
+        std::string tab;
+        test::IdPath table;  // none: the mod's stacked option
+    } places[] = {{Controls, "keyboard", {"controls", "Keyboard", "keys"}},
+                  {Controls, "gamepad", {"controls", "Gamepad", "pad"}},
+                  {Controls, "hotkeys", {"controls", "Hotkeys", "hotkeys"}},
+                  {Mods, "", {}}};
     for (const Smallest& size : kSmallest) {
         use(size);
-        struct Place {
-            int32_t page;
-            const char* tab;
-        } places[] = {{Controls, "keyboard"}, {Controls, "gamepad"}, {Controls, "hotkeys"}, {Mods, ""}};
         for (const Place& place : places) {
-            SCOPED_TRACE(std::string(page_name(place.page)) + " " + place.tab + " at scale " +
-                         std::to_string(size.scale));
-            a.page = place.page;
-            a.screens.controls_tab_request = place.tab;
-            frames(3);
-            // Every chip the page draws, scrolled or not: "[ text ] [ x ]".
-            const std::string text = frame_text();
-            int chords = 0;
-            for (size_t at = text.find("] [ x ]"); at != std::string::npos; at = text.find("] [ x ]", at + 1)) {
-                const size_t open = text.rfind("[ ", at);
-                const std::string chip = text.substr(open + 2, at - open - 3);
-                if (chip.find("...") == std::string::npos) continue;
-                ++chords;
-                EXPECT_EQ(chip.rfind("... + ", 0), 0u) << chip;
-                EXPECT_TRUE(chip.size() > 5 && chip.compare(chip.size() - 5, 5, " + F6") == 0) << chip;
+            for (const int changed : {0, 1, 14}) {
+                SCOPED_TRACE(std::string(page_name(place.page)) + " " + place.tab + " with " +
+                             std::to_string(changed) + " rows changed at scale " + std::to_string(size.scale));
+                s.input.keyboard.clear();
+                s.input.gamepad.clear();
+                s.input.hotkeys.clear();
+                ModSettings(&a.screens.file.doc).set_option_value(*mod, *peek, peek->default_value);
+                // The whole text of every chip the table draws, and whether it is a chord.
+                std::vector<std::pair<std::string, bool>> wholes;
+                int row = 0;
+                if (place.tab == "keyboard" || place.tab == "gamepad") {
+                    const bool gamepad = place.tab == "gamepad";
+                    for (const PadButton& button : pad_buttons()) {
+                        auto& map = gamepad ? s.input.gamepad : s.input.keyboard;
+                        std::vector<std::string> names =
+                            gamepad ? default_gamepad(button.id) : default_keyboard(button.id);
+                        // Another button's input added to it.
+                        if (row++ < changed) {
+                            names.push_back(gamepad ? default_gamepad("l1").front() : "Right Shift");
+                            map[button.id] = names;
+                        }
+                        for (const std::string& name : names)
+                            wholes.emplace_back(gamepad ? gamepad_input_label(name) : name, false);
+                    }
+                } else if (place.tab == "hotkeys") {
+                    for (const HotkeyAction& action : hotkey_actions()) {
+                        Triggers triggers = default_hotkey(action.id);
+                        if (row++ < changed) {
+                            triggers.push_back(long_chord);
+                            s.input.hotkeys[action.id] = triggers;
+                        }
+                        for (const Chord& chord : triggers)
+                            wholes.emplace_back(binding_label(Triggers{chord}), chord.size() > 1);
+                    }
+                } else {
+                    Triggers triggers = ModSettings(&a.screens.file.doc).option_triggers(*mod, *peek);
+                    if (changed) {
+                        triggers.push_back(long_chord);
+                        ModSettings(&a.screens.file.doc).set_option_value(*mod, *peek, triggers_to_json(triggers));
+                    }
+                    for (const Chord& chord : triggers)
+                        wholes.emplace_back(binding_label(Triggers{chord}), chord.size() > 1);
+                }
+                a.page = place.page;
+                a.screens.controls_tab_request = place.tab;
+                frames(3);
+                // The room a row gives its chips: the bindings' column, or the mod's pane.
+                // A mod's options stand in a table where the window is wide enough.
+                const ImGuiTable* table = place.table.empty()
+                                              ? ImGui::TableFindByID(test::gui_item("mod", {"opts"}))
+                                              : ImGui::TableFindByID(test::gui_item("page", place.table));
+                float cell = gui_window("mod") ? gui_window("mod")->WorkRect.GetWidth() : 0.0f;
+                if (table && table->LastFrameActive == ImGui::GetFrameCount())
+                    cell = table->Columns[1].WorkMaxX - table->Columns[1].WorkMinX;
+                else
+                    ASSERT_TRUE(place.table.empty()) << "the table was not drawn";
+                ASSERT_GT(cell, 0.0f);
+                std::vector<std::string> texts;
+                for (const auto& whole : wholes) texts.push_back(whole.first);
+                const std::vector<float> widths = chip_widths(texts);
+                std::map<std::string, int> expected, drawn;
+                for (size_t i = 0; i < wholes.size(); ++i)
+                    ++expected[widths[i] <= cell ? wholes[i].first : wholes[i].second ? "(a cut chord)" : "(a cut input)"];
+                // Every chip the page draws, scrolled or not: "[ text ] [ x ]".
+                const std::string text = frame_text();
+                for (size_t at = text.find("] [ x ]"); at != std::string::npos; at = text.find("] [ x ]", at + 1)) {
+                    const size_t open = text.rfind("[ ", at);
+                    const std::string chip = text.substr(open + 2, at - open - 3);
+                    const bool known = std::any_of(wholes.begin(), wholes.end(),
+                                                   [&](const auto& whole) { return whole.first == chip; });
+                    ++drawn[known                          ? chip
+                            : chip.rfind("... + ", 0) == 0 ? "(a cut chord)"
+                            : chip.find("...") != std::string::npos ? "(a cut input)"
+                                                                     : "(neither whole nor marked) " + chip];
+                }
+                EXPECT_EQ(drawn, expected) << "in a row of " << cell << ":\n" << text;
             }
-            // The defaults have room; the long chord of the hotkey and the mod's option has not.
-            EXPECT_EQ(chords, place.page == Mods || std::string(place.tab) == "hotkeys" ? 1 : 0) << text;
+        }
+    }
+}
+
+// The same state draws the same layout frame after frame, at widths around
+// the smallest, with the page just too tall for its pane: a scroll bar that
+// came and went there would change the width the page is laid out in, and
+// with it the height that decides the bar. The width is the same whether or
+// not the page fits its pane.
+TEST_F(SmallWindowTest, TheSameStateDrawsTheSameLayout) {
+    App& a = start_filled();
+    select_mod_page(a.screens, "duel_view");
+    for (const HotkeyAction& action : hotkey_actions()) {
+        Triggers triggers = default_hotkey(action.id);
+        triggers.push_back({"Right Ctrl", "Right Shift", "Right Alt", "Keypad Enter"});
+        triggers.push_back({"Left Ctrl", "Left GUI"});
+        a.screens.file.settings.input.hotkeys[action.id] = triggers;
+    }
+    struct Place {
+        int32_t page;
+        const char* tab;
+        const char* pane;
+    } places[] = {{Controls, "hotkeys", "page"}, {Controls, "keyboard", "page"}, {Mods, "", "mod"},
+                  {System, "", "page"}};
+    for (const Smallest& size : kSmallest) {
+        apply_gui_style(size.scale);
+        for (const Place& place : places) {
+            a.page = place.page;
+            for (int w = size.w; w <= size.w + 160; w += 4) {
+                SCOPED_TRACE(std::string(page_name(place.page)) + " " + place.tab + " " + std::to_string(w) +
+                             " wide at scale " + std::to_string(size.scale));
+                a.screens.controls_tab_request = place.tab;
+                const int tall = 2000;
+                SDL_SetWindowSize(window, w, tall);
+                frames(3);
+                const ImGuiWindow* pane = gui_window(place.pane);
+                ASSERT_NE(pane, nullptr);
+                const float width = pane->WorkRect.GetWidth();
+                // One pixel less than the page needs.
+                const float over = pane->ContentSize.y + 2 * pane->WindowPadding.y - pane->InnerRect.GetHeight();
+                ASSERT_LT(over, 0.0f) << "the page was meant to fit";
+                SDL_SetWindowSize(window, w, tall + static_cast<int>(std::floor(over)) - 1);
+                frames(4);
+                const std::string first = frame_text();
+                const ImVec2 content = gui_window(place.pane)->ContentSize;
+                const std::string second = frame_text();
+                ASSERT_EQ(first, second);
+                ASSERT_EQ(content.y, gui_window(place.pane)->ContentSize.y);
+                ASSERT_EQ(gui_window(place.pane)->WorkRect.GetWidth(), width);
+            }
         }
     }
 }
