@@ -1,8 +1,12 @@
 // The System page's Steam section as drawn: the panel's state and actions
 // live with the rest of Steam's code, the widgets here.
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <string>
+#include <vector>
 
 #include "app/widgets.h"
 #include "app/window.h"
@@ -25,7 +29,7 @@ std::string fitted_account_label(const SteamAccount& account, float room) {
     return elide_text(account.name, room - ImGui::CalcTextSize(id.c_str()).x) + id;
 }
 
-// A combo's list no wider than its box, so the lines cut to it stay on the page.
+// A combo's list no wider than its box, so the lines wrapped to it stay on the page.
 void list_as_wide_as_the_box(float width) {
     ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, FLT_MAX));
 }
@@ -34,6 +38,44 @@ void list_as_wide_as_the_box(float width) {
 float list_line_room(float width) {
     const ImGuiStyle& style = ImGui::GetStyle();
     return width - 2 * style.WindowPadding.x - style.ScrollbarSize;
+}
+
+// One entry of such a list on as many lines as its text needs: nothing is cut,
+// so no tooltip lies over the entries below it. Its id is the same however
+// the text wraps.
+bool whole_entry(const std::string& text, float room, bool chosen, ImGuiSelectableFlags flags = 0) {
+    std::string label;
+    for (const std::string& line : wrap_path_lines("", text, room)) label += (label.empty() ? "" : "\n") + line;
+    label += "###entry";
+    return list_entry(label.c_str(), chosen, flags);
+}
+
+// The whole of a text shown cut, in a tooltip over the last item: the GUI
+// would put it under the item, over the controls the cursor goes to next.
+// Inside the window; under the item only when there is no room over it.
+void whole_above(const std::string& shown, const std::string& whole) {
+    if (shown == whole || !ImGui::IsItemHovered()) return;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImGuiViewport* view = ImGui::GetMainViewport();
+    // Wrapped as show_tooltip wraps, to know its size before it is drawn.
+    const float most = view->WorkSize.x - 4 * style.WindowPadding.x;
+    const std::vector<std::string> lines =
+        wrap_lines(whole, std::max(1.0f, std::min(most, 35.0f * ImGui::GetFontSize())));
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    const ImVec2 drawn = ImGui::CalcTextSize(text.c_str());
+    const ImVec2 size(drawn.x + 2 * style.WindowPadding.x, drawn.y + 2 * style.WindowPadding.y);
+    const ImRect item(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    const float gap = style.ItemSpacing.y / 2;
+    // Off the window's edges by as much as the GUI keeps its own tooltips.
+    const ImVec2 margin = style.DisplaySafeAreaPadding;
+    const float x = std::max(view->Pos.x + margin.x,
+                             std::min(item.Min.x, view->Pos.x + view->Size.x - margin.x - size.x));
+    const float above = item.Min.y - gap - size.y;
+    ImGui::SetNextWindowPos(ImVec2(x, above >= view->Pos.y + margin.y ? above : item.Max.y + gap));
+    if (!ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePrevious, ImGuiWindowFlags_None)) return;
+    draw_lines(lines);
+    ImGui::EndTooltip();
 }
 
 }  // namespace
@@ -74,42 +116,32 @@ void SteamPanel::draw(float column) {
         const char* close = "Cancel";
         const bool chosen = install_index >= 0 && static_cast<size_t>(install_index) < installs.size();
         if (installs.size() >= 2) {
-            // The label stays whole; the folder keeps its end, as a path line does.
-            std::string preview;
-            if (chosen) {
-                const std::string label = installs[install_index].label + ": ";
-                const float room = combo_preview_room(ImGui::GetContentRegionAvail().x);
-                preview = label + elide_path_left(installs[install_index].dir,
-                                                  room - ImGui::CalcTextSize(label.c_str()).x);
-            }
+            // The labels name different places: they alone tell the folders apart.
             const float width = ImGui::GetContentRegionAvail().x;
+            const std::string preview =
+                chosen ? elide_text(installs[install_index].label, combo_preview_room(width)) : std::string();
             ImGui::SetNextItemWidth(width);
             list_as_wide_as_the_box(width);
             const bool open = ImGui::BeginCombo("##steam_dir", preview.c_str());
-            if (!open && chosen)
-                whole_in_tooltip(preview, installs[install_index].label + ": " + installs[install_index].dir);
+            if (!open && chosen) whole_above(preview, installs[install_index].label);
             if (open) {
                 for (size_t i = 0; i < installs.size(); ++i) {
-                    const std::string label = installs[i].label + ": ";
-                    const std::string line =
-                        label + elide_path_left(installs[i].dir,
-                                                list_line_room(width) - ImGui::CalcTextSize(label.c_str()).x);
                     ImGui::PushID(static_cast<int>(i));
                     const ImGuiSelectableFlags flags =
                         installs[i].accounts.empty() ? ImGuiSelectableFlags_Disabled : ImGuiSelectableFlags_None;
                     // The folder chosen again keeps its account; another takes its most recent.
-                    if (list_entry(line.c_str(), static_cast<int32_t>(i) == install_index, flags) &&
+                    if (whole_entry(installs[i].label, list_line_room(width),
+                                    static_cast<int32_t>(i) == install_index, flags) &&
                         static_cast<int32_t>(i) != install_index)
                         select(static_cast<int32_t>(i), -1);
-                    whole_in_tooltip(line, installs[i].label + ": " + installs[i].dir);
                     ImGui::PopID();
                 }
                 ImGui::EndCombo();
             }
             take_cursor_if(hand_on);
-        } else if (chosen) {
-            wrapped_path("", installs[install_index].dir, &dimmed);
         }
+        // The folder chosen, whole however long.
+        if (chosen) wrapped_path("", installs[install_index].dir, &dimmed);
         if (!chosen) {
             close = "Close";
         } else {
@@ -124,14 +156,13 @@ void SteamPanel::draw(float column) {
                 ImGui::SetNextItemWidth(width);
                 list_as_wide_as_the_box(width);
                 const bool open = ImGui::BeginCombo("##steam_account", preview.c_str());
-                if (!open && account_chosen) whole_in_tooltip(preview, account_label(accounts[account_index]));
+                if (!open && account_chosen) whole_above(preview, account_label(accounts[account_index]));
                 if (open) {
                     for (size_t i = 0; i < accounts.size(); ++i) {
                         ImGui::PushID(static_cast<int>(i));
-                        const std::string line = fitted_account_label(accounts[i], list_line_room(width));
-                        if (list_entry(line.c_str(), static_cast<int32_t>(i) == account_index))
+                        if (whole_entry(account_label(accounts[i]), list_line_room(width),
+                                        static_cast<int32_t>(i) == account_index))
                             select(install_index, static_cast<int32_t>(i));
-                        whole_in_tooltip(line, account_label(accounts[i]));
                         ImGui::PopID();
                     }
                     ImGui::EndCombo();
@@ -141,7 +172,7 @@ void SteamPanel::draw(float column) {
                 const float room = ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize("For ").x;
                 const std::string shown = fitted_account_label(accounts[account_index], room);
                 ImGui::Text("For %s", shown.c_str());
-                whole_in_tooltip(shown, account_label(accounts[account_index]));
+                whole_above(shown, account_label(accounts[account_index]));
             }
             if (account_chosen) {
                 if (ImGui::Button("Add")) pressed_away(add_to_steam());

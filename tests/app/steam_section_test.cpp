@@ -6,9 +6,14 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/app.h"
+#include "app/window.h"
 #include "data/paths.h"
 #include "gui_driver.h"
 #include "selftest/steam_fixtures.h"
@@ -21,6 +26,56 @@ namespace {
 const char* const kAdded =
     "Added to Steam for Second (39734494). Start Steam: the game is in the library (with the non-Steam games), and "
     "starts this launcher.";
+
+// The tooltip a frame showed: its place and its text.
+struct Tip {
+    bool shown = false;
+    ImRect rect;
+    std::string text;
+};
+Tip last_tooltip() {
+    for (const ImGuiWindow* w : GImGui->Windows) {
+        if (!w->Active || w->Hidden || !(w->Flags & ImGuiWindowFlags_Tooltip)) continue;
+        Tip tip{true, w->Rect(), ""};
+        for (const std::string& line : test::drawn_lines(w->Rect(), w->Name)) tip.text += line + "\n";
+        return tip;
+    }
+    return {};
+}
+
+ImRect main_window() { return ImRect(ImVec2(0, 0), ImGui::GetMainViewport()->Size); }
+
+// The tooltip holds the whole text, inside the window, clear of the items.
+::testing::AssertionResult tip_clear_of(const Tip& tip, const std::string& whole,
+                                        std::initializer_list<std::pair<const char*, ImRect>> items) {
+    if (!tip.shown) return ::testing::AssertionFailure() << "no tooltip";
+    if (!test::holds_wrapped(tip.text, whole)) return ::testing::AssertionFailure() << "the tooltip: " << tip.text;
+    if (!main_window().Contains(tip.rect))
+        return ::testing::AssertionFailure() << "the tooltip at " << tip.rect.Min.x << "," << tip.rect.Min.y
+                                             << " to " << tip.rect.Max.x << "," << tip.rect.Max.y
+                                             << " leaves the window";
+    for (const auto& [name, rect] : items)
+        if (tip.rect.Overlaps(rect)) return ::testing::AssertionFailure() << "the tooltip lies over " << name;
+    return ::testing::AssertionSuccess();
+}
+
+// The open list of a combo box, with the cursor in it, draws its entries
+// whole and in order inside the window, and no tooltip lies over it.
+::testing::AssertionResult list_whole(const std::vector<std::string>& entries) {
+    const ImGuiWindow* list = test::gui_window("##Combo_00");
+    if (!list || !list->Active) return ::testing::AssertionFailure() << "no list open";
+    if (GImGui->NavWindow != list) return ::testing::AssertionFailure() << "the cursor left the list";
+    if (!main_window().Contains(list->Rect())) return ::testing::AssertionFailure() << "the list leaves the window";
+    std::string drawn, wanted;
+    for (const std::string& line : test::drawn_lines(list->InnerClipRect, list->Name)) drawn += line + "\n";
+    for (const std::string& entry : entries) wanted += entry + "\n";
+    if (!test::holds_wrapped(drawn, wanted) || !test::holds_wrapped(wanted, drawn))
+        return ::testing::AssertionFailure() << "the list drew:\n" << drawn;
+    for (const ImGuiWindow* w : GImGui->Windows)
+        if (w->Active && !w->Hidden && (w->Flags & ImGuiWindowFlags_Tooltip) && w->Rect().Overlaps(list->Rect()))
+            return ::testing::AssertionFailure() << "a tooltip lies over the list";
+    return ::testing::AssertionSuccess();
+}
 
 class SteamSectionTest : public test::GuiTest {
 protected:
@@ -263,22 +318,23 @@ TEST_F(SteamSectionTest, SeveralFoldersAndAccounts) {
     EXPECT_NEAR(accounts.Max.x, page->WorkRect.Max.x, 1.0f);
     EXPECT_EQ(dirs.Min.x, accounts.Min.x);
     std::string text = section();
-    EXPECT_NE(text.find("~/.local/share/Steam: " + steam), std::string::npos) << text;
+    EXPECT_TRUE(test::holds_wrapped(text, "{ ~/.local/share/Steam }\n" + steam))
+        << "the label, then its folder:\n" << text;
     EXPECT_NE(text.find("Second (39734494)"), std::string::npos) << text;
 
     // The account combo: choose the first account.
     ASSERT_TRUE(click("page", {"##steam_account"}));
-    ASSERT_TRUE(click("##Combo_00", {0, "first (12345)"}));
+    ASSERT_TRUE(click("##Combo_00", {0, "###entry"}));
     EXPECT_EQ(app->steam.account_index, 0);
     // The folder without accounts is listed but cannot be chosen; the Flatpak one can.
     ASSERT_TRUE(click("page", {"##steam_dir"}));
-    ASSERT_TRUE(click("##Combo_00", {0, "$XDG_DATA_HOME/Steam: " + data / "Steam"}));
+    ASSERT_TRUE(click("##Combo_00", {0, "###entry"}));
     EXPECT_EQ(app->steam.install_index, 1);
     ASSERT_EQ(GImGui->OpenPopupStack.Size, 1) << "a disabled line takes no click";
     press_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
     ASSERT_EQ(GImGui->OpenPopupStack.Size, 0);
     ASSERT_TRUE(click("page", {"##steam_dir"}));
-    ASSERT_TRUE(click("##Combo_00", {2, "Flatpak: " + flatpak}));
+    ASSERT_TRUE(click("##Combo_00", {2, "###entry"}));
     EXPECT_EQ(app->steam.install_index, 2);
     EXPECT_EQ(app->steam.account_index, 0);
     text = section();
@@ -323,39 +379,110 @@ TEST_F(SteamSectionTest, AChooserOpensOnTheChosenEntry) {
     }
 }
 
-// Two Steam folders under a long home, in the window of the usual size: the
-// closed folder combo shows the install's label whole and the end of its
-// folder, cut from the left to fit before the arrow.
-TEST_F(SteamSectionTest, FolderComboKeepsItsLabelAndTheFoldersEnd) {
+// The chooser in the smallest windows, at scale 1 and 1.5, with two Steam
+// folders and with three (the third without accounts) under a long home, by
+// the keyboard alone and the gamepad alone: the chosen folder is whole under
+// its box, which shows its label; an open list draws every entry whole, the
+// cursor on any of them, with no tooltip over it; the cut account's tooltip,
+// for the mouse and the cursor, lies inside the window clear of its box and of
+// Add and Cancel, which the cursor goes to next.
+TEST_F(SteamSectionTest, TheChooserIsWholeInTheSmallestWindows) {
+    const std::string name = "The player who named this account long ago";
     const std::string long_home = home / "a-player-whose-home-folder-has-a-rather-long-name";
-    const std::string native = path_join(long_home, ".local/share/Steam");
-    const std::string flatpak = path_join(long_home, ".var/app/com.valvesoftware.Steam/.local/share/Steam");
-    make_dirs(path_join(native, "userdata/12345/config"));
-    make_dirs(path_join(flatpak, "userdata/777"));
-    open(System, options(), false);
-    app->steam.lookup = [&] { return steam_lookup(long_home, ""); };
-    ASSERT_TRUE(click("page", {"Add to Steam"}));
-    ASSERT_EQ(app->steam.installs.size(), 2u);
-    for (int32_t i : {0, 1}) {
-        const SteamInstall& install = app->steam.installs[static_cast<size_t>(i)];
-        SCOPED_TRACE(install.label);
-        app->steam.select(i, -1);
-        frames(2);
-        ImRect combo;
-        ASSERT_TRUE(locate_in_sight("page", {"##steam_dir"}, combo));
-        frames(1);
-        const std::vector<std::string> drawn = test::drawn_lines(combo);
-        ASSERT_EQ(drawn.size(), 1u);
-        const std::string& shown = drawn[0];
-        EXPECT_EQ(shown.rfind(install.label + ": ...", 0), 0u) << shown;
-        const std::string end = "/.local/share/Steam";
-        ASSERT_GT(shown.size(), end.size()) << shown;
-        EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
+    const std::vector<SteamInstall> found = {
+        {path_join(long_home, ".local/share/Steam"), "~/.local/share/Steam",
+         {{"12345", name, false}, {"39734494", name, true}}},
+        {path_join(long_home, ".var/app/com.valvesoftware.Steam/.local/share/Steam"), "Flatpak", {{"777", "", false}}},
+        {path_join(long_home, ".local/share/a-data-home-of-its-own/Steam"), "$XDG_DATA_HOME/Steam", {}}};
+    const std::vector<std::string> accounts = {name + " (12345)", name + " (39734494)"};
+    const struct {
+        float scale;
+        int w, h;
+    } smallest[] = {{1.0f, 640, 420}, {1.5f, 960, 630}};
+    for (const auto& size : smallest) {
+        for (const size_t folders : {2u, 3u}) {
+            for (const bool pad_alone : {false, true}) {
+                SCOPED_TRACE(std::to_string(folders) + " folders at scale " + std::to_string(size.scale) +
+                             (pad_alone ? " by the gamepad" : " by the keyboard"));
+                pad.reset();
+                App& a = open(System, options(), false);
+                SDL_SetWindowSize(window, size.w, size.h);
+                apply_gui_style(size.scale);
+                if (pad_alone) {
+                    ASSERT_NO_FATAL_FAILURE(attach_pad());
+                }
+                a.steam.choosing = true;
+                a.steam.installs.assign(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(folders));
+                a.steam.select(0, 1);
+                std::vector<std::string> labels;
+                for (const SteamInstall& install : a.steam.installs) labels.push_back(install.label);
+
+                // Opened, the cursor on each entry in turn, and closed again.
+                const auto walk = [&](const std::vector<std::string>& entries) {
+                    step(pad_alone, move_enter);
+                    ASSERT_EQ(GImGui->OpenPopupStack.Size, 1) << "the list did not open";
+                    EXPECT_TRUE(list_whole(entries)) << "opened";
+                    for (const Move way : {move_down, move_up})
+                        for (size_t i = 0; i < entries.size(); ++i) {
+                            step(pad_alone, way);
+                            EXPECT_TRUE(list_whole(entries)) << (way == move_down ? "down " : "up ") << i + 1;
+                        }
+                    step(pad_alone, move_back);
+                    ASSERT_EQ(GImGui->OpenPopupStack.Size, 0) << "the list did not close";
+                };
+                const ImGuiID dirs = test::gui_item("page", {"##steam_dir"});
+                const ImGuiID account = test::gui_item("page", {"##steam_account"});
+                step(pad_alone, move_down);
+                ASSERT_TRUE(step_to(pad_alone, dirs, move_down, 80));
+                ASSERT_NO_FATAL_FAILURE(walk(labels));
+                ASSERT_TRUE(step_to(pad_alone, account, move_down, 3));
+                frames(2);
+                const Tip on_cursor = last_tooltip();
+                const ImRect box = ImGui::WindowRectRelToAbs(GImGui->NavWindow, GImGui->NavWindow->NavRectRel[0]);
+                ASSERT_NO_FATAL_FAILURE(walk(accounts));
+
+                ImRect add, cancel;
+                ASSERT_TRUE(locate("page", {"Add"}, add));
+                ASSERT_TRUE(locate("page", {"Cancel"}, cancel));
+                EXPECT_TRUE(tip_clear_of(on_cursor, accounts[1], {{"its box", box}, {"Add", add}, {"Cancel", cancel}}))
+                    << "the cursor on the box";
+                // The mouse, and each folder in its box, in the keyboard's pass alone.
+                if (pad_alone) continue;
+                ImRect hovered;
+                ASSERT_TRUE(locate_in_sight("page", {"##steam_account"}, hovered));
+                mouse_to(hovered.GetCenter().x, hovered.GetCenter().y);
+                frames(3);
+                EXPECT_TRUE(tip_clear_of(last_tooltip(), accounts[1],
+                                         {{"its box", hovered}, {"Add", add}, {"Cancel", cancel}}))
+                    << "the mouse on the box";
+                mouse_to(1, 1);
+                frames(2);
+
+                // Each folder that can be chosen: its label in the box, the
+                // folder whole under it, with the box at the view's top.
+                ImGuiWindow* page = test::gui_window("page");
+                for (const int32_t i : {1, 0}) {
+                    a.steam.select(i, 1);
+                    frames(2);
+                    ImRect folder_box;
+                    ASSERT_TRUE(locate_in_sight("page", {"##steam_dir"}, folder_box));
+                    ImGui::SetScrollY(page, page->Scroll.y + folder_box.Min.y - page->InnerClipRect.Min.y);
+                    frames(2);
+                    ASSERT_TRUE(locate("page", {"##steam_dir"}, folder_box));
+                    frames(1);
+                    EXPECT_EQ(test::drawn_lines(folder_box), std::vector<std::string>{labels[static_cast<size_t>(i)]});
+                    std::string seen;
+                    for (const std::string& line : test::drawn_lines(page->InnerClipRect, page->Name))
+                        seen += line + "\n";
+                    EXPECT_TRUE(test::holds_wrapped(seen, a.steam.installs[static_cast<size_t>(i)].dir)) << seen;
+                }
+            }
+        }
     }
 }
 
-// Long persona names in the smallest window: each account's label is cut in
-// its name, never in the account id that ends it, in the box and in its list.
+// Long persona names in the smallest window: the box cuts an account's label
+// in its name, never in the account id that ends it.
 TEST_F(SteamSectionTest, LongAccountNamesKeepTheirIds) {
     test::write_text(path_join(steam, "config/loginusers.vdf"), R"("users" {
   "76561197960278073" { "PersonaName" "The player who named this account long ago" }
@@ -370,16 +497,6 @@ TEST_F(SteamSectionTest, LongAccountNamesKeepTheirIds) {
     std::vector<std::string> shown = test::drawn_lines(combo);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("... (39734494)"), std::string::npos) << shown[0];
-    ASSERT_TRUE(click("page", {"##steam_account"}));
-    const ImGuiWindow* list = test::gui_window("##Combo_00");
-    ASSERT_NE(list, nullptr);
-    EXPECT_LE(list->Pos.x + list->Size.x, ImGui::GetMainViewport()->Size.x) << "the list leaves the window";
-    // The page behind the list is drawn too, mixed into its lines; each
-    // account's line still ends in its id.
-    std::string all;
-    for (const std::string& line : test::drawn_lines(list->InnerClipRect)) all += line + "\n";
-    EXPECT_NE(all.find("... (12345)\n"), std::string::npos) << all;
-    EXPECT_NE(all.find("... (39734494)\n"), std::string::npos) << all;
 }
 
 TEST_F(SteamSectionTest, TheLauncherMoved) {
