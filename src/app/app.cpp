@@ -368,6 +368,8 @@ void App::show_cursor_item() {
     const bool page_move = move_asked_flags & (ImGuiNavMoveFlags_IsPageMove | ImGuiNavMoveFlags_ScrollToEdgeY);
     move_asked = g.NavMoveSubmitted ? g.NavMoveDir : ImGuiDir_None;
     move_asked_flags = g.NavMoveSubmitted ? g.NavMoveFlags : 0;
+    const CursorView seen = cursor_view;
+    cursor_view = CursorView{};
     // A page just entered lays out for a few frames: its items are looked
     // for again once its tabs are drawn.
     if (page_focus != PageFocus::none) return;
@@ -377,33 +379,43 @@ void App::show_cursor_item() {
     if (g.NavId == 0 || !g.NavCursorVisible || !holder || g.NavLayer != ImGuiNavLayer_Main ||
         holder->RootWindowForNav->ChildId != ImGui::GetID("page"))
         return;
-    const bool landed = g.NavJustMovedToId != 0 && g.NavJustMovedToId == g.NavId && !page_move;
-    if (!entered && !landed) return;
+    const bool moved_to = g.NavJustMovedToId != 0 && g.NavJustMovedToId == g.NavId;
+    const bool landed = moved_to && !page_move;
 
     // In the pane's content coordinates, as the last frame laid it out.
     const ImRect item = holder->NavRectRel[ImGuiNavLayer_Main];
     const float origin = holder->DC.CursorStartPos.y + holder->Scroll.y;
     const float view_top = holder->InnerClipRect.Min.y - origin;
     const float view_height = holder->InnerClipRect.GetHeight();
+    ItemMessage message;
+    const bool has_message = item_message(holder, item, message);
+    cursor_view = {holder->ID,       g.NavId,     item.Min.y, item.Max.y, holder->InnerClipRect.GetWidth(),
+                   view_height, has_message ? message.bottom : 0.0f};
+    // The layout changed around the item the cursor stays on (the pane's
+    // size, the item's place, a message written for it), or the cursor was
+    // handed to an item without a move: the item comes back into sight once,
+    // with its message as far as the pane holds it. A scroll of the player's
+    // own on a still layout stays where they put it.
+    const bool changed = !moved_to && cursor_view != seen;
+    if (!entered && !landed && !changed) return;
     float top = item.Min.y, bottom = item.Max.y;
-    CursorBlock block;
-    if (cursor_block(holder, item, block)) {
-        if (std::max(block.bottom, bottom) - block.top <= view_height) {
-            top = block.top;
-            bottom = std::max(block.bottom, bottom);
-        } else if (std::max(block.first_line_end, bottom) - block.top <= view_height) {
-            top = block.top;
-            bottom = std::max(block.first_line_end, bottom);
-        }
+    if (!cursor_block(holder, item, view_height, top, bottom)) {
+        top = item.Min.y;
+        bottom = item.Max.y;
     }
+    if (changed && !entered && !landed && has_message)
+        bottom = std::max(bottom, std::min(message.bottom, top + view_height));
     const auto shows = [&](float scroll) {
         return top >= view_top + scroll - 0.5f && bottom <= view_top + view_height + scroll + 0.5f;
     };
-    const float last = holder->ScrollMax.y;
+    // The pane's own limit is a frame behind what the last frame drew (a
+    // message just written): the limit is taken from what it drew.
+    const float drawn = holder->DC.CursorMaxPos.y - holder->DC.CursorStartPos.y;
+    const float last = std::max(holder->ScrollMax.y, drawn + 2 * holder->WindowPadding.y - holder->InnerRect.GetHeight());
     float scroll = holder->Scroll.y;
-    if ((entered || moved == ImGuiDir_Up) && shows(0.0f)) {
+    if ((entered || (landed && moved == ImGuiDir_Up)) && shows(0.0f)) {
         scroll = 0.0f;
-    } else if (!entered && moved != ImGuiDir_Up && last > 0.0f && shows(last)) {
+    } else if (landed && moved != ImGuiDir_Up && last > 0.0f && shows(last)) {
         scroll = last;
     } else if (!shows(scroll)) {
         const float spare = view_height - (bottom - top);

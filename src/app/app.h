@@ -161,7 +161,8 @@ private:
     void draw_footer(const std::vector<std::vector<std::string>>& messages);
     void draw_page_keys();
     void draw_play_page();
-    void draw_last_run();
+    // play_top: where the Play button, whose press writes the run's message, begins.
+    void draw_last_run(float play_top);
     void draw_disc_page();
     void start_disc_check(const std::string& path);
     void take_dialog_answer();
@@ -181,6 +182,14 @@ private:
     bool page_entered = false;     // the cursor was put on the page's first item
     int move_asked = -1;           // the cursor's move asked for in the last frame (ImGuiDir_None)
     int move_asked_flags = 0;
+    // The cursor's item and what lies around it as the last frame laid them
+    // out: when they change, the item comes back into sight.
+    struct CursorView {
+        uint32_t window = 0, item = 0;
+        float top = 0.0f, bottom = 0.0f, view_w = 0.0f, view_h = 0.0f, message_bottom = 0.0f;
+        bool operator==(const CursorView&) const = default;
+    };
+    CursorView cursor_view;
     uint32_t nav_id_at_body = 0;
     bool updates_cursor_moves = false;  // Forget was pressed with the cursor on it
     bool prompt_left_cursor = false;    // the prompt was answered with the cursor shown  // the GUI's id of the item under the cursor

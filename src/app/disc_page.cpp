@@ -193,6 +193,7 @@ void App::draw_disc_page() {
         std::lock_guard<std::mutex> lock(dialog->dialog_mutex);
         open = dialog->dialog_open;
     }
+    const float items_top = ImGui::GetCursorScreenPos().y;
     ImGui::BeginDisabled(open);
     if (ImGui::Button("Choose a file...")) open_file_dialog();
     ImGui::EndDisabled();
@@ -211,9 +212,12 @@ void App::draw_disc_page() {
     ImGui::SameLine();
     if (ImGui::Button("Use this path") || enter) choose_disc(path_field);
     if (!disc_message.empty()) {
+        const float message_top = ImGui::GetCursorScreenPos().y;
         ImGui::Spacing();
         const ImVec4 colour = disc_message_ok ? rgb_color(kColorSuccess, 1.0f) : red;
         wrapped_text(disc_message, &colour);
+        // The path's buttons and field wrote it.
+        message_under_items(items_top, message_top);
     }
 }
 

@@ -124,6 +124,7 @@ void App::draw_play_page() {
     ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(kColorPlayText, 1.0f));
     ImGui::BeginDisabled(!enabled);
     const float scale = ImGui::GetStyle().FontScaleDpi;
+    const float play_top = ImGui::GetCursorScreenPos().y;
     if (ImGui::Button("Play", ImVec2(200 * scale, 1.6f * ImGui::GetFrameHeight()))) play();
     ImGui::EndDisabled();
     ImGui::PopStyleColor(3);
@@ -150,16 +151,18 @@ void App::draw_play_page() {
             }
         }
     }
-    draw_last_run();
+    draw_last_run(play_top);
 }
 
-void App::draw_last_run() {
+void App::draw_last_run(float play_top) {
     if (run_message.empty()) return;
+    const float message_top = ImGui::GetCursorScreenPos().y;
     ImGui::Spacing();
     ImGui::Separator();
     ImGui::Spacing();
     const ImVec4 red = rgb_color(kColorError, 1.0f);
     wrapped_text(run_message, &red);
+    message_under_items(play_top, message_top);
     if (run_lines.empty()) return;
     if (!crash_path.empty()) {
         wrapped_path("Crash report: ", crash_path);

@@ -82,6 +82,7 @@ void whole_above(const std::string& shown, const std::string& whole) {
 
 void SteamPanel::draw(float column) {
     if (!settings) return;
+    const float section_top = ImGui::GetCursorScreenPos().y;
     section_heading("Steam");
     ImGui::BeginDisabled(settings->state == 3);
     // The lines under the first one start where the page's values do.
@@ -92,6 +93,8 @@ void SteamPanel::draw(float column) {
         if (done) cursor_moves = cursor_on_last_item();
     };
     row_label("Library", column);
+    // The line that names what the buttons below act on.
+    const float subject_top = ImGui::GetCursorScreenPos().y;
     ImGui::PushTextWrapPos(0.0f);
     const ImVec4 dimmed = ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled);
 
@@ -200,12 +203,19 @@ void SteamPanel::draw(float column) {
         take_cursor_if(hand_on);
     }
     ImGui::Unindent(indent);
+    // A button brings the line naming what it acts on into sight with it,
+    // and the section's heading when that fits too.
+    const float subject_end = subject_top + ImGui::GetFrameHeight();
+    name_cursor_block(subject_top, subject_end);
+    name_cursor_block(section_top, subject_end);
 
     if (!message.empty()) {
+        const float message_top = ImGui::GetCursorScreenPos().y;
         ImGui::Indent(indent);
         const ImVec4 colour = message_ok ? ImGui::GetStyleColorVec4(ImGuiCol_Text) : rgb_color(kColorAccent, 1.0f);
         wrapped_text(message, &colour);
         ImGui::Unindent(indent);
+        message_under_items(section_top, message_top);
     }
     ImGui::PopTextWrapPos();
     ImGui::EndDisabled();

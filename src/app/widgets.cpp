@@ -433,33 +433,74 @@ struct NamedBlocks {
     const ImGuiContext* context = nullptr;
     int frame = -1;
     std::vector<std::pair<ImGuiID, CursorBlock>> blocks;
+    std::vector<std::pair<ImGuiID, ItemMessage>> messages;
 };
 NamedBlocks& named_blocks() {
     static NamedBlocks blocks;
     return blocks;
 }
 
-}  // namespace
-
-void name_cursor_block(float top, float first_line_end) {
+// The blocks of this frame, the last frame's dropped.
+NamedBlocks& blocks_being_drawn() {
     NamedBlocks& all = named_blocks();
     if (all.context != GImGui || all.frame != ImGui::GetFrameCount()) {
         all.context = GImGui;
         all.frame = ImGui::GetFrameCount();
         all.blocks.clear();
+        all.messages.clear();
     }
+    return all;
+}
+
+bool drawn_last_frame(const NamedBlocks& all) {
+    return all.context == GImGui && all.frame == ImGui::GetFrameCount() - 1;
+}
+
+}  // namespace
+
+void name_cursor_block(float top, float first_line_end) {
+    NamedBlocks& all = blocks_being_drawn();
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const float origin = window->DC.CursorStartPos.y;
     const float bottom = window->DC.CursorPos.y - ImGui::GetStyle().ItemSpacing.y;
     all.blocks.push_back({window->ID, {top - origin, first_line_end - origin, bottom - origin}});
 }
 
-bool cursor_block(const ImGuiWindow* window, const ImRect& item, CursorBlock& block) {
+bool cursor_block(const ImGuiWindow* window, const ImRect& item, float height, float& top, float& bottom) {
     const NamedBlocks& all = named_blocks();
-    if (all.context != GImGui || all.frame != ImGui::GetFrameCount() - 1) return false;
+    if (!drawn_last_frame(all)) return false;
+    bool whole = false, found = false;
     for (const auto& [id, drawn] : all.blocks) {
         if (id != window->ID || item.Min.y < drawn.top - 0.5f || item.Max.y > drawn.bottom + 0.5f) continue;
-        block = drawn;
+        const float end = std::max(drawn.bottom, item.Max.y);
+        if (end - drawn.top <= height && (!whole || end - drawn.top > bottom - top)) {
+            top = drawn.top;
+            bottom = end;
+            whole = found = true;
+        } else if (!found && std::max(drawn.first_line_end, item.Max.y) - drawn.top <= height) {
+            top = drawn.top;
+            bottom = std::max(drawn.first_line_end, item.Max.y);
+            found = true;
+        }
+    }
+    return found;
+}
+
+void message_under_items(float items_top, float message_top) {
+    NamedBlocks& all = blocks_being_drawn();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float origin = window->DC.CursorStartPos.y;
+    const float bottom = window->DC.CursorPos.y - ImGui::GetStyle().ItemSpacing.y;
+    all.messages.push_back({window->ID, {items_top - origin, message_top - origin, bottom - origin}});
+}
+
+bool item_message(const ImGuiWindow* window, const ImRect& item, ItemMessage& message) {
+    const NamedBlocks& all = named_blocks();
+    if (!drawn_last_frame(all)) return false;
+    for (const auto& [id, drawn] : all.messages) {
+        if (id != window->ID || item.Min.y < drawn.items_top - 0.5f || item.Max.y > drawn.message_top + 0.5f)
+            continue;
+        message = drawn;
         return true;
     }
     return false;

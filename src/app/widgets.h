@@ -91,12 +91,27 @@ void hand_cursor_to(ImGuiID id);
 // `first_line_end`. The cursor landing on one of them brings the block into
 // sight with it.
 void name_cursor_block(float top, float first_line_end);
-// The block, drawn in the last frame in this window, that holds the item at
-// this rectangle (both in the window's content coordinates).
+// A button's subject (the lines that name what it acts on) is such a block
+// too; blocks may nest, a section's heading around its subject line.
 struct CursorBlock {
     float top = 0.0f, first_line_end = 0.0f, bottom = 0.0f;
 };
-bool cursor_block(const ImGuiWindow* window, const ImRect& item, CursorBlock& block);
+// What to show with the item at this rectangle, of the blocks drawn in the
+// last frame in this window that hold it (all in the window's content
+// coordinates): the tallest that fits this height whole, else the start of
+// one down to its first line's end and the item. False when none fits.
+bool cursor_block(const ImGuiWindow* window, const ImRect& item, float height, float& top, float& bottom);
+// A message just drawn for the items above it, which an action of theirs
+// writes: the items from `items_top` to `message_top` (screen y's taken
+// before the items and before the message). When the message appears or
+// changes, the item with the cursor brings it into sight with it.
+void message_under_items(float items_top, float message_top);
+// The message, drawn in the last frame in this window, for the item at this
+// rectangle (all in the window's content coordinates).
+struct ItemMessage {
+    float items_top = 0.0f, message_top = 0.0f, bottom = 0.0f;
+};
+bool item_message(const ImGuiWindow* window, const ImRect& item, ItemMessage& message);
 
 // A label in the dimmed colour, with the widget to follow at the label column.
 void row_label(const char* label, float column);

@@ -19,6 +19,7 @@
 #include "app/widgets.h"
 #include "app/window.h"
 #include "data/paths.h"
+#include "steam/steam_folders.h"
 #include "gui_driver.h"
 #include "known_disc.h"
 #include "test_util.h"
@@ -367,6 +368,200 @@ TEST_F(SmallWindowTest, EveryPageEnteredByEveryRouteShowsTheCursorsItem) {
                     EXPECT_TRUE(cursor_item_in_sight(names, way == move_up))
                         << "press " << i + 1 << (way == move_down ? " down" : " up");
                 }
+            }
+        }
+    }
+}
+
+// The lines the pane that holds the cursor's item shows, each without its
+// leading blanks.
+std::vector<std::string> cursor_pane_lines() {
+    const ImGuiWindow* holder = GImGui->NavWindow;
+    std::vector<std::string> lines;
+    if (!holder) return lines;
+    for (const std::string& line : test::drawn_lines(holder->InnerClipRect, holder->Name)) {
+        const size_t text = line.find_first_not_of(' ');
+        lines.push_back(text == std::string::npos ? "" : line.substr(text));
+    }
+    return lines;
+}
+
+// Every page in the smallest windows with the cursor on its last item and on
+// one in its middle: the footer growing by several lines and shrinking again
+// leaves the item in sight, and a scroll of the mouse wheel on a still
+// layout stays where it was put.
+TEST_F(SmallWindowTest, TheCursorsItemStaysInSightWhenTheFooterChanges) {
+    std::string status = "cannot open " + (dir / "a folder of the player's/with names that go on for a while/") +
+                         "crashes: no program to open it was found (install xdg-utils)";
+    while (status.size() < 400) status += " and then some";
+    for (const Smallest& size : kSmallest) {
+        App& a = start_filled(true);
+        use(size);
+        for (int32_t page = 0; page < 8; ++page) {
+            a.page = page;
+            a.screens.controls_tab_request = page == Controls ? "keyboard" : "";
+            frames(3);
+            ASSERT_NO_FATAL_FAILURE(key_enter_page());
+            // Down to the last item, counting the steps.
+            int steps = 0;
+            for (ImGuiID last = 0; steps < 80 && GImGui->NavId != last; ++steps) {
+                last = GImGui->NavId;
+                press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
+            }
+            for (const bool middle : {false, true}) {
+                SCOPED_TRACE(std::string(page_name(page)) + (middle ? ", a middle item" : ", the last item") +
+                             " at scale " + std::to_string(size.scale));
+                for (int i = 0; middle && i < steps / 2; ++i) press_key(SDLK_UP, SDL_SCANCODE_UP);
+                ASSERT_TRUE(cursor_item_in_sight({}, false)) << "before";
+                a.status = status;
+                frames(3);
+                EXPECT_TRUE(cursor_item_in_sight({}, false)) << "the footer grown";
+                a.status.clear();
+                frames(3);
+                EXPECT_TRUE(cursor_item_in_sight({}, false)) << "the footer shrunk";
+                // The window made taller, then as small again.
+                SDL_SetWindowSize(window, size.w, size.h + size.h / 2);
+                frames(3);
+                use(size);
+                frames(3);
+                EXPECT_TRUE(cursor_item_in_sight({}, false)) << "the window made smaller";
+                // The wheel scrolls the pane under the mouse; nothing scrolls it back.
+                ImGuiWindow* holder = GImGui->NavWindow;
+                if (!middle || holder->ScrollMax.y <= 0.0f) continue;
+                const ImVec2 centre = holder->InnerClipRect.GetCenter();
+                mouse_to(centre.x, centre.y);
+                const float before = holder->Scroll.y;
+                SDL_Event wheel{};
+                wheel.type = SDL_EVENT_MOUSE_WHEEL;
+                wheel.wheel.y = before > 0.0f ? 3.0f : -3.0f;
+                wheel.wheel.mouse_x = centre.x;
+                wheel.wheel.mouse_y = centre.y;
+                wheel.wheel.windowID = SDL_GetWindowID(window);
+                app->handle_event(wheel);
+                frames(2);
+                const float wheeled = holder->Scroll.y;
+                EXPECT_NE(wheeled, before) << "the wheel did not scroll";
+                frames(5);
+                EXPECT_EQ(holder->Scroll.y, wheeled) << "scrolled back on a still layout";
+                mouse_to(1, 1);
+                frames(2);
+            }
+        }
+    }
+}
+
+// What an action writes next to its item, in the smallest windows, the
+// item reached and pressed by the keyboard at the bottom of its pane: the
+// item stays whole in sight, and so does its message.
+TEST_F(SmallWindowTest, AnActionsMessageComesIntoSightWithItsItem) {
+    TempDir nowhere, no_steam;
+    const char* path = getenv("PATH");
+    const std::string saved_path = path ? path : "";
+    const std::string missing = dir / "a folder the player named at length/and another inside it/Quillmoor.cue";
+    struct Case {
+        const char* what;
+        int32_t page;
+        test::IdPath item;
+        bool typed;  // the item is the path field: typed into, then Enter
+    } cases[] = {
+        {"the path field's Enter", Disc, {"##path"}, true},
+        {"Use this path", Disc, {"##path"}, false},
+        {"Add to Steam without Steam", System, {"Add to Steam"}, false},
+        {"Open the directory without an opener", System, {"Open the directory"}, false},
+    };
+    for (const Smallest& size : kSmallest) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at scale " + std::to_string(size.scale));
+            App& a = start_filled();
+            use(size);
+            a.steam.reset();
+            a.steam.lookup = [&] { return steam_lookup(no_steam.path(), ""); };
+            SDL_strlcpy(a.path_field, missing.c_str(), sizeof a.path_field);
+            a.disc_message.clear();
+            a.page = c.page;
+            frames(3);
+            ASSERT_NO_FATAL_FAILURE(key_enter_page());
+            ASSERT_TRUE(key_nav_to(test::gui_item("page", c.item), SDLK_DOWN, SDL_SCANCODE_DOWN, 80));
+            if (c.typed) {
+                a.path_field[0] = '\0';
+                press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+                text_input(missing);
+            } else if (std::string(c.what) == "Use this path") {
+                // Beside the field.
+                ASSERT_TRUE(key_nav_to(test::gui_item("page", {"Use this path"}), SDLK_RIGHT, SDL_SCANCODE_RIGHT, 2));
+            }
+            setenv("PATH", nowhere.path().c_str(), 1);
+            press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+            setenv("PATH", saved_path.c_str(), 1);
+            frames(3);
+            EXPECT_TRUE(cursor_item_in_sight({}, false));
+            const std::string message = c.page == Disc ? a.disc_message : c.item[0].text == "Add to Steam"
+                                                                             ? a.steam.message
+                                                                             : a.status;
+            ASSERT_FALSE(message.empty()) << "the action wrote nothing";
+            // The footer's message is always in sight; one on the page comes into it.
+            if (message == a.status) continue;
+            std::string shown;
+            for (const std::string& line : cursor_pane_lines()) shown += line + "\n";
+            EXPECT_TRUE(test::holds_wrapped(shown, message)) << shown;
+        }
+    }
+}
+
+// A button the cursor moves onto, down or up, in the smallest windows, shows
+// the lines that name what it acts on: the account and folder of the
+// shortcut it updates or removes, the heading of the section it adds to.
+TEST_F(SmallWindowTest, AButtonShowsWhatItActsOn) {
+    const std::string folder = dir / ".local/share/Steam";
+    struct Case {
+        const char* button;
+        bool in_steam, moved;
+        std::vector<std::string> lines;  // texts to be in sight, each within a line
+    } cases[] = {
+        {"Update shortcut", true, true, {"In Steam, for The player", folder.substr(0, 10)}},
+        {"Remove from Steam", true, true, {"In Steam, for The player", folder.substr(0, 10)}},
+        {"Remove from Steam", true, false, {"In Steam, for The player", folder.substr(0, 10)}},
+        {"Add to Steam", false, false, {"Steam"}},
+    };
+    for (const Smallest& size : kSmallest) {
+        App& a = start_filled();
+        use(size);
+        a.steam.reset();
+        const std::string now = "/opt/wqx/wqx-launcher.AppImage";
+        a.steam.launcher_path = [&] { return now; };
+        a.page = System;
+        for (const Case& c : cases) {
+            SteamShortcutRecord& record = a.settings->settings.launcher.steam;
+            record = SteamShortcutRecord{};
+            if (c.in_steam) {
+                record.appid = 77;
+                record.account = "39734494";
+                record.account_name = "The player who named this account long ago";
+                record.dir = folder;
+                record.exe = c.moved ? "/home/player/Downloads/wqx-launcher.AppImage" : now;
+            }
+            for (const SDL_Keycode way : {SDLK_DOWN, SDLK_UP}) {
+                SCOPED_TRACE(std::string(c.button) + (c.moved ? ", the launcher moved," : "") +
+                             (way == SDLK_DOWN ? " reached down" : " reached up") +
+                             " at scale " + std::to_string(size.scale));
+                const SDL_Scancode code = way == SDLK_DOWN ? SDL_SCANCODE_DOWN : SDL_SCANCODE_UP;
+                a.page = Play;
+                frames(3);
+                a.page = System;
+                frames(3);
+                ASSERT_NO_FATAL_FAILURE(key_enter_page());
+                // Up from past the button: first down to the page's last item.
+                for (ImGuiID last = 0; way == SDLK_UP && GImGui->NavId != last;) {
+                    last = GImGui->NavId;
+                    press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
+                }
+                ASSERT_TRUE(key_nav_to(test::gui_item("page", {c.button}), way, code, 80));
+                EXPECT_TRUE(cursor_item_in_sight({}, false));
+                const std::vector<std::string> shown = cursor_pane_lines();
+                for (const std::string& line : c.lines)
+                    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                                            [&](const std::string& s) { return s.find(line) != std::string::npos; }))
+                        << "\"" << line << "...\" is out of sight:\n" << joined(shown);
             }
         }
     }
