@@ -275,6 +275,9 @@ void App::apply_page_focus() {
         // bring back an item of the page shown before.
         shown_page = page;
         child->NavLastIds[ImGuiNavLayer_Main] = 0;
+        // However it was entered (a click too), a page shows its top, not
+        // the place the page before it was scrolled to.
+        ImGui::SetScrollY(0.0f);
     }
     // What the cursor stood on as the body began: an item restored to it
     // within the frame (a popup closing) has not been drawn yet.

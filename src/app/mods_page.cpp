@@ -570,11 +570,9 @@ void draw_mod_picker(SettingsScreens& screens, const std::vector<const ModInfo*>
             const float state_width = ImGui::CalcTextSize(state).x;
             const float line_end = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
             const bool is_selected = mod.id == screens.mod_page;
-            // A long name stops short of the state beside it.
-            const std::string name = elide_text(mod.name, line_end - ImGui::GetCursorPosX() - state_width -
-                                                              style.ItemSpacing.x);
-            if (list_entry((name + "###name").c_str(), is_selected)) screens.mod_page = mod.id;
-            whole_in_tooltip(name, mod.name);
+            // A long name wraps short of the state beside its first line.
+            const float room = line_end - ImGui::GetCursorPosX() - state_width - style.ItemSpacing.x;
+            if (whole_list_entry(mod.name, room, is_selected)) screens.mod_page = mod.id;
             ImGui::SameLine(line_end - state_width);
             ImGui::TextDisabled("%s", state);
             ImGui::PopID();

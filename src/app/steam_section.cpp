@@ -1,7 +1,6 @@
 // The System page's Steam section as drawn: the panel's state and actions
 // live with the rest of Steam's code, the widgets here.
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -40,42 +39,10 @@ float list_line_room(float width) {
     return width - 2 * style.WindowPadding.x - style.ScrollbarSize;
 }
 
-// One entry of such a list on as many lines as its text needs: nothing is cut,
-// so no tooltip lies over the entries below it. Its id is the same however
-// the text wraps.
-bool whole_entry(const std::string& text, float room, bool chosen, ImGuiSelectableFlags flags = 0) {
-    std::string label;
-    for (const std::string& line : wrap_path_lines("", text, room)) label += (label.empty() ? "" : "\n") + line;
-    label += "###entry";
-    return list_entry(label.c_str(), chosen, flags);
-}
-
-// The whole of a text shown cut, in a tooltip over the last item: the GUI
-// would put it under the item, over the controls the cursor goes to next.
-// Inside the window; under the item only when there is no room over it.
+// The whole of a text shown cut, over the last item: the GUI would put it
+// under the item, over the controls the cursor goes to next.
 void whole_above(const std::string& shown, const std::string& whole) {
-    if (shown == whole || !ImGui::IsItemHovered()) return;
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const ImGuiViewport* view = ImGui::GetMainViewport();
-    // Wrapped as show_tooltip wraps, to know its size before it is drawn.
-    const float most = view->WorkSize.x - 4 * style.WindowPadding.x;
-    const std::vector<std::string> lines =
-        wrap_lines(whole, std::max(1.0f, std::min(most, 35.0f * ImGui::GetFontSize())));
-    std::string text;
-    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-    const ImVec2 drawn = ImGui::CalcTextSize(text.c_str());
-    const ImVec2 size(drawn.x + 2 * style.WindowPadding.x, drawn.y + 2 * style.WindowPadding.y);
-    const ImRect item(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-    const float gap = style.ItemSpacing.y / 2;
-    // Off the window's edges by as much as the GUI keeps its own tooltips.
-    const ImVec2 margin = style.DisplaySafeAreaPadding;
-    const float x = std::max(view->Pos.x + margin.x,
-                             std::min(item.Min.x, view->Pos.x + view->Size.x - margin.x - size.x));
-    const float above = item.Min.y - gap - size.y;
-    ImGui::SetNextWindowPos(ImVec2(x, above >= view->Pos.y + margin.y ? above : item.Max.y + gap));
-    if (!ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePrevious, ImGuiWindowFlags_None)) return;
-    draw_lines(lines);
-    ImGui::EndTooltip();
+    if (shown != whole && ImGui::IsItemHovered()) show_tooltip_off_item(whole);
 }
 
 }  // namespace
@@ -133,7 +100,7 @@ void SteamPanel::draw(float column) {
                     const ImGuiSelectableFlags flags =
                         installs[i].accounts.empty() ? ImGuiSelectableFlags_Disabled : ImGuiSelectableFlags_None;
                     // The folder chosen again keeps its account; another takes its most recent.
-                    if (whole_entry(installs[i].label, list_line_room(width),
+                    if (whole_list_entry(installs[i].label, list_line_room(width),
                                     static_cast<int32_t>(i) == install_index, flags) &&
                         static_cast<int32_t>(i) != install_index)
                         select(static_cast<int32_t>(i), -1);
@@ -163,7 +130,7 @@ void SteamPanel::draw(float column) {
                 if (open) {
                     for (size_t i = 0; i < accounts.size(); ++i) {
                         ImGui::PushID(static_cast<int>(i));
-                        if (whole_entry(account_label(accounts[i]), list_line_room(width),
+                        if (whole_list_entry(account_label(accounts[i]), list_line_room(width),
                                         static_cast<int32_t>(i) == account_index))
                             select(install_index, static_cast<int32_t>(i));
                         ImGui::PopID();

@@ -350,20 +350,64 @@ void whole_in_tooltip(const std::string& shown, const std::string& whole) {
     if (shown != whole && ImGui::IsItemHovered()) show_tooltip(whole);
 }
 
-void show_tooltip(const std::string& text) {
+namespace {
+
+void tooltip_of_lines(const std::vector<std::string>& lines) {
     // In place of one asked for earlier in the frame, as the GUI's own does.
     if (!ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePrevious, ImGuiWindowFlags_None)) return;
+    draw_lines(lines);
+    ImGui::EndTooltip();
+}
+
+std::vector<std::string> tooltip_lines(const std::string& text) {
     // The tooltip's own padding on both sides, and a margin to the window's edges.
     const ImGuiStyle& style = ImGui::GetStyle();
     const float most = ImGui::GetMainViewport()->WorkSize.x - 4 * style.WindowPadding.x;
-    wrapped_text(text, nullptr, std::max(1.0f, std::min(most, 35.0f * ImGui::GetFontSize())));
-    ImGui::EndTooltip();
+    return wrap_lines(text, std::max(1.0f, std::min(most, 35.0f * ImGui::GetFontSize())));
+}
+
+}  // namespace
+
+void show_tooltip(const std::string& text) {
+    // The keyboard's or gamepad's cursor on the item: the GUI would put the
+    // tooltip over part of it.
+    if (GImGui->NavCursorVisible && cursor_on_last_item()) {
+        show_tooltip_off_item(text);
+        return;
+    }
+    tooltip_of_lines(tooltip_lines(text));
+}
+
+void show_tooltip_off_item(const std::string& text) {
+    const std::vector<std::string> lines = tooltip_lines(text);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImGuiViewport* view = ImGui::GetMainViewport();
+    std::string joined;
+    for (const std::string& line : lines) joined += (joined.empty() ? "" : "\n") + line;
+    const ImVec2 drawn = ImGui::CalcTextSize(joined.c_str());
+    const ImVec2 size(drawn.x + 2 * style.WindowPadding.x, drawn.y + 2 * style.WindowPadding.y);
+    const ImRect item(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    const float gap = style.ItemSpacing.y / 2;
+    // Off the window's edges by as much as the GUI keeps its own tooltips.
+    const ImVec2 margin = style.DisplaySafeAreaPadding;
+    const float x =
+        std::max(view->Pos.x + margin.x, std::min(item.Min.x, view->Pos.x + view->Size.x - margin.x - size.x));
+    const float above = item.Min.y - gap - size.y;
+    ImGui::SetNextWindowPos(ImVec2(x, above >= view->Pos.y + margin.y ? above : item.Max.y + gap));
+    tooltip_of_lines(lines);
 }
 
 bool list_entry(const char* label, bool chosen, ImGuiSelectableFlags flags) {
     const bool clicked = ImGui::Selectable(label, chosen, flags);
     if (chosen) ImGui::SetItemDefaultFocus();
     return clicked;
+}
+
+bool whole_list_entry(const std::string& text, float room, bool chosen, ImGuiSelectableFlags flags) {
+    std::string label;
+    for (const std::string& line : wrap_path_lines("", text, room)) label += (label.empty() ? "" : "\n") + line;
+    label += "###entry";
+    return list_entry(label.c_str(), chosen, flags);
 }
 
 void draw_saved_note() {

@@ -62,12 +62,20 @@ bool draw_binding_chip(const std::string& text, const std::string& also_bound, c
 // The whole text in the last item's tooltip when it was shown cut.
 void whole_in_tooltip(const std::string& shown, const std::string& whole);
 // A tooltip with the text wrapped to the window's width, so the GUI can place
-// it inside the window however long the text.
+// it inside the window however long the text; off the item the keyboard's or
+// gamepad's cursor stands on.
 void show_tooltip(const std::string& text);
+// The same above the last item, inside the window, or under it when there is
+// no room above: never over the item, nor over what follows it.
+void show_tooltip_off_item(const std::string& text);
 // One entry of an open list, marked when it is the chosen one; the list
 // opens with the keyboard and gamepad cursor on its chosen entry, so an Enter
 // right away keeps the choice.
 bool list_entry(const char* label, bool chosen, ImGuiSelectableFlags flags = 0);
+// The same with the text whole, on as many lines as it needs in the room:
+// nothing is cut, so no tooltip lies over the entries below it. Its id
+// ("###entry" in the current id scope) is the same however the text wraps.
+bool whole_list_entry(const std::string& text, float room, bool chosen, ImGuiSelectableFlags flags = 0);
 void draw_saved_note();
 void draw_restart_marker(float indent);
 

@@ -930,6 +930,20 @@ TEST_F(AppGuiTest, PathsBreakOnlyAfterASlash) {
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(results[i], cases[i].lines) << i << ": " << cases[i].path;
 }
 
+// A word of a name wider than a whole line goes on after the word before it,
+// with the space between them, and breaks at the line's end.
+TEST_F(AppGuiTest, AWordWiderThanALineKeepsItsSpace) {
+    const std::string x30(30, 'x');
+    std::vector<std::string> lines;
+    harness([&] { lines = wrap_path_lines("", "/d/my " + x30 + ".bin", ImGui::CalcTextSize("my xxxxxxxxxx").x); });
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "/d/");
+    EXPECT_EQ(lines[1].rfind("my x", 0), 0u) << lines[1];
+    std::string rest;
+    for (size_t i = 1; i < lines.size(); ++i) rest += lines[i];
+    EXPECT_EQ(rest, "my " + x30 + ".bin");
+}
+
 // A name without spaces wider than a line loses nothing: each line fits the
 // width, and the lines joined give the whole path back.
 TEST_F(AppGuiTest, APathWrapsWithoutLosingACharacter) {

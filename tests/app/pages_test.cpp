@@ -887,9 +887,25 @@ TEST_F(ModsPageTest, GamepadAloneAppliesPresetsBindsAndOrders) {
     ASSERT_TRUE(pad_nav_to(gui_item("page", {"##mod"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     // Rows: broken, Fast forward, Odd binding, Widescreen, Stray, then the packs in their order.
-    ASSERT_TRUE(pad_nav_to(gui_item("##Combo_00", {1, "###name"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
+    ASSERT_TRUE(pad_nav_to(gui_item("##Combo_00", {1, "###entry"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_EQ(a.screens.mod_page, "fast_forward");
+    // Opened again, the list has the cursor on the mod chosen, and nothing over its entries.
+    ASSERT_TRUE(pad_nav_to(gui_item("page", {"##mod"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_TRUE(pad_nav_to(gui_item("##Combo_00", {3, "###entry"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_NE(a.screens.mod_page, "fast_forward");
+    // Chosen elsewhere since (as a click would): the list follows the choice,
+    // not the entry its cursor was last on.
+    select_mod_page(a.screens, "fast_forward");
+    ASSERT_TRUE(pad_nav_to(gui_item("page", {"##mod"}), SDL_GAMEPAD_BUTTON_DPAD_UP));
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    pump(2);
+    EXPECT_EQ(GImGui->NavId, gui_item("##Combo_00", {1, "###entry"}));
+    for (ImGuiWindow* w : GImGui->Windows)
+        EXPECT_FALSE(w->Active && !w->Hidden && (w->Flags & ImGuiWindowFlags_Tooltip))
+            << "a tooltip over the list's entries";
 }
 
 // On the smallest window at a large scale, every chip keeps its remove
@@ -986,7 +1002,7 @@ TEST_F(PagesTest, NarrowWindowPicksTheModFromACombo) {
     EXPECT_NE(text.find("Alpha pack off"), std::string::npos) << text;
     EXPECT_NE(text.find("Stray cannot be used"), std::string::npos) << text;
     // broken, Fast forward, Odd binding, Widescreen, Stray, then the data mods.
-    ASSERT_TRUE(click("##Combo_00", {1, "###name"}));
+    ASSERT_TRUE(click("##Combo_00", {1, "###entry"}));
     ASSERT_EQ(a.screens.mod_page, "fast_forward");
     // Too narrow for tables: the options are stacked, outside any table.
     ASSERT_TRUE(click("mod", {"mute", "##v"}));

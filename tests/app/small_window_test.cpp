@@ -567,6 +567,119 @@ TEST_F(SmallWindowTest, AButtonShowsWhatItActsOn) {
     }
 }
 
+// The first PageUp or PageDown from an item in the middle of a pane moves
+// the cursor to the item at that edge of the view, and nothing scrolls: the
+// landing is not taken for a single step, which would scroll an option's
+// name above it into sight. Tried at every place the Mods pane scrolls to,
+// in the smallest windows.
+TEST_F(SmallWindowTest, AFirstPageKeyMovesTheCursorWithoutScrolling) {
+    for (const Smallest& size : kSmallest) {
+        App& a = start_filled();
+        use(size);
+        select_mod_page(a.screens, "duel_view");
+        a.page = Mods;
+        frames(3);
+        ASSERT_NO_FATAL_FAILURE(key_enter_page());
+        ImGuiWindow* pane = gui_window("mod");
+        ASSERT_NE(pane, nullptr);
+        // The pane's items, in its content's coordinates, walked down.
+        std::vector<std::pair<ImGuiID, ImRect>> items;
+        for (ImGuiID last = 0; items.size() < 60 && GImGui->NavId != last;) {
+            last = GImGui->NavId;
+            if (GImGui->NavWindow == pane) items.emplace_back(last, pane->NavRectRel[0]);
+            press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
+        }
+        ASSERT_GE(items.size(), 4u);
+        ASSERT_GT(pane->ScrollMax.y, 0.0f) << "the pane was meant to scroll";
+        int tried = 0;
+        for (float y = 0.0f; y <= pane->ScrollMax.y; y += ImGui::GetFontSize() / 3) {
+            for (const bool down : {true, false}) {
+                ImGui::SetScrollY(pane, y);
+                frames(2);
+                // Fully in view, with another item fully in view on either side.
+                const float top = pane->InnerClipRect.Min.y - pane->DC.CursorStartPos.y;
+                const float bottom = top + pane->InnerClipRect.GetHeight();
+                std::vector<ImGuiID> in_view;
+                for (const auto& [id, rect] : items)
+                    if (rect.Min.y >= top && rect.Max.y <= bottom) in_view.push_back(id);
+                if (in_view.size() < 3) continue;
+                GImGui->NavWindow = pane;
+                GImGui->NavId = in_view[in_view.size() / 2];
+                GImGui->NavLayer = ImGuiNavLayer_Main;
+                ImGui::SetNavCursorVisible(true);
+                frames(3);
+                const float before = pane->Scroll.y;
+                SCOPED_TRACE(std::string(down ? "PageDown" : "PageUp") + " with the pane scrolled to " +
+                             std::to_string(before) + " at scale " + std::to_string(size.scale));
+                press_key(down ? SDLK_PAGEDOWN : SDLK_PAGEUP, down ? SDL_SCANCODE_PAGEDOWN : SDL_SCANCODE_PAGEUP);
+                frames(2);
+                ++tried;
+                EXPECT_NE(GImGui->NavId, in_view[in_view.size() / 2]) << "the cursor did not move";
+                // Unless the GUI itself went on to the pane's end, for an item only partly in view there.
+                const float end = down ? pane->ScrollMax.y : 0.0f;
+                EXPECT_TRUE(pane->Scroll.y == before || pane->Scroll.y == end)
+                    << "scrolled from " << before << " to " << pane->Scroll.y;
+            }
+        }
+        EXPECT_GT(tried, 0) << "no place with items on both sides of one";
+    }
+}
+
+// Every page entered by a click on its entry in the list, from the page
+// before scrolled to its end: it shows its top, the heading first.
+TEST_F(SmallWindowTest, APageClickedInTheListShowsItsTop) {
+    for (const Smallest& size : kSmallest) {
+        App& a = start_filled(true);
+        use(size);
+        for (int32_t page = 0; page < 8; ++page) {
+            SCOPED_TRACE(std::string(page_name(page)) + " at scale " + std::to_string(size.scale));
+            a.page = (page + 7) % 8;
+            frames(3);
+            ImGui::SetScrollY(gui_window("page"), 1e6f);
+            frames(2);
+            ASSERT_TRUE(click("nav", {std::string("  ") + page_name(page)}));
+            ASSERT_EQ(a.page, page);
+            frames(2);
+            EXPECT_EQ(gui_window("page")->Scroll.y, 0.0f);
+            const std::vector<std::string> lines = test::drawn_lines(gui_window("page")->InnerClipRect, "");
+            EXPECT_TRUE(!lines.empty() && lines.front().find(page_name(page)) != std::string::npos) << joined(lines);
+        }
+    }
+}
+
+// The gamepad's cursor on a choice box that shows its choice cut, in the
+// smallest windows: the tooltip has the choice whole, whether or not the
+// option has a description, and lies off the box.
+TEST_F(SmallWindowTest, TheCursorOnACutChoiceShowsItWhole) {
+    const std::string choice = "4:3 (as the PS1 drew it, with borders)";
+    for (const Smallest& size : kSmallest) {
+        for (const bool described : {true, false}) {
+            SCOPED_TRACE(std::string(described ? "described" : "without a description") + " at scale " +
+                         std::to_string(size.scale));
+            App& a = start_filled();
+            use(size);
+            if (!pad) {
+                ASSERT_NO_FATAL_FAILURE(attach_pad());
+            }
+            for (ModInfo& mod : a.screens.mods)
+                for (ModOption& option : mod.options)
+                    if (option.id == "aspect" && !described) option.description.clear();
+            select_mod_page(a.screens, "duel_view");
+            a.page = Mods;
+            pump(3);
+            ASSERT_NO_FATAL_FAILURE(pad_enter_page());
+            ASSERT_TRUE(pad_nav_to(test::gui_item("mod", {"aspect", "##v"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+            pump(3);
+            EXPECT_TRUE(test::holds_wrapped(tooltip_text(), choice)) << tooltip_text();
+            const ImGuiWindow* tip = tooltip_window();
+            ASSERT_NE(tip, nullptr);
+            ImGuiWindow* holder = GImGui->NavWindow;
+            const ImRect box = ImGui::WindowRectRelToAbs(holder, holder->NavRectRel[0]);
+            EXPECT_FALSE(tip->Rect().Overlaps(box)) << "the tooltip covers the box";
+        }
+    }
+}
+
 // The window made smaller, or its scale larger, on the last page: the page
 // list still shows its entry.
 TEST_F(SmallWindowTest, ThePageListFollowsTheWindowsSize) {
@@ -636,7 +749,8 @@ TEST_F(SmallWindowTest, TheSteamFolderIsWhole) {
         record.appid = 77;
         record.account = "777";
         record.dir = folder;
-        record.exe = folder + "/the-launcher-as-it-was-before-it-moved.AppImage";
+        // Elsewhere, so the warning that names it does not name the folder.
+        record.exe = "/opt/elsewhere/the-launcher-as-it-was-before-it-moved.AppImage";
         frames(3);
         EXPECT_TRUE(shows_wrapped(folder)) << "in Steam: " << frame_text();
         const std::vector<std::string> cut = cut_off();
