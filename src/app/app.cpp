@@ -402,10 +402,7 @@ void App::show_cursor_item() {
     const bool changed = !moved_to && cursor_view != seen;
     if (!entered && !landed && !changed) return;
     float top = item.Min.y, bottom = item.Max.y;
-    if (!cursor_block(holder, item, view_height, top, bottom)) {
-        top = item.Min.y;
-        bottom = item.Max.y;
-    }
+    cursor_block(holder, item, view_height, top, bottom);
     if (changed && !entered && !landed && has_message)
         bottom = std::max(bottom, std::min(message.bottom, top + view_height));
     const auto shows = [&](float scroll) {

@@ -2,7 +2,6 @@
 // live with the rest of Steam's code, the widgets here.
 #include <imgui.h>
 
-#include <algorithm>
 #include <cfloat>
 #include <string>
 #include <vector>

@@ -496,6 +496,18 @@ NamedBlocks& blocks_being_drawn() {
     return all;
 }
 
+// The current window's content origin (a screen y), and the bottom of what
+// it has drawn so far in its content coordinates.
+struct DrawnSoFar {
+    ImGuiID window;
+    float origin, bottom;
+};
+DrawnSoFar drawn_so_far() {
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float origin = window->DC.CursorStartPos.y;
+    return {window->ID, origin, window->DC.CursorPos.y - ImGui::GetStyle().ItemSpacing.y - origin};
+}
+
 bool drawn_last_frame(const NamedBlocks& all) {
     return all.context == GImGui && all.frame == ImGui::GetFrameCount() - 1;
 }
@@ -503,11 +515,9 @@ bool drawn_last_frame(const NamedBlocks& all) {
 }  // namespace
 
 void name_cursor_block(float top, float first_line_end) {
-    NamedBlocks& all = blocks_being_drawn();
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    const float origin = window->DC.CursorStartPos.y;
-    const float bottom = window->DC.CursorPos.y - ImGui::GetStyle().ItemSpacing.y;
-    all.blocks.push_back({window->ID, {top - origin, first_line_end - origin, bottom - origin}});
+    const DrawnSoFar at = drawn_so_far();
+    blocks_being_drawn().blocks.push_back(
+        {at.window, {top - at.origin, first_line_end - at.origin, at.bottom}});
 }
 
 bool cursor_block(const ImGuiWindow* window, const ImRect& item, float height, float& top, float& bottom) {
@@ -531,11 +541,9 @@ bool cursor_block(const ImGuiWindow* window, const ImRect& item, float height, f
 }
 
 void message_under_items(float items_top, float message_top) {
-    NamedBlocks& all = blocks_being_drawn();
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    const float origin = window->DC.CursorStartPos.y;
-    const float bottom = window->DC.CursorPos.y - ImGui::GetStyle().ItemSpacing.y;
-    all.messages.push_back({window->ID, {items_top - origin, message_top - origin, bottom - origin}});
+    const DrawnSoFar at = drawn_so_far();
+    blocks_being_drawn().messages.push_back(
+        {at.window, {items_top - at.origin, message_top - at.origin, at.bottom}});
 }
 
 bool item_message(const ImGuiWindow* window, const ImRect& item, ItemMessage& message) {

@@ -107,7 +107,8 @@ struct CursorBlock {
 // What to show with the item at this rectangle, of the blocks drawn in the
 // last frame in this window that hold it (all in the window's content
 // coordinates): the tallest that fits this height whole, else the start of
-// one down to its first line's end and the item. False when none fits.
+// one down to its first line's end and the item. False, and top and bottom
+// untouched, when none fits.
 bool cursor_block(const ImGuiWindow* window, const ImRect& item, float height, float& top, float& bottom);
 // A message just drawn for the items above it, which an action of theirs
 // writes: the items from `items_top` to `message_top` (screen y's taken
