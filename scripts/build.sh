@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Builds the launcher and its tests into build/, installing what is missing.
 # Arguments go to CMake (-DWQX_DISC_SHA1=... and so on); build/ keeps them.
+# Leading "--target NAME" pairs build only those targets (and what they link).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+targets=()
+while [ "${1:-}" = --target ] && [ $# -ge 2 ]; do
+    targets+=(--target "$2")
+    shift 2
+done
 deps=$("$top/scripts/deps.sh" | tail -n 1)
 gen=()
 if [ ! -f "$top/build/CMakeCache.txt" ] && command -v ninja >/dev/null; then gen=(-G Ninja); fi
@@ -10,4 +16,4 @@ if [ ! -f "$top/build/CMakeCache.txt" ] && command -v ninja >/dev/null; then gen
 # which a cached SDL3_DIR would hide.
 # shellcheck disable=SC2086
 cmake -S "$top" -B "$top/build" "${gen[@]}" -U SDL3_DIR $deps "$@" >/dev/null
-cmake --build "$top/build" --parallel "$(nproc)"
+cmake --build "$top/build" "${targets[@]}" --parallel "$(nproc)"

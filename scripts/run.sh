@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the launcher (installing what is missing) and starts it; arguments go to the launcher.
+# Only the launcher is built: the tests wait for the test command.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$top/scripts/build.sh" >&2
+"$top/scripts/build.sh" --target wqx-launcher >&2
 exec "$top/build/wqx-launcher" "$@"
