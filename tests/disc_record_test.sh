@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The disc record's check, run alone over a table: the SHA-1 and the size
+# given, and the record the build gets ("none") or that it is refused.
+# Usage: disc_record_test.sh CMAKE DISC_RECORD_SCRIPT
+set -u
+cmake=$1 script=$2
+sha=0123456789abcdef0123456789abcdef01234567
+cases=(
+    "$sha|2048|$sha 2048"
+    '0123456789ABCDEF0123456789abcdef01234567|2048|0123456789abcdef0123456789abcdef01234567 2048'
+    '||none'
+    '0123456789abcdef0123456789abcdef0123456|2048|refused'
+    "${sha}8|2048|refused"
+    '0123456789abcdef0123456789abcdef0123456g|2048|refused'
+    '0123456789abcdef 0123456789abcdef0123456|2048|refused'
+    '|2048|refused'
+    '|0|refused'
+    "$sha||refused"
+    "$sha|0|refused"
+    "$sha|2k|refused"
+    "$sha|-2048|refused"
+)
+failed=0
+for row in "${cases[@]}"; do
+    IFS='|' read -r given_sha given_size want <<<"$row"
+    out=$("$cmake" "-DWQX_DISC_SHA1=$given_sha" "-DWQX_DISC_SIZE=$given_size" -P "$script" 2>&1)
+    rc=$?
+    if [ "$want" = refused ]; then
+        if [ $rc -eq 0 ] || [[ $out != *"must be"* ]]; then
+            echo "FAIL: SHA-1 '$given_sha' and size '$given_size' were let through (exit $rc): $out"
+            failed=1
+        fi
+    elif [ $rc -ne 0 ] || [ "$out" != "-- disc record: $want" ]; then
+        echo "FAIL: SHA-1 '$given_sha' and size '$given_size' gave (exit $rc) '$out', not 'disc record: $want'"
+        failed=1
+    fi
+done
+exit "$failed"
