@@ -32,16 +32,16 @@ jobs="[--parallel][$(nproc)]"
 cases=(
     "|-DWQX_DISC_SHA1=0123456789abcdef0123456789abcdef01234567
 -DWQX_DISC_SIZE=2048
--DWQX_RELEASE_REPO=owner/a name|$configure[-DWQX_DISC_SHA1=0123456789abcdef0123456789abcdef01234567][-DWQX_DISC_SIZE=2048][-DWQX_RELEASE_REPO=owner/a name]
+-DWQX_RELEASE_REPO=owner/a name|${configure}[-DWQX_DISC_SHA1=0123456789abcdef0123456789abcdef01234567][-DWQX_DISC_SIZE=2048][-DWQX_RELEASE_REPO=owner/a name]
 $build$jobs|0"
     "||$configure
 $build$jobs|0"
     "|--target
 wqx-launcher
--DWQX_DISC_SIZE=|$configure[-DWQX_DISC_SIZE=]
-$build[--target][wqx-launcher]$jobs|0"
+-DWQX_DISC_SIZE=|${configure}[-DWQX_DISC_SIZE=]
+${build}[--target][wqx-launcher]$jobs|0"
     "FAIL_DEPS=1|-DWQX_DISC_SIZE=2048||1"
-    "FAIL_CONFIGURE=1|-DWQX_DISC_SIZE=2048|$configure[-DWQX_DISC_SIZE=2048]|1"
+    "FAIL_CONFIGURE=1|-DWQX_DISC_SIZE=2048|${configure}[-DWQX_DISC_SIZE=2048]|1"
 )
 failed=0
 for row in "${cases[@]}"; do

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The include check on small trees: each row is the file, the include it
 # holds, whether the check must pass it, and the other files of the tree
-# ("name=>target" is a symbolic link), also one outside src, beside it.
+# ("name=>target" is a symbolic link, "name+>header" a file including header),
+# also one outside src, beside it; "@linked" puts the tree elsewhere and makes
+# src a link to it.
 # Usage: layers_test.sh CHECK_SCRIPT
 set -u
 check=$1
@@ -42,21 +44,37 @@ cases=(
     'update/a.cpp|#include <imconfig.h>|fail'
     'update/a.cpp|#include "imstb_textedit.h"|fail'
     'app/a.cpp|#include <imstb_truetype.h>|pass'
+    # Spellings the compiler reads as an include.
+    'steam/a.cpp|# /* why */ include "app/widgets.h"|fail'
+    'steam/a.cpp|%:include "app/widgets.h"|fail|app/widgets.h'
+    'steam/a.cpp|#inc\\\nlude "app/widgets.h"|fail|app/widgets.h'
+    'steam/a.cpp|#include "app/widgets.h"|fail|app/widgets.h @linked'
+    # What the compiler cannot read cannot be judged.
+    'steam/a.cpp|#error stop|fail'
+    # A header's own include is its own: the file opening it is not named.
+    'steam/b.h|#include "app/widgets.h"|fail|app/widgets.h steam/a.cpp+>b.h'
 )
 failed=0
 for row in "${cases[@]}"; do
     IFS='|' read -r file include want others <<<"$row"
     dir=$(mktemp -d)
+    linked=0
     for other in $others; do
-        mkdir -p "$(dirname "$dir/src/${other%%=>*}")"
-        if [[ $other == *'=>'* ]]; then
-            ln -s "${other#*=>}" "$dir/src/${other%%=>*}"
-        else
-            echo '// a header' >"$dir/src/$other"
-        fi
+        name=${other%%[=+]>*}
+        [ "$other" != @linked ] || { linked=1; continue; }
+        mkdir -p "$(dirname "$dir/src/$name")"
+        case $other in
+            *'=>'*) ln -s "${other#*=>}" "$dir/src/$name" ;;
+            *'+>'*) printf '#include "%s"\n' "${other#*+>}" >"$dir/src/$name" ;;
+            *) echo '// a header' >"$dir/src/$other" ;;
+        esac
     done
     mkdir -p "$(dirname "$dir/src/$file")"
-    printf "// a file\n$include\n" >"$dir/src/$file"
+    printf '// a file\n%b\n' "$include" >"$dir/src/$file"
+    if [ $linked = 1 ]; then
+        mv "$dir/src" "$dir/tree"
+        ln -s tree "$dir/src"
+    fi
     out=$(bash "$check" "$dir/src" 2>&1)
     rc=$?
     rm -rf "$dir"
@@ -64,7 +82,7 @@ for row in "${cases[@]}"; do
         echo "FAIL: $file with '$include' ($others) was refused: $out"
         failed=1
     elif [ "$want" = fail ] && { [ "$rc" -ne 1 ] || [[ $out != "$file"* ]]; }; then
-        echo "FAIL: $file with '$include' ($others) was let through (exit $rc): $out"
+        echo "FAIL: $file with '$include' ($others) was let through, or another file named first (exit $rc): $out"
         failed=1
     fi
 done

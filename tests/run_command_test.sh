@@ -39,6 +39,6 @@ after=$(listing)
 
 # Every program the build made, the launcher's debug information aside.
 programs=$(cd "$work/tree/build" && find . -name CMakeFiles -prune -o -type f -perm -u+x ! -name '*.debug' -print | sort)
-[ "$programs" = ./wqx-launcher ] || fail "the run command built more than the launcher: $(echo $programs)"
+[ "$programs" = ./wqx-launcher ] || fail "the run command built more than the launcher: ${programs//$'\n'/ }"
 rm -rf "$work"
 echo "the run command built the launcher alone"
