@@ -6,6 +6,7 @@
 #include <imgui_impl_sdlrenderer3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/controls_page.h"
@@ -245,6 +246,7 @@ void App::draw_page_keys() {
 void App::focus_page(bool show_cursor) {
     page_focus = PageFocus::page;
     page_focus_cursor = show_cursor;
+    page_focus_pane = false;
 }
 
 namespace {
@@ -261,6 +263,19 @@ bool activate_pressed() {
     const bool pad = ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad;
     return ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false) ||
            ImGui::IsKeyPressed(ImGuiKey_Space, false) || (pad && ImGui::IsKeyPressed(ImGuiKey_GamepadFaceDown, false));
+}
+
+// The way along a pane of the move asked for in this frame: +1 towards its
+// end (Down, PageDown, End), -1 towards its top (Up, PageUp, Home), 0 across.
+// PageUp and PageDown look for their item from a page away, and Home and End
+// from the content's edge, each looking back the other way.
+int way_of_move() {
+    const ImGuiContext& g = *GImGui;
+    if (!g.NavMoveSubmitted) return 0;
+    const auto way = [](ImGuiDir dir) { return dir == ImGuiDir_Down ? 1 : dir == ImGuiDir_Up ? -1 : 0; };
+    if (g.NavMoveFlags & ImGuiNavMoveFlags_IsPageMove) return way(g.NavMoveClipDir);
+    if (g.NavMoveFlags & ImGuiNavMoveFlags_ScrollToEdgeY) return -way(g.NavMoveDir);
+    return way(g.NavMoveDir);
 }
 
 }  // namespace
@@ -333,7 +348,9 @@ void App::apply_page_focus() {
         break;
     case PageFocus::check:
         // The first enabled item took the cursor in the last frame, if any.
-        page_focus = g.NavWindow == child && g.NavId == 0 ? PageFocus::list : PageFocus::none;
+        page_focus = g.NavWindow != child || g.NavId != 0 ? PageFocus::none
+                     : page_focus_pane                    ? PageFocus::pane
+                                                          : PageFocus::list;
         break;
     default: break;
     }
@@ -363,14 +380,21 @@ void App::escape_to_list() {
 // (see name_cursor_block): entering a page or moving up, from the pane's top
 // (the page's heading) when both fit; moving otherwise, down to the pane's
 // end when it fits too, so what follows the last items (their help) is in
-// view; else it scrolls as little as it must.
+// view; else it scrolls as little as it must. A key that finds nothing more
+// to reach its way (Down, PageDown or End at the last item, Up, PageUp or
+// Home at the first) scrolls the pane on to that edge instead, past the item
+// if it must, so nothing drawn after the last item (settings disabled for
+// now) is out of the keys' reach; the cursor stays on its item, and the scroll
+// stays as the player put it, as a wheel's does, until the next move.
 void App::show_cursor_item() {
     ImGuiContext& g = *GImGui;
     // A move is asked for in one frame and lands in the next.
-    const auto moved = static_cast<ImGuiDir>(move_asked);
-    const bool page_move = move_asked_flags & (ImGuiNavMoveFlags_IsPageMove | ImGuiNavMoveFlags_ScrollToEdgeY);
-    move_asked = g.NavMoveSubmitted ? g.NavMoveDir : ImGuiDir_None;
+    const int way = move_way;
+    const ImGuiID from = move_from;
+    const bool page_move = move_asked_flags & ImGuiNavMoveFlags_IsPageMove;
     move_asked_flags = g.NavMoveSubmitted ? g.NavMoveFlags : 0;
+    move_way = way_of_move();
+    move_from = g.NavMoveSubmitted ? g.NavId : 0;
     const CursorView seen = cursor_view;
     cursor_view = CursorView{};
     // A page just entered lays out for a few frames: its items are looked
@@ -380,10 +404,15 @@ void App::show_cursor_item() {
     page_entered = false;
     ImGuiWindow* holder = g.NavWindow;
     if (g.NavId == 0 || !g.NavCursorVisible || !holder || g.NavLayer != ImGuiNavLayer_Main ||
-        holder->RootWindowForNav->ChildId != ImGui::GetID("page"))
+        holder->RootWindowForNav->ChildId != ImGui::GetID("page")) {
+        scrolled_on = {};
         return;
+    }
     const bool moved_to = g.NavJustMovedToId != 0 && g.NavJustMovedToId == g.NavId;
-    const bool landed = moved_to && !page_move;
+    // The cursor is where the key found it (a page key may land on its own item).
+    const bool stayed = from == g.NavId && (!moved_to || page_move);
+    const bool landed = moved_to && !stayed && !page_move;
+    const bool at_edge = !entered && way != 0 && stayed;
 
     // In the pane's content coordinates, as the last frame laid it out.
     const ImRect item = holder->NavRectRel[ImGuiNavLayer_Main];
@@ -394,13 +423,21 @@ void App::show_cursor_item() {
     const bool has_message = item_message(holder, item, message);
     cursor_view = {holder->ID,       g.NavId,     item.Min.y, item.Max.y, holder->InnerClipRect.GetWidth(),
                    view_height, has_message ? message.bottom : 0.0f};
+    // Scrolled on past the item by a key at an edge: a layout change
+    // (the footer growing) leaves the scroll as the player put it.
+    const bool still_on = scrolled_on.window == holder->ID && scrolled_on.item == g.NavId && !moved_to && !entered;
+    if (!still_on) scrolled_on = {};
+    // A move asked for in this frame looks from a place of its own (Home and
+    // End from the content's edge, the gamepad from inside the view): that
+    // place is no change of the layout.
+    if (g.NavMoveSubmitted) cursor_view = seen;
     // The layout changed around the item the cursor stays on (the pane's
     // size, the item's place, a message written for it), or the cursor was
     // handed to an item without a move: the item comes back into sight once,
     // with its message as far as the pane holds it. A scroll of the player's
     // own on a still layout stays where they put it.
-    const bool changed = !moved_to && cursor_view != seen;
-    if (!entered && !landed && !changed) return;
+    const bool changed = !moved_to && !still_on && !g.NavMoveSubmitted && cursor_view != seen;
+    if (!entered && !landed && !changed && !at_edge) return;
     float top = item.Min.y, bottom = item.Max.y;
     cursor_block(holder, item, view_height, top, bottom);
     if (changed && !entered && !landed && has_message)
@@ -412,10 +449,17 @@ void App::show_cursor_item() {
     // message just written): the limit is taken from what it drew.
     const float drawn = holder->DC.CursorMaxPos.y - holder->DC.CursorStartPos.y;
     const float last = std::max(holder->ScrollMax.y, drawn + 2 * holder->WindowPadding.y - holder->InnerRect.GetHeight());
+    if (at_edge) {
+        const float edge = way > 0 ? std::max(last, 0.0f) : 0.0f;
+        ImGui::SetScrollY(holder, edge);
+        if (item.Min.y < view_top + edge - 0.5f || item.Max.y > view_top + view_height + edge + 0.5f)
+            scrolled_on = {holder->ID, g.NavId};
+        return;
+    }
     float scroll = holder->Scroll.y;
-    if ((entered || (landed && moved == ImGuiDir_Up)) && shows(0.0f)) {
+    if ((entered || (landed && way < 0)) && shows(0.0f)) {
         scroll = 0.0f;
-    } else if (landed && moved != ImGuiDir_Up && last > 0.0f && shows(last)) {
+    } else if (landed && way >= 0 && last > 0.0f && shows(last)) {
         scroll = last;
     } else if (!shows(scroll)) {
         const float spare = view_height - (bottom - top);
@@ -424,6 +468,33 @@ void App::show_cursor_item() {
                                                           : bottom + margin - (view_top + view_height);
     }
     ImGui::SetScrollY(holder, std::clamp(scroll, 0.0f, std::max(last, 0.0f)));
+}
+
+// Called in the launcher window before its panes. With the cursor on the
+// page's pane (a page without an item, entered by Right from the list), the
+// keys that would move it along the pane scroll it: Up and Down (arrows or
+// d-pad) as a wheel's notch, PageUp and PageDown by a view less a line, Home
+// and End to its top and its end. Left goes on to the list.
+void App::scroll_page_pane() {
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* launcher = ImGui::GetCurrentWindow();
+    const int way = way_of_move();
+    if (way == 0 || g.NavWindow != launcher || g.NavLayer != ImGuiNavLayer_Main || g.NavId != ImGui::GetID("page") ||
+        ImGui::GetTopMostPopupModal())
+        return;
+    ImGuiWindow* pane = nullptr;
+    for (ImGuiWindow* w : g.Windows)
+        if (w->ParentWindow == launcher && w->ChildId == g.NavId) pane = w;
+    if (!pane) return;
+    ImGui::NavMoveRequestCancel();
+    float scroll = pane->Scroll.y;
+    if (g.NavMoveFlags & ImGuiNavMoveFlags_ScrollToEdgeY)
+        scroll = way > 0 ? pane->ScrollMax.y : 0.0f;
+    else if (g.NavMoveFlags & ImGuiNavMoveFlags_IsPageMove)
+        scroll += way * std::max(pane->InnerRect.GetHeight() - ImGui::GetTextLineHeightWithSpacing(), 1.0f);
+    else
+        scroll += way * std::trunc(std::min(5 * pane->FontRefSize, pane->InnerRect.GetHeight() * 0.67f));
+    ImGui::SetScrollY(pane, std::clamp(scroll, 0.0f, pane->ScrollMax.y));
 }
 
 // Called inside the "page" child after its body.
@@ -449,6 +520,7 @@ void App::draw() {
     draw_page_keys();
     escape_to_list();
     show_cursor_item();
+    scroll_page_pane();
     const ImGuiStyle& style = ImGui::GetStyle();
     // The footer takes the lines its message wraps to; the panes give them up.
     const std::vector<std::vector<std::string>> messages = footer_messages(ImGui::GetContentRegionAvail().x);
@@ -486,6 +558,13 @@ void App::draw() {
     }
     keep_page_cursor();
     ImGui::EndChild();
+    if (page_focus == PageFocus::pane) {
+        // A page without an item, entered by Right from the list: the cursor
+        // stands on its pane, where the keys scroll it.
+        ImGui::FocusWindow(ImGui::GetCurrentWindow());
+        page_focus = take_cursor() ? PageFocus::none : PageFocus::list;
+        if (page_focus == PageFocus::none && page_focus_cursor) ImGui::SetNavCursorVisible(true);
+    }
 
     ImGui::Spacing();
     draw_footer(messages);
@@ -509,6 +588,7 @@ void App::draw_sidebar() {
          (pad && ImGui::IsKeyPressed(ImGuiKey_GamepadDpadRight, false)))) {
         ImGui::NavMoveRequestCancel();
         focus_page(true);
+        page_focus_pane = true;
     }
     for (int32_t p = 0; p < 8; ++p) {
         std::string label = std::string("  ") + page_name(p);

@@ -146,13 +146,15 @@ public:
 
 private:
     // After a page change the keyboard and the gamepad go on from the new
-    // page's first item, or from its entry in the list when it has none.
-    enum class PageFocus { none, page, again, check, list };
+    // page's first item, or from its entry in the list when it has none
+    // (from its pane when Right in the list entered it).
+    enum class PageFocus { none, page, again, check, list, pane };
     void focus_page(bool show_cursor);
     void apply_page_focus();
     void keep_page_cursor();
     void escape_to_list();
     void show_cursor_item();
+    void scroll_page_pane();
     void note_page_key(const SDL_Event& event);
 
     void draw();
@@ -176,12 +178,21 @@ private:
     // At start the cursor rests on the start page, shown at the first key.
     PageFocus page_focus = PageFocus::page;
     bool page_focus_cursor = false;
+    bool page_focus_pane = false;  // a page without an item takes the cursor on its pane
     int32_t shown_page = -1;
     int32_t list_shows_page = -1;  // the page list was scrolled to its entry
     float list_shown_w = 0.0f, list_shown_h = 0.0f;  // at this size of the list
     bool page_entered = false;     // the cursor was put on the page's first item
-    int move_asked = -1;           // the cursor's move asked for in the last frame (ImGuiDir_None)
-    int move_asked_flags = 0;
+    int move_asked_flags = 0;      // the cursor's move asked for in the last frame
+    int move_way = 0;              // its way: +1 towards the pane's end, -1 towards its top
+    uint32_t move_from = 0;        // the item the cursor stood on when it was asked for
+    // A key towards an edge at the last (or first) item the cursor can reach
+    // scrolled this pane past the item: the scroll stays as the player put it
+    // until the cursor moves.
+    struct ScrolledOn {
+        uint32_t window = 0, item = 0;
+    };
+    ScrolledOn scrolled_on;
     // The cursor's item and what lies around it as the last frame laid them
     // out: when they change, the item comes back into sight.
     struct CursorView {

@@ -261,4 +261,15 @@ inline std::vector<std::string> cursor_pane_lines() {
     return lines;
 }
 
+// Whether the pane that holds the cursor's item is scrolled to its end (or
+// to its top), as a key that finds no more items that way leaves it.
+inline ::testing::AssertionResult cursor_pane_at_edge(bool end) {
+    const ImGuiWindow* holder = GImGui->NavWindow;
+    if (!holder) return ::testing::AssertionFailure() << "no cursor";
+    const float edge = end ? holder->ScrollMax.y : 0.0f;
+    if (std::fabs(holder->Scroll.y - edge) <= 0.5f) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << holder->Name << " is scrolled to " << holder->Scroll.y << ", not to its "
+                                         << (end ? "end, " : "top, ") << edge;
+}
+
 }  // namespace ferrolin

@@ -135,15 +135,20 @@ TEST_F(SmallWindowTest, EveryPageEnteredByEveryRouteShowsTheCursorsItem) {
             ASSERT_EQ(app->page, page);
             EXPECT_TRUE(cursor_item_in_sight(names, true)) << "entered";
             // Down the page to its last item and back up; by the other
-            // routes one step each way.
+            // routes one step each way. A press that finds no item that way
+            // scrolls the pane on to its edge; the next move shows the item.
             const bool walk = route == Route::list_enter || route == Route::list_south || route == Route::start;
             for (const Move way : {move_down, move_up}) {
                 ImGuiID last = 0;
                 for (int i = 0; i < (walk ? 60 : 1) && GImGui->NavId != last; ++i) {
                     last = GImGui->NavId;
                     step(pad_alone, way);
-                    EXPECT_TRUE(cursor_item_in_sight(names, way == move_up))
-                        << "press " << i + 1 << (way == move_down ? " down" : " up");
+                    if (GImGui->NavId == last)
+                        EXPECT_TRUE(cursor_pane_at_edge(way == move_down))
+                            << "press " << i + 1 << (way == move_down ? " down" : " up") << " at the edge";
+                    else
+                        EXPECT_TRUE(cursor_item_in_sight(names, way == move_up))
+                            << "press " << i + 1 << (way == move_down ? " down" : " up");
                 }
             }
         }
@@ -167,12 +172,18 @@ TEST_F(SmallWindowTest, TheCursorsItemStaysInSightWhenTheFooterChanges) {
             a.screens.controls_tab_request = page == Controls ? "keyboard" : "";
             frames(3);
             ASSERT_NO_FATAL_FAILURE(key_enter_page());
-            // Down to the last item, counting the steps.
+            // Down to the last item, counting the steps. The Down that finds
+            // none scrolls the page on past the item where both do not fit
+            // together: Up and Down again come back to it by a move.
             int steps = 0;
             for (ImGuiID last = 0; steps < 80 && GImGui->NavId != last; ++steps) {
                 last = GImGui->NavId;
                 press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
             }
+            const ImGuiID last_item = GImGui->NavId;
+            press_key(SDLK_UP, SDL_SCANCODE_UP);
+            if (GImGui->NavId != last_item) press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
+            ASSERT_EQ(GImGui->NavId, last_item);
             for (const bool middle : {false, true}) {
                 SCOPED_TRACE(std::string(page_name(page)) + (middle ? ", a middle item" : ", the last item") +
                              " at scale " + std::to_string(size.scale));
