@@ -452,6 +452,11 @@ void App::show_cursor_item() {
     if (at_edge) {
         const float edge = way > 0 ? std::max(last, 0.0f) : 0.0f;
         ImGui::SetScrollY(holder, edge);
+        // A pane of the page inside the holder's (the Mods page's own, under
+        // its list's box) goes on with it: its items may be out of reach.
+        for (ImGuiWindow* pane : holder->DC.ChildWindows)
+            if ((pane->ChildFlags & ImGuiChildFlags_NavFlattened) && pane->ScrollMax.y > 0.0f)
+                ImGui::SetScrollY(pane, way > 0 ? pane->ScrollMax.y : 0.0f);
         if (item.Min.y < view_top + edge - 0.5f || item.Max.y > view_top + view_height + edge + 0.5f)
             scrolled_on = {holder->ID, g.NavId};
         return;

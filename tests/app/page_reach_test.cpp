@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/mods_page.h"
 #include "gui_driver.h"
 #include "small_window_fixture.h"
 #include "test_util.h"
@@ -229,6 +230,50 @@ TEST_F(PageReachTest, APageWithoutAnItemScrollsOnItsPane) {
                 EXPECT_EQ(on(), gui_window("nav")->ChildId);
                 pad.reset();
             }
+        }
+    }
+}
+
+// A settings file of a newer schema on the Mods page in the smallest
+// windows: the box that chooses the mod is the one item the cursor can
+// reach, above the chosen mod's own pane, whose settings are all disabled.
+// Down, PageDown and End on the box (the d-pad's down alone) bring that
+// pane's last line into sight, and Up, PageUp and Home its first; the cursor
+// stays on the box.
+TEST_F(PageReachTest, TheModsOwnPaneUnderItsBoxGoesOnWithTheKeys) {
+    for (const Smallest& size : kSmallest) {
+        for (const bool pad_alone : {false, true}) {
+            SCOPED_TRACE(std::string(pad_alone ? "the gamepad alone" : "the keyboard alone") + " at scale " +
+                         std::to_string(size.scale));
+            start_filled();
+            test::write_text(dir / "settings.json", R"({"schema": 2})");
+            App& a = start_in(dir, filled);
+            use(size);
+            a.page = Mods;
+            select_mod_page(a.screens, "duel_view");
+            frames(3);
+            ASSERT_EQ(a.settings->state, 3);
+            ASSERT_NO_FATAL_FAILURE(read_edges("mod"));
+            if (pad_alone) {
+                ASSERT_NO_FATAL_FAILURE(attach_pad());
+            }
+            step(pad_alone, move_down);
+            frames(3);
+            const ImGuiID box = test::gui_item("page", {"##mod"});
+            ASSERT_EQ(on(), box);
+            const std::vector<Input> ends = inputs(true), tops = inputs(false);
+            for (size_t k = 0; k < ends.size(); ++k) {
+                if (ends[k].pad_alone != pad_alone) continue;
+                SCOPED_TRACE(input_name(ends[k]) + ", then " + input_name(tops[k]));
+                ASSERT_FALSE(shows_edge("mod", true)) << "the end was in sight already";
+                press_edge_key(ends[k]);
+                EXPECT_TRUE(shows_edge("mod", true));
+                EXPECT_EQ(on(), box);
+                press_edge_key(tops[k]);
+                EXPECT_TRUE(shows_edge("mod", false));
+                EXPECT_EQ(on(), box);
+            }
+            pad.reset();
         }
     }
 }
