@@ -292,12 +292,14 @@ TEST_F(SmallWindowTest, AButtonShowsWhatItActsOn) {
     struct Case {
         const char* button;
         bool in_steam, moved;
-        std::vector<std::string> lines;  // texts to be in sight, each within a line
+        std::vector<std::string> lines;      // texts to be in sight, each within a line
+        std::vector<std::string> own_lines;  // texts to be in sight, each a line of its own
     } cases[] = {
-        {"Update shortcut", true, true, {"In Steam, for The player", folder.substr(0, 10)}},
-        {"Remove from Steam", true, true, {"In Steam, for The player", folder.substr(0, 10)}},
-        {"Remove from Steam", true, false, {"In Steam, for The player", folder.substr(0, 10)}},
-        {"Add to Steam", false, false, {"Steam"}},
+        {"Update shortcut", true, true, {"In Steam, for The player", folder.substr(0, 10)}, {}},
+        {"Remove from Steam", true, true, {"In Steam, for The player", folder.substr(0, 10)}, {}},
+        {"Remove from Steam", true, false, {"In Steam, for The player", folder.substr(0, 10)}, {}},
+        // The section's heading, not the button's own label.
+        {"Add to Steam", false, false, {"Not in Steam"}, {"Steam"}},
     };
     for (const Smallest& size : kSmallest) {
         App& a = start_filled();
@@ -338,6 +340,9 @@ TEST_F(SmallWindowTest, AButtonShowsWhatItActsOn) {
                     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
                                             [&](const std::string& s) { return s.find(line) != std::string::npos; }))
                         << "\"" << line << "...\" is out of sight:\n" << joined(shown);
+                for (const std::string& line : c.own_lines)
+                    EXPECT_NE(std::find(shown.begin(), shown.end(), line), shown.end())
+                        << "the line \"" << line << "\" is out of sight:\n" << joined(shown);
             }
         }
     }
@@ -505,8 +510,29 @@ TEST_F(SmallWindowTest, TheFootersMessagesAreWhole) {
     }
 }
 
+// The run of the page's lines in sight that holds the path from its start
+// to its end (a blank dropped where a line breaks); none when no run does.
+std::vector<std::string> lines_of_path(const std::string& path) {
+    const ImGuiWindow* page = gui_window("page");
+    std::vector<std::string> lines;
+    for (const std::string& line : test::drawn_lines(page->InnerClipRect, page->Name))
+        lines.push_back(line.substr(std::min(line.size(), line.find_first_not_of(' '))));
+    for (size_t start = 0; start < lines.size(); ++start) {
+        size_t at = 0;
+        for (size_t i = start; i < lines.size(); ++i) {
+            if (lines[i].empty() || path.compare(at, lines[i].size(), lines[i]) != 0) break;
+            at += lines[i].size();
+            if (at == path.size()) return {lines.begin() + static_cast<std::ptrdiff_t>(start),
+                                           lines.begin() + static_cast<std::ptrdiff_t>(i) + 1};
+            if (path[at] == ' ') ++at;
+        }
+    }
+    return {};
+}
+
 // The Steam folder a shortcut was added for, and the one folder the chooser
-// found, wrap as every path does: whole, however long their names.
+// found, wrap as every path does: whole, however long their names, broken
+// after a slash, or inside a name only where it is wider than a line.
 TEST_F(SmallWindowTest, TheSteamFolderIsWhole) {
     App& a = start_filled();
     const std::string folder = dir / "home/a-player-whose-home-folder-has-a-rather-long-name/.var/app/"
@@ -520,6 +546,12 @@ TEST_F(SmallWindowTest, TheSteamFolderIsWhole) {
         a.steam.account_index = 0;
         frames(3);
         EXPECT_TRUE(shows_wrapped(folder)) << "the chooser: " << frame_text();
+        // The folder wraps in the room its buttons start at.
+        ImRect button;
+        ASSERT_TRUE(locate_in_sight("page", {"Add"}, button));
+        EXPECT_TRUE(path_wraps_whole(*app, lines_of_path(folder), folder,
+                                     gui_window("page")->WorkRect.Max.x - button.Min.x))
+            << "the chooser:\n" << joined(test::drawn_lines(gui_window("page")->InnerClipRect));
         a.steam.reset();
         SteamShortcutRecord& record = a.settings->settings.launcher.steam;
         record.appid = 77;
@@ -529,6 +561,10 @@ TEST_F(SmallWindowTest, TheSteamFolderIsWhole) {
         record.exe = "/opt/elsewhere/the-launcher-as-it-was-before-it-moved.AppImage";
         frames(3);
         EXPECT_TRUE(shows_wrapped(folder)) << "in Steam: " << frame_text();
+        ASSERT_TRUE(locate_in_sight("page", {"Update shortcut"}, button));
+        EXPECT_TRUE(path_wraps_whole(*app, lines_of_path(folder), folder,
+                                     gui_window("page")->WorkRect.Max.x - button.Min.x))
+            << "in Steam:\n" << joined(test::drawn_lines(gui_window("page")->InnerClipRect));
         const std::vector<std::string> cut = cut_off();
         EXPECT_TRUE(cut.empty()) << joined(cut);
         record = SteamShortcutRecord{};
