@@ -341,7 +341,7 @@ TEST_F(SmallWindowTest, AButtonShowsWhatItActsOn) {
                                             [&](const std::string& s) { return s.find(line) != std::string::npos; }))
                         << "\"" << line << "...\" is out of sight:\n" << joined(shown);
                 for (const std::string& line : c.own_lines)
-                    EXPECT_NE(std::find(shown.begin(), shown.end(), line), shown.end())
+                    EXPECT_TRUE(std::find(shown.begin(), shown.end(), line) != shown.end())
                         << "the line \"" << line << "\" is out of sight:\n" << joined(shown);
             }
         }
