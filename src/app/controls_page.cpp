@@ -369,7 +369,7 @@ void draw_controls_page(SettingsScreens& screens) {
             ImGuiTabItemFlags flags =
                 SDL_strcasecmp(screens.controls_tab_request.c_str(), tabs[i].key) == 0 ? ImGuiTabItemFlags_SetSelected
                                                                                       : 0;
-            if (!ImGui::BeginTabItem(tabs[i].label, nullptr, flags)) continue;
+            if (!begin_cut_tab(tabs[i].label, flags)) continue;
             switch (i) {
             case 0: draw_binding_table(screens, false); break;
             case 1:

@@ -93,7 +93,7 @@ bool draw_mod_row(SettingsScreens& screens, ModSettings& settings, const ModInfo
         screens.mod_page = mod.id;
         picked = ImGui::GetIO().NavVisible;
     }
-    if (shown != mod.name && ImGui::IsItemHovered()) show_tooltip(mod.name);
+    whole_in_tooltip(shown, mod.name);
     if (broken) {
         ImGui::SameLine();
         ImGui::TextColored(rgb_color(kColorError, 1.0f), "!");
@@ -464,23 +464,23 @@ void draw_mod_page(SettingsScreens& screens, const ModInfo& mod) {
         ImGui::TextUnformatted("Presets");
         ImGui::SameLine();
         const float indent = ImGui::GetCursorPosX();
+        // A name wider than a whole line of the row is cut to it.
+        const float line = ImGui::GetContentRegionAvail().x;
         bool first = true;
         for (const ModPreset& preset : mod.presets) {
             if (!first) {
                 ImGui::SameLine();
-                wrap_if_needed(button_width(preset.name.c_str()), indent);
+                wrap_if_needed(std::min(button_width(preset.name.c_str()), line), indent);
             }
             first = false;
             ImGui::PushID(preset.id.c_str());
             const bool in_place = settings.preset_in_place(mod, preset);
             if (in_place) ImGui::PushStyleColor(ImGuiCol_Button, style.Colors[ImGuiCol_ButtonActive]);
-            if (ImGui::Button(preset.name.c_str())) {
+            if (button_in_room(preset.name, ImGui::GetContentRegionAvail().x, preset.description)) {
                 settings.apply_preset(mod, preset);
                 screens.dirty = true;
             }
             if (in_place) ImGui::PopStyleColor();
-            if (!preset.description.empty() && ImGui::IsItemHovered())
-                show_tooltip(preset.description);
             ImGui::PopID();
         }
         ImGui::EndDisabled();
@@ -556,11 +556,8 @@ void draw_mod_picker(SettingsScreens& screens, const std::vector<const ModInfo*>
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Mod");
     ImGui::SameLine();
-    const float preview_room = combo_preview_room(ImGui::GetContentRegionAvail().x);
-    const std::string preview = selected ? elide_text(selected->name, preview_room) : "";
-    ImGui::SetNextItemWidth(-FLT_MIN);
-    const bool open = ImGui::BeginCombo("##mod", preview.c_str(), ImGuiComboFlags_HeightLarge);
-    if (!open && selected) whole_in_tooltip(preview, selected->name);
+    const bool open = begin_cut_combo("##mod", selected ? selected->name : "", ImGui::GetContentRegionAvail().x,
+                                      ImGuiComboFlags_HeightLarge);
     if (open) {
         for (size_t i = 0; i < rows.size(); ++i) {
             const ModInfo& mod = *rows[i];

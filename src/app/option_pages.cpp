@@ -106,8 +106,7 @@ void draw_filter_editor(SettingsScreens& screens, FilterSettings& filter, const 
     row_label("Filter", column);
     float widest = 0.0f;
     for (const FilterChoice& choice : kFilters) widest = std::max(widest, combo_width(choice.label));
-    ImGui::SetNextItemWidth(fitted_combo_width(widest, value_room()));
-    if (ImGui::BeginCombo("##filter", kFilters[current].label)) {
+    if (begin_cut_combo("##filter", kFilters[current].label, fitted_combo_width(widest, value_room()))) {
         for (int i = 0; i < 5; ++i) {
             if (list_entry(kFilters[i].label, i == current)) {
                 filter.filter = kFilters[i].value;
@@ -180,7 +179,7 @@ void draw_graphics_page(SettingsScreens& screens) {
             // Without the GPU renderer the tabs take no input: their names are
             // dimmed as the labels of the rows above are.
             if (!gpu) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-            const bool open = ImGui::BeginTabItem(label.c_str(), nullptr, flags);
+            const bool open = begin_cut_tab(label.c_str(), flags);
             if (!gpu) ImGui::PopStyleColor();
             if (open) {
                 draw_filter_editor(screens, *tabs[index].filter, tabs[index].id, column);

@@ -41,7 +41,7 @@ float list_line_room(float width) {
 // The whole of a text shown cut, over the last item: the GUI would put it
 // under the item, over the controls the cursor goes to next.
 void whole_above(const std::string& shown, const std::string& whole) {
-    if (shown != whole && ImGui::IsItemHovered()) show_tooltip_off_item(whole);
+    if (shown != whole && mouse_or_cursor_on_last_item()) show_tooltip_off_item(whole);
 }
 
 }  // namespace

@@ -328,7 +328,7 @@ bool draw_binding_chip(const std::string& text, const std::string& also_bound, c
     if (conflict) ImGui::PopStyleColor();
     // A chip cut to its cell has its whole text in the tooltip.
     const bool cut = !whole.empty() && whole != text;
-    if ((conflict || cut) && ImGui::IsItemHovered()) {
+    if ((conflict || cut) && mouse_or_cursor_on_last_item()) {
         if (cut && conflict) {
             show_tooltip(whole + "\nAlso bound to " + also_bound);
         } else if (cut) {
@@ -346,8 +346,77 @@ bool draw_binding_chip(const std::string& text, const std::string& also_bound, c
     return removed;
 }
 
+bool mouse_or_cursor_on_last_item() {
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return true;
+    return GImGui->NavCursorVisible && cursor_on_last_item() && !ImGui::IsItemActive();
+}
+
 void whole_in_tooltip(const std::string& shown, const std::string& whole) {
-    if (shown != whole && ImGui::IsItemHovered()) show_tooltip(whole);
+    if (shown != whole && mouse_or_cursor_on_last_item()) show_tooltip(whole);
+}
+
+namespace {
+
+// A button under this id showing this text, as the GUI's own draws one.
+bool button_showing(ImGuiID id, const std::string& shown) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (window->SkipItems) return false;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 text = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
+    const ImVec2 size(text.x + 2 * style.FramePadding.x, text.y + 2 * style.FramePadding.y);
+    const ImVec2 at = window->DC.CursorPos;
+    const ImRect bb(at.x, at.y, at.x + size.x, at.y + size.y);
+    ImGui::ItemSize(size, style.FramePadding.y);
+    if (!ImGui::ItemAdd(bb, id)) return false;
+    bool hovered = false, held = false;
+    const bool pressed = ImGui::ButtonBehavior(bb, id, &hovered, &held);
+    const ImU32 colour = ImGui::GetColorU32(held && hovered ? ImGuiCol_ButtonActive
+                                            : hovered       ? ImGuiCol_ButtonHovered
+                                                            : ImGuiCol_Button);
+    ImGui::RenderNavCursor(bb, id);
+    ImGui::RenderFrame(bb.Min, bb.Max, colour, true, style.FrameRounding);
+    if (GImGui->LogEnabled) ImGui::LogSetNextTextDecoration("[", "]");
+    const ImVec2 pad = style.FramePadding;
+    ImGui::RenderTextClipped(ImVec2(bb.Min.x + pad.x, bb.Min.y + pad.y), ImVec2(bb.Max.x - pad.x, bb.Max.y - pad.y),
+                             shown.c_str(), nullptr, &text, style.ButtonTextAlign, &bb);
+    return pressed;
+}
+
+}  // namespace
+
+bool button_in_room(const std::string& text, float room, const std::string& about) {
+    bool pressed;
+    std::string tip = about;
+    if (button_width(text.c_str()) <= room) {
+        pressed = ImGui::Button(text.c_str());
+    } else {
+        const float padding = 2 * ImGui::GetStyle().FramePadding.x;
+        const std::string visible(text.c_str(), ImGui::FindRenderedTextEnd(text.c_str()));
+        pressed = button_showing(ImGui::GetID(text.c_str()), elide_text(visible, room - padding));
+        tip = visible + (about.empty() ? "" : "\n" + about);
+    }
+    if (!tip.empty() && mouse_or_cursor_on_last_item()) show_tooltip(tip);
+    return pressed;
+}
+
+bool begin_cut_combo(const char* id, const std::string& preview, float width, ImGuiComboFlags flags) {
+    const std::string shown = elide_text(preview, combo_preview_room(width));
+    ImGui::SetNextItemWidth(width);
+    const bool open = ImGui::BeginCombo(id, shown.c_str(), flags);
+    if (!open) whole_in_tooltip(shown, preview);
+    return open;
+}
+
+bool begin_cut_tab(const char* label, ImGuiTabItemFlags flags) {
+    // Ours alone: the GUI's own would show for the mouse only, after a wait.
+    const ImGuiID tab = ImGui::GetID(label);  // before the open tab's id scope
+    const bool open = ImGui::BeginTabItem(label, nullptr, flags | ImGuiTabItemFlags_NoTooltip);
+    if (ImGui::GetItemID() != tab) return open;  // the bar drew no tab
+    // The bar gives the name the tab's width less its frame padding.
+    const float room = ImGui::GetItemRectSize().x - 2 * ImGui::GetStyle().FramePadding.x;
+    const std::string name(label, ImGui::FindRenderedTextEnd(label));
+    if (ImGui::CalcTextSize(name.c_str()).x > room && mouse_or_cursor_on_last_item()) show_tooltip(name);
+    return open;
 }
 
 namespace {

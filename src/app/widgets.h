@@ -59,8 +59,24 @@ ImVec2 choice_width(const char* text);
 // whole: the chip's text before it was cut to fit, shown in its tooltip.
 bool draw_binding_chip(const std::string& text, const std::string& also_bound, const char* id,
                        const std::string& whole = "");
+// Whether the mouse rests on the last item (disabled or not), or the
+// keyboard's or gamepad's cursor is shown on it while it is not in use: when
+// its tooltip shows, so a player without a mouse reads it too.
+bool mouse_or_cursor_on_last_item();
 // The whole text in the last item's tooltip when it was shown cut.
 void whole_in_tooltip(const std::string& shown, const std::string& whole);
+// A button showing the text, cut with "..." to the room when it is wider:
+// then its tooltip has the whole text, then `about`; else `about` alone.
+// Its id is the whole text's, however much of it shows.
+bool button_in_room(const std::string& text, float room, const std::string& about = "");
+// A combo box this wide whose preview is the text, cut with "..." when the
+// box is too narrow for it, and then whole in its tooltip while it is closed.
+// True while it is open, as ImGui::BeginCombo.
+bool begin_cut_combo(const char* id, const std::string& preview, float width, ImGuiComboFlags flags = 0);
+// A tab of the current tab bar, which shortens it with "..." when the tabs
+// do not all fit: then its tooltip, the only one, has the whole name.
+// True when it is the open tab, as ImGui::BeginTabItem.
+bool begin_cut_tab(const char* label, ImGuiTabItemFlags flags = 0);
 // A tooltip with the text wrapped to the window's width, so the GUI can place
 // it inside the window however long the text; off the item the keyboard's or
 // gamepad's cursor stands on.
