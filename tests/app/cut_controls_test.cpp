@@ -79,6 +79,20 @@ bool of_the_text(const std::string& text, const std::string& shown) {
     return true;
 }
 
+// Whether the text holds the part exactly once, however either is wrapped:
+// a tooltip shows a control's whole text, and only once.
+bool once_in(const std::string& text, const std::string& part) {
+    const auto squeezed = [](const std::string& t) {
+        std::string s;
+        for (char c : t)
+            if (c != ' ' && c != '\n') s += c;
+        return s;
+    };
+    const std::string all = squeezed(text), one = squeezed(part);
+    const size_t first = all.find(one);
+    return first != std::string::npos && all.find(one, first + 1) == std::string::npos;
+}
+
 class CutControlsTest : public SmallWindowTest {
 protected:
     // The filled launcher with a mod of long preset names besides, on the
@@ -153,18 +167,15 @@ TEST_F(CutControlsTest, ACutControlIsMarkedAndWholeInItsTooltip) {
     std::vector<bool> cut_seen(std::size(cases), false);
     for (const Smallest& size : kSmallest) {
         for (const bool pad_alone : {false, true}) {
-            App& a = start_with_presets();
-            use(size);
-            if (pad_alone) {
-                ASSERT_NO_FATAL_FAILURE(attach_pad());
-            }
             for (size_t n = 0; n < std::size(cases); ++n) {
                 const Case& c = cases[n];
                 SCOPED_TRACE(std::string(c.what) + (pad_alone ? ", the gamepad alone" : ", the keyboard alone") +
                              " at scale " + std::to_string(size.scale));
-                // From another page, so the cursor starts at this one's top.
-                a.page = c.page == Play ? Disc : Play;
-                frames(2);
+                App& a = start_with_presets();
+                use(size);
+                if (pad_alone && !pad) {
+                    ASSERT_NO_FATAL_FAILURE(attach_pad());
+                }
                 a.page = c.page;
                 a.screens.controls_tab_request = c.tab;
                 if (c.mod[0]) select_mod_page(a.screens, c.mod);
@@ -214,13 +225,25 @@ TEST_F(CutControlsTest, ACutControlIsMarkedAndWholeInItsTooltip) {
                 EXPECT_TRUE(marked(shown)) << "cut with no mark: " << shown;
                 for (const std::string& piece : unmarked_pieces(shown))
                     EXPECT_TRUE(of_the_text(c.whole, piece)) << "\"" << piece << "\" is not of the text";
-                EXPECT_TRUE(test::holds_wrapped(tooltip_text(), c.tip)) << "by the cursor: " << tooltip_text();
+                EXPECT_TRUE(once_in(tooltip_text(), c.tip)) << "by the cursor: " << tooltip_text();
                 EXPECT_EQ(tooltips_shown(), 1) << "by the cursor";
 
-                // The mouse resting on it, for as long as the GUI waits before a tooltip of its own.
+                // The mouse moved, off every item: the cursor still shows on it, and so does the tooltip.
+                mouse_to(1, 1);
+                frames(1);
+                mouse_to(2, 2);
+                frames(3);
+                ASSERT_FALSE(GImGui->NavHighlightItemUnderNav) << "the mouse did not count as moved";
+                ASSERT_TRUE(GImGui->NavCursorVisible && GImGui->NavId == target);
+                EXPECT_TRUE(once_in(tooltip_text(), c.tip)) << "by the cursor: " << tooltip_text();
+                EXPECT_EQ(tooltips_shown(), 1) << "by the cursor";
+
+                // The mouse alone resting on it, for as long as the GUI waits
+                // before a tooltip of its own.
+                ImGui::SetNavCursorVisible(false);
                 mouse_to(rect.GetCenter().x, rect.GetCenter().y);
                 frames(60);
-                EXPECT_TRUE(test::holds_wrapped(tooltip_text(), c.tip)) << "by the mouse: " << tooltip_text();
+                EXPECT_TRUE(once_in(tooltip_text(), c.tip)) << "by the mouse: " << tooltip_text();
                 EXPECT_EQ(tooltips_shown(), 1) << "by the mouse";
                 mouse_to(1, 1);
                 frames(2);
