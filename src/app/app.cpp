@@ -541,9 +541,13 @@ void App::draw() {
     // A pane keeps its scroll bar's room whether or not the bar shows: a bar
     // that came and went would change the width the page wraps to, and with
     // it the height that decides the bar, from one frame to the next. The
-    // Mods page scrolls in a pane of its own.
-    ImGui::BeginChild("page", ImVec2(0, -footer), ImGuiChildFlags_AlwaysUseWindowPadding,
-                      page == Mods ? ImGuiWindowFlags_None : ImGuiWindowFlags_AlwaysVerticalScrollbar);
+    // Mods page scrolls in a pane of its own, which keeps that room instead:
+    // the page pane has no bar, nor one for a frame after a taller page.
+    if (page == Mods)
+        ImGui::BeginChild("page", ImVec2(0, -footer), ImGuiChildFlags_AlwaysUseWindowPadding,
+                          ImGuiWindowFlags_NoScrollbar);
+    else
+        begin_scrolling_pane("page", ImVec2(0, -footer), ImGuiChildFlags_AlwaysUseWindowPadding);
     ImGui::PushFont(nullptr, style.FontSizeBase * 1.45f);
     ImGui::TextUnformatted(page_name(page));
     ImGui::PopFont();

@@ -125,8 +125,7 @@ bool draw_mod_list(SettingsScreens& screens, ModSettings& settings, const ModRow
 // the navigation crosses from the list only to an item level with the row,
 // and a short page may have none.
 void draw_selected_mod(SettingsScreens& screens, bool take_focus) {
-    // Its scroll bar's room kept, as the page's is.
-    ImGui::BeginChild("mod", ImVec2(0, 0), ImGuiChildFlags_NavFlattened, ImGuiWindowFlags_AlwaysVerticalScrollbar);
+    begin_scrolling_pane("mod", ImVec2(0, 0), ImGuiChildFlags_NavFlattened);
     if (const ModInfo* mod = listed_mod(screens, screens.mod_page)) {
         // A mod that cannot be used has nothing on its page to take the focus.
         if (take_focus && mod->error.empty() && !screens.read_only()) ImGui::SetKeyboardFocusHere();

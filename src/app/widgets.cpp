@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/window.h"
 #include "data/paths.h"
@@ -477,6 +478,29 @@ bool whole_list_entry(const std::string& text, float room, bool chosen, ImGuiSel
     for (const std::string& line : wrap_path_lines("", text, room)) label += (label.empty() ? "" : "\n") + line;
     label += "###entry";
     return list_entry(label.c_str(), chosen, flags);
+}
+
+bool begin_scrolling_pane(const char* id, const ImVec2& size, ImGuiChildFlags flags) {
+    // Whether the pane scrolls in this frame, decided before it begins: its
+    // begin measures the content the last frame drew against the size it
+    // takes now, and draws the bar then. Both are known here, so the bar
+    // never stays a frame behind the pane's own limit.
+    const ImGuiWindow* parent = ImGui::GetCurrentWindow();
+    const ImVec2 room = ImGui::GetContentRegionAvail();
+    const float height = ImTrunc(ImGui::CalcItemSize(size, room.x, room.y).y);
+    char name[512];
+    std::snprintf(name, sizeof name, "%s/%s_%08X", parent->Name, id, ImGui::GetID(id));
+    const ImGuiWindow* pane = ImGui::FindWindowByName(name);
+    const bool scrolls =
+        pane && ImTrunc(pane->DC.CursorMaxPos.y - pane->DC.CursorStartPos.y) + 2 * pane->WindowPadding.y > height;
+    const ImGuiCol bar[] = {ImGuiCol_ScrollbarBg, ImGuiCol_ScrollbarGrab, ImGuiCol_ScrollbarGrabHovered,
+                            ImGuiCol_ScrollbarGrabActive};
+    if (!scrolls)
+        for (const ImGuiCol col : bar) ImGui::PushStyleColor(col, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    const bool open = ImGui::BeginChild(id, size, flags, ImGuiWindowFlags_AlwaysVerticalScrollbar);
+    // The panes inside it draw their own bars as they need.
+    if (!scrolls) ImGui::PopStyleColor(IM_ARRAYSIZE(bar));
+    return open;
 }
 
 void draw_saved_note() {

@@ -92,6 +92,11 @@ bool list_entry(const char* label, bool chosen, ImGuiSelectableFlags flags = 0);
 // nothing is cut, so no tooltip lies over the entries below it. Its id
 // ("###entry" in the current id scope) is the same however the text wraps.
 bool whole_list_entry(const std::string& text, float room, bool chosen, ImGuiSelectableFlags flags = 0);
+// A pane that scrolls its content up and down (end it with ImGui::EndChild).
+// Its scroll bar's room is kept whether or not the content scrolls, so the
+// width the content wraps to never changes with it; the bar itself is drawn
+// only while there is something to scroll, else it would read as more below.
+bool begin_scrolling_pane(const char* id, const ImVec2& size, ImGuiChildFlags flags = ImGuiChildFlags_None);
 void draw_saved_note();
 void draw_restart_marker(float indent);
 
