@@ -285,6 +285,7 @@ void App::apply_page_focus() {
     ImGuiContext& g = *GImGui;
     ImGuiWindow* child = ImGui::GetCurrentWindow();
     const bool new_page = page != shown_page;
+    page_top = false;
     if (new_page) {
         // Entering the page again from the window's own navigation must not
         // bring back an item of the page shown before.
@@ -292,7 +293,7 @@ void App::apply_page_focus() {
         child->NavLastIds[ImGuiNavLayer_Main] = 0;
         // However it was entered (a click too), a page shows its top, not
         // the place the page before it was scrolled to.
-        ImGui::SetScrollY(0.0f);
+        show_page_top();
     }
     // What the cursor stood on as the body began: an item restored to it
     // within the frame (a popup closing) has not been drawn yet.
@@ -318,7 +319,7 @@ void App::apply_page_focus() {
     case PageFocus::page:
         // An open modal keeps the focus; the new page gets it once it closes.
         if (ImGui::GetTopMostPopupModal()) return;
-        ImGui::SetScrollY(0.0f);
+        show_page_top();
         ImGui::FocusWindow(child);
         if (!page_focus_cursor) {
             g.NavId = 0;
@@ -354,6 +355,11 @@ void App::apply_page_focus() {
         break;
     default: break;
     }
+}
+
+void App::show_page_top() {
+    ImGui::SetScrollY(0.0f);
+    page_top = true;
 }
 
 // Called in the launcher window before its panes. Escape (or East) steps
@@ -561,7 +567,7 @@ void App::draw() {
     case Graphics: draw_graphics_page(screens); break;
     case Audio: draw_audio_page(screens); break;
     case Controls: draw_controls_page(screens); break;
-    case Mods: draw_mods_page(screens); break;
+    case Mods: draw_mods_page(screens, page_top); break;
     case System: draw_system_page(screens); break;
     default: break;
     }

@@ -151,6 +151,8 @@ private:
     enum class PageFocus { none, page, again, check, list, pane };
     void focus_page(bool show_cursor);
     void apply_page_focus();
+    // The page pane, and a pane of the page's own, go to their top.
+    void show_page_top();
     void keep_page_cursor();
     void escape_to_list();
     void show_cursor_item();
@@ -183,6 +185,7 @@ private:
     int32_t list_shows_page = -1;  // the page list was scrolled to its entry
     float list_shown_w = 0.0f, list_shown_h = 0.0f;  // at this size of the list
     bool page_entered = false;     // the cursor was put on the page's first item
+    bool page_top = false;         // the page is shown from its top in this frame
     int move_asked_flags = 0;      // the cursor's move asked for in the last frame
     int move_way = 0;              // its way: +1 towards the pane's end, -1 towards its top
     uint32_t move_from = 0;        // the item the cursor stood on when it was asked for

@@ -124,7 +124,11 @@ bool draw_mod_list(SettingsScreens& screens, ModSettings& settings, const ModRow
 // A mod picked by the keyboard or a gamepad takes the focus along to its page:
 // the navigation crosses from the list only to an item level with the row,
 // and a short page may have none.
-void draw_selected_mod(SettingsScreens& screens, bool take_focus) {
+void draw_selected_mod(SettingsScreens& screens, bool take_focus, bool from_top) {
+    // As every page, the page entered again, or another mod's page, shows
+    // its top, not the place the pane was left scrolled to.
+    if (from_top || screens.mod_shown != screens.mod_page) ImGui::SetNextWindowScroll(ImVec2(-1.0f, 0.0f));
+    screens.mod_shown = screens.mod_page;
     begin_scrolling_pane("mod", ImVec2(0, 0), ImGuiChildFlags_NavFlattened);
     if (const ModInfo* mod = listed_mod(screens, screens.mod_page)) {
         // A mod that cannot be used has nothing on its page to take the focus.
@@ -578,7 +582,7 @@ void draw_mod_picker(SettingsScreens& screens, const std::vector<const ModInfo*>
     ImGui::Spacing();
 }
 
-void draw_mods_page(SettingsScreens& screens) {
+void draw_mods_page(SettingsScreens& screens, bool from_top) {
     screens.draw_saved_note();
     if (screens.mods.empty()) {
         std::string text;
@@ -602,7 +606,7 @@ void draw_mods_page(SettingsScreens& screens) {
     const float avail = ImGui::GetContentRegionAvail().x;
     if (avail < 660.0f * scale) {
         draw_mod_picker(screens, rows.rows, rows.data_order, settings);
-        draw_selected_mod(screens, false);
+        draw_selected_mod(screens, false, from_top);
         draw_input_prompt(screens);
         return;
     }
@@ -621,7 +625,7 @@ void draw_mods_page(SettingsScreens& screens) {
     const bool picked = draw_mod_list(screens, settings, rows);
     ImGui::EndChild();
     ImGui::SameLine();
-    draw_selected_mod(screens, picked);
+    draw_selected_mod(screens, picked, from_top);
     draw_input_prompt(screens);
 }
 

@@ -10,7 +10,8 @@
 
 namespace ferrolin {
 
-void draw_mods_page(SettingsScreens& screens);
+// from_top: the page is shown anew, from its top; its own pane shows its top too.
+void draw_mods_page(SettingsScreens& screens, bool from_top);
 // The "Mod" combo of a narrow window; rows in display order.
 void draw_mod_picker(SettingsScreens& screens, const std::vector<const ModInfo*>& rows,
                      const std::vector<std::string>& data_order, const ModSettings& settings);

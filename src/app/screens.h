@@ -42,6 +42,7 @@ struct SettingsScreens {
     std::string user_mods_dir;
     std::vector<ModInfo> mods;
     std::string mod_page;
+    std::string mod_shown;  // the mod whose page the Mods page's pane showed last
 
     void draw_saved_note() const;
     void draw_restart_marker(float indent) const;

@@ -1,5 +1,7 @@
 // The panes a page scrolls in, in the smallest windows: their scroll bar is
-// seen only while there is something to scroll, its room kept all the same.
+// seen only while there is something to scroll, its room kept all the same;
+// and the Mods page's own pane shows its top whenever the page, or the mod
+// it shows, is shown anew.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -54,6 +56,17 @@ Strip strip_seen(const test::Picture& picture, ImGuiWindow* pane) {
             }
         }
     return seen;
+}
+
+// A built-in mod with this many options of long names: its page is taller
+// than any of the smallest windows.
+std::string long_mod(const std::string& id, const std::string& name, int options) {
+    std::string json = R"({"schema": 1, "id": ")" + id + R"(", "name": ")" + name +
+                       R"(", "kind": "builtin", "description": "Lays the cards out for a wide window.", "options": [)";
+    for (int i = 0; i < options; ++i)
+        json += std::string(i ? ", " : "") + R"({"id": "o)" + std::to_string(i) + R"(", "name": "Option number )" +
+                std::to_string(i) + R"( of a mod whose options have long names", "type": "bool", "default": false})";
+    return json + "]}";
 }
 
 class ScrollBarTest : public SmallWindowTest {
@@ -168,6 +181,128 @@ TEST_F(ScrollBarTest, TheModsPageScrollsInOneStrip) {
         EXPECT_TRUE(mod->ScrollbarY) << "the mod's pane keeps no room for its bar";
         EXPECT_FALSE(page->ScrollbarY) << "the page pane keeps a strip beside the mod pane's";
         EXPECT_EQ(mod->WorkRect.Max.x, content_end) << "the mod's content is narrower than the other pages'";
+    }
+}
+
+// How the Mods page is entered again: a click on its entry in the page list,
+// Enter or South on that entry, the page keys or the shoulders.
+enum class Route { click, list_enter, list_south, ctrl_page_down, ctrl_page_up, r1, l1 };
+const char* route_name(Route r) {
+    static const char* const names[] = {"a click in the list", "the list's Enter", "the list's South",
+                                        "Ctrl+PageDown", "Ctrl+PageUp", "R1", "L1"};
+    return names[static_cast<int>(r)];
+}
+
+// The Mods page's pane scrolled to its end, the page left and entered again by
+// every route, in the smallest windows: the pane shows its top, the mod's
+// name first, with the cursor's item in sight where the route puts it on one.
+TEST_F(ScrollBarTest, TheModsPaneShowsItsTopWhenThePageIsEnteredAgain) {
+    for (const Smallest& size : kSmallest) {
+        for (const Route route : {Route::click, Route::list_enter, Route::list_south, Route::ctrl_page_down,
+                                  Route::ctrl_page_up, Route::r1, Route::l1}) {
+            SCOPED_TRACE(std::string("entered by ") + route_name(route) + " at scale " + std::to_string(size.scale));
+            App& a = start_filled(true);
+            use(size);
+            if (!pad) {
+                ASSERT_NO_FATAL_FAILURE(attach_pad());
+            }
+            const bool pad_alone = route == Route::list_south || route == Route::r1 || route == Route::l1;
+            const bool back = route == Route::ctrl_page_up || route == Route::l1;
+            const bool keys = route != Route::click && route != Route::list_enter && route != Route::list_south;
+            // Left for Play, or for the page the keys come back from.
+            const int32_t from = !keys ? Play : back ? System : Controls;
+            a.page = Mods;
+            select_mod_page(a.screens, "duel_view");
+            frames(3);
+            ImGuiWindow* pane = gui_window("mod");
+            ASSERT_NE(pane, nullptr);
+            ImGui::SetScrollY(pane, 1e6f);
+            frames(2);
+            ASSERT_GT(pane->Scroll.y, 0.0f) << "the pane was meant to scroll";
+            ASSERT_EQ(pane->Scroll.y, pane->ScrollMax.y);
+            a.page = from;
+            frames(3);
+            switch (route) {
+            case Route::click: ASSERT_TRUE(click("nav", {"  Mods"})); break;
+            case Route::ctrl_page_down:
+            case Route::ctrl_page_up:
+                press_ctrl_key(back ? SDLK_PAGEUP : SDLK_PAGEDOWN, back ? SDL_SCANCODE_PAGEUP : SDL_SCANCODE_PAGEDOWN);
+                break;
+            case Route::r1:
+            case Route::l1: press(back ? SDL_GAMEPAD_BUTTON_LEFT_SHOULDER : SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER); break;
+            default:
+                step(pad_alone, move_down);
+                step(pad_alone, move_back);
+                step(pad_alone, move_left);
+                step(pad_alone, move_enter);
+                ASSERT_EQ(GImGui->NavWindow, gui_window("nav"));
+                ASSERT_TRUE(step_to(pad_alone, gui_item("nav", {"  Mods"}), move_down, 8));
+                step(pad_alone, move_enter);
+                break;
+            }
+            frames(3);
+            ASSERT_EQ(a.page, Mods);
+            EXPECT_EQ(pane->Scroll.y, 0.0f) << "the pane kept its place of " << pane->ScrollMax.y;
+            const std::vector<std::string> lines = test::drawn_lines(pane->InnerClipRect, pane->Name);
+            EXPECT_TRUE(!lines.empty() && lines.front().rfind("Duel view:", 0) == 0) << joined(lines);
+            if (route != Route::click) {
+                EXPECT_TRUE(cursor_item_in_sight({}, true));
+            }
+        }
+    }
+}
+
+// Another mod chosen while the pane is scrolled shows that mod's page from
+// its top, and so does the first one chosen again: by the keyboard in the
+// "Mod" box of the smallest windows, and by a click in the mods' list of a
+// wider one.
+TEST_F(ScrollBarTest, AnotherModChosenShowsItsTop) {
+    ASSERT_NO_FATAL_FAILURE(add_mod("hand_view", long_mod("hand_view", "Hand view", 16)));
+    ASSERT_NO_FATAL_FAILURE(add_mod("field_view", long_mod("field_view", "Field view", 16)));
+    const Smallest wide{1.0f, 960, 620};
+    for (const Smallest& size : {kSmallest[0], kSmallest[1], wide}) {
+        App& a = start_filled();
+        use(size);
+        a.page = Mods;
+        select_mod_page(a.screens, "hand_view");
+        frames(3);
+        const bool listed = gui_window("modlist") && gui_window("modlist")->Active;
+        ASSERT_EQ(listed, size.w == wide.w && size.scale == wide.scale) << "the layout was not the one meant";
+        if (!listed) {
+            ASSERT_NO_FATAL_FAILURE(key_enter_page());
+            ASSERT_EQ(GImGui->NavId, gui_item("page", {"##mod"}));
+        }
+        for (const char* next : {"field_view", "hand_view"}) {
+            SCOPED_TRACE(std::string(next) + " chosen at " + std::to_string(size.w) + " x " + std::to_string(size.h) +
+                         " at scale " + std::to_string(size.scale));
+            ImGuiWindow* pane = gui_window("mod");
+            ASSERT_NE(pane, nullptr);
+            ImGui::SetScrollY(pane, 1e6f);
+            frames(2);
+            ASSERT_GT(pane->Scroll.y, 0.0f) << "the pane was meant to scroll";
+            if (listed) {
+                ASSERT_TRUE(click("modlist", {next, "###name"}));
+            } else {
+                // The box opens on the chosen mod's entry; the other is the
+                // next one down or up.
+                const auto at = [&](const std::string& id) {
+                    return std::find_if(a.screens.mods.begin(), a.screens.mods.end(),
+                                        [&](const ModInfo& m) { return m.id == id; }) -
+                           a.screens.mods.begin();
+                };
+                const long steps = at(next) - at(a.screens.mod_page);
+                press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+                for (long i = 0; i < std::abs(steps); ++i)
+                    press_key(steps > 0 ? SDLK_DOWN : SDLK_UP, steps > 0 ? SDL_SCANCODE_DOWN : SDL_SCANCODE_UP);
+                press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+            }
+            frames(2);
+            ASSERT_EQ(a.screens.mod_page, next);
+            EXPECT_EQ(pane->Scroll.y, 0.0f) << "the pane kept its place";
+            const std::vector<std::string> lines = test::drawn_lines(pane->InnerClipRect, pane->Name);
+            const std::string name = std::string(next) == "hand_view" ? "Hand view" : "Field view";
+            EXPECT_TRUE(!lines.empty() && lines.front().rfind(name, 0) == 0) << joined(lines);
+        }
     }
 }
 
