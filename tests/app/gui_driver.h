@@ -73,8 +73,9 @@ inline double contrast_ratio(uint32_t a, uint32_t b) {
 // one entry per row from the top: what a player sees once the text is wrapped
 // and clipped. A glyph that a clip rectangle cuts into is left out; a gap
 // between glyphs reads as spaces. With a window's name, only what that window
-// drew.
-inline std::vector<std::string> drawn_lines(const ImRect& area, const std::string& only = "") {
+// drew. With `boxes`, the rectangle each line's glyphs cover, line by line.
+inline std::vector<std::string> drawn_lines(const ImRect& area, const std::string& only = "",
+                                            std::vector<ImRect>* boxes = nullptr) {
     struct Known {
         const ImFontGlyph* glyph;
         float space;  // the advance of a space in its font
@@ -90,6 +91,7 @@ inline std::vector<std::string> drawn_lines(const ImRect& area, const std::strin
     struct Drawn {
         float x, y, advance, space;
         unsigned int codepoint;
+        ImRect box;
     };
     std::vector<Drawn> drawn;
     const ImDrawData* data = ImGui::GetDrawData();
@@ -116,7 +118,7 @@ inline std::vector<std::string> drawn_lines(const ImRect& area, const std::strin
             if (!area.Contains(ImRect(a, z))) continue;
             const float scale = g.Y1 > g.Y0 ? (z.y - a.y) / (g.Y1 - g.Y0) : 1.0f;
             drawn.push_back({a.x - g.X0 * scale, a.y - g.Y0 * scale, g.AdvanceX * scale, found->second.space * scale,
-                             g.Codepoint});
+                             g.Codepoint, ImRect(a, z)});
         }
     }
     std::sort(drawn.begin(), drawn.end(), [](const Drawn& p, const Drawn& q) {
@@ -124,8 +126,11 @@ inline std::vector<std::string> drawn_lines(const ImRect& area, const std::strin
         return py != qy ? py < qy : p.x < q.x;
     });
     std::vector<std::string> lines;
+    if (boxes) boxes->clear();
     float row = -1e9f, end = 0.0f;
     for (const Drawn& d : drawn) {
+        if (boxes && std::round(d.y) != row) boxes->push_back(d.box);
+        if (boxes) boxes->back().Add(d.box);
         if (std::round(d.y) != row) {
             lines.emplace_back();
             row = std::round(d.y);
