@@ -1,6 +1,7 @@
 #include "app/controls_page.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -45,6 +46,12 @@ std::string fitted_chip_label(const std::string& label, float cell) {
 // A row's "Default" button goes in its own cell, after its "+", at the
 // cell's right end: a column of its own would take its width from every row
 // and leave the chips of rows without the button less room.
+// A row's label names what its cell holds: the chips, "+" and "Default",
+// from the cell's start to the last of them, just drawn.
+void name_row(const ImRect& label, const ImVec2& cell_start, float cell_width) {
+    name_items(label, ImRect(cell_start, ImVec2(cell_start.x + cell_width, ImGui::GetItemRectMax().y)));
+}
+
 bool default_button(float cell_end) {
     ImGui::SameLine();
     const float width = button_width("Default");
@@ -206,8 +213,10 @@ void draw_binding_table(SettingsScreens& screens, bool gamepad) {
         ImGui::TableSetColumnIndex(0);
         // The row's buttons are small ones, without vertical padding.
         ImGui::TextUnformatted(button.label.c_str());
+        const ImRect label(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 
         ImGui::TableSetColumnIndex(1);
+        const ImVec2 cell_start = ImGui::GetCursorScreenPos();
         const float cell = ImGui::GetContentRegionAvail().x;
         const float cell_end = ImGui::GetCursorPosX() + cell;
         std::vector<std::string> names = gamepad ? gamepad_binding(s, button.id) : keyboard_binding(s, button.id);
@@ -241,6 +250,7 @@ void draw_binding_table(SettingsScreens& screens, bool gamepad) {
                 if (cursor_on_last_item()) hand_cursor_to(plus);
             }
         }
+        name_row(label, cell_start, cell);
         ImGui::PopID();
     }
     ImGui::EndTable();
@@ -304,10 +314,13 @@ void draw_hotkeys_table(SettingsScreens& screens) {
         ImGui::TableNextRow();
         ImGui::TableSetColumnIndex(0);
         ImGui::TextUnformatted(action.label.c_str());
+        const ImRect label(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
         if (ImGui::IsItemHovered()) show_tooltip(action.help);
 
         ImGui::TableSetColumnIndex(1);
-        const float cell_end = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
+        const ImVec2 cell_start = ImGui::GetCursorScreenPos();
+        const float cell = ImGui::GetContentRegionAvail().x;
+        const float cell_end = ImGui::GetCursorPosX() + cell;
         Triggers triggers = hotkey_triggers(s, action.id);
         if (draw_binding_cell(screens, "hotkey:" + action.id, triggers, bindings)) {
             s.input.hotkeys[action.id] = triggers;
@@ -323,6 +336,7 @@ void draw_hotkeys_table(SettingsScreens& screens) {
                 if (cursor_on_last_item()) hand_cursor_to(plus);
             }
         }
+        name_row(label, cell_start, cell);
         ImGui::PopID();
     }
     ImGui::EndTable();

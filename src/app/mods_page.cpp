@@ -1,8 +1,10 @@
 #include "app/mods_page.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -303,6 +305,7 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
     ImGui::AlignTextToFramePadding();
     const std::vector<std::string> lines = wrap_lines(option.name, std::max(name_room, 1.0f));
     draw_lines(lines);
+    ImRect names(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     if (ImGui::IsItemHovered()) {
         // A word too long for the room was cut: the tooltip has it whole.
         const bool cut = option.name.find("...") == std::string::npos &&
@@ -316,7 +319,11 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
         ImGui::SameLine();
         ImGui::TextDisabled("(restart)");
         if (ImGui::IsItemHovered()) show_tooltip("Changing it in the game takes effect at the next start");
+        names.Add(ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
     }
+    // Where the option's control and its Default button lie.
+    ImRect items(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
+    const auto add_item = [&] { items.Add(ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax())); };
 
     // A Default pressed goes away: the cursor on it goes to the option's control.
     bool handed = false;
@@ -325,6 +332,7 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
         changed = true;
         handed = cursor_on_last_item();
     }
+    if (stacked && !is_bool && settings.mod_option_is_set(mod.id, option)) add_item();
     float width;
     if (stacked) {
         if (is_bool) ImGui::SameLine();
@@ -333,6 +341,9 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
         ImGui::TableSetColumnIndex(1);
         width = std::min(ImGui::GetContentRegionAvail().x, 260.0f * ImGui::GetStyle().FontScaleDpi);
     }
+    // A binding's chips may wrap: their room is the control's, to the line's end.
+    const ImVec2 control_start = ImGui::GetCursorScreenPos();
+    items.Add(ImRect(control_start, ImVec2(control_start.x + ImGui::GetContentRegionAvail().x, control_start.y)));
 
     switch (option.type) {
     case ModOption::kBool: {
@@ -365,17 +376,24 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
     default: break;
     }
     const ImGuiID control = ImGui::GetItemID();
+    add_item();
     take_cursor_if(handed);
 
     bool pressed = false;
     if (!stacked) {
         ImGui::TableSetColumnIndex(2);
-        if (settings.mod_option_is_set(mod.id, option)) pressed = small_default_button(mod, option, settings);
+        if (settings.mod_option_is_set(mod.id, option)) {
+            pressed = small_default_button(mod, option, settings);
+            add_item();
+        }
+        name_items(names, items);
     } else {
         if (is_bool && settings.mod_option_is_set(mod.id, option)) {
             ImGui::SameLine(line_end - default_width);
             pressed = small_default_button(mod, option, settings);
+            add_item();
         }
+        name_items(names, items);
         // The name stands above or beside the control: both in sight with the cursor.
         name_cursor_block(block_top, block_top + ImGui::GetFrameHeight());
         ImGui::Spacing();

@@ -1,6 +1,7 @@
 // The System page's Steam section as drawn: the panel's state and actions
 // live with the rest of Steam's code, the widgets here.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cfloat>
 #include <string>
@@ -38,11 +39,13 @@ float list_line_room(float width) {
     return width - 2 * style.WindowPadding.x - style.ScrollbarSize;
 }
 
-// The whole of a text shown cut, over the last item: the GUI would put it
+// The whole of a text shown cut, off the last item: the GUI would put it
 // under the item, over the controls the cursor goes to next.
 void whole_above(const std::string& shown, const std::string& whole) {
     if (shown != whole && mouse_or_cursor_on_last_item()) show_tooltip_off_item(whole);
 }
+
+ImRect last_item() { return ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()); }
 
 }  // namespace
 
@@ -50,6 +53,7 @@ void SteamPanel::draw(float column) {
     if (!settings) return;
     const float section_top = ImGui::GetCursorScreenPos().y;
     section_heading("Steam");
+    const ImRect heading = last_item();
     ImGui::BeginDisabled(settings->state == 3);
     // The lines under the first one start where the page's values do.
     const float indent = column - ImGui::GetCursorPosX();
@@ -65,25 +69,35 @@ void SteamPanel::draw(float column) {
     const ImVec4 dimmed = ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled);
 
     const SteamShortcutRecord& record = settings->settings.launcher.steam;
+    // The lines naming what the section's controls act on, and the buttons.
+    ImRect subject, buttons(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
+    const auto add_button = [&] { buttons.Add(last_item()); };
     if (record.appid != 0) {
         ImGui::Text("In Steam, for %s", record_label(record).c_str());
+        subject = last_item();
         ImGui::Indent(indent);
         wrapped_path("", record.dir, &dimmed);
+        subject.Add(last_item());
         if (launcher_moved()) {
             const ImVec4 accent = rgb_color(kColorAccent, 1.0f);
             wrapped_text("The launcher has moved since it was added (the shortcut starts " + record.exe + ").", &accent);
             if (ImGui::Button("Update shortcut")) pressed_away(update_shortcut());
+            add_button();
             take_cursor_if(hand_on);
             ImGui::SameLine();
         }
         if (launcher_moved()) wrap_if_needed(button_width("Remove from Steam"), 0.0f);
         if (ImGui::Button("Remove from Steam")) pressed_away(remove_from_steam());
+        add_button();
         take_cursor_if(hand_on);
     } else if (choosing) {
         ImGui::TextUnformatted("Add to Steam");
+        subject = last_item();
         ImGui::Indent(indent);
         const char* close = "Cancel";
         const bool chosen = install_index >= 0 && static_cast<size_t>(install_index) < installs.size();
+        // The folder's box and its line name the account's box or line under them.
+        ImRect folder(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
         if (installs.size() >= 2) {
             // The labels name different places: they alone tell the folders apart.
             const float width = ImGui::GetContentRegionAvail().x;
@@ -92,6 +106,7 @@ void SteamPanel::draw(float column) {
             ImGui::SetNextItemWidth(width);
             list_as_wide_as_the_box(width);
             const bool open = ImGui::BeginCombo("##steam_dir", preview.c_str());
+            folder.Add(last_item());
             if (!open && chosen) whole_above(preview, installs[install_index].label);
             if (open) {
                 for (size_t i = 0; i < installs.size(); ++i) {
@@ -110,7 +125,10 @@ void SteamPanel::draw(float column) {
             take_cursor_if(hand_on);
         }
         // The folder chosen, whole however long.
-        if (chosen) wrapped_path("", installs[install_index].dir, &dimmed);
+        if (chosen) {
+            wrapped_path("", installs[install_index].dir, &dimmed);
+            folder.Add(last_item());
+        }
         if (!chosen) {
             close = "Close";
         } else {
@@ -125,6 +143,7 @@ void SteamPanel::draw(float column) {
                 ImGui::SetNextItemWidth(width);
                 list_as_wide_as_the_box(width);
                 const bool open = ImGui::BeginCombo("##steam_account", preview.c_str());
+                name_items(folder, last_item());
                 if (!open && account_chosen) whole_above(preview, account_label(accounts[account_index]));
                 if (open) {
                     for (size_t i = 0; i < accounts.size(); ++i) {
@@ -141,10 +160,12 @@ void SteamPanel::draw(float column) {
                 const float room = ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize("For ").x;
                 const std::string shown = fitted_account_label(accounts[account_index], room);
                 ImGui::Text("For %s", shown.c_str());
+                name_items(folder, last_item());
                 whole_above(shown, account_label(accounts[account_index]));
             }
             if (account_chosen) {
                 if (ImGui::Button("Add")) pressed_away(add_to_steam());
+                add_button();
                 take_cursor_if(hand_on);
                 ImGui::SameLine();
             }
@@ -154,9 +175,11 @@ void SteamPanel::draw(float column) {
             reset();
             pressed_away(true);
         }
+        add_button();
         take_cursor_if(hand_on);
     } else {
         ImGui::TextUnformatted("Not in Steam");
+        subject = last_item();
         ImGui::Indent(indent);
         ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
         ImGui::TextUnformatted("Adds the game to your Steam library as a non-Steam game, for Steam's Game Mode, "
@@ -166,6 +189,7 @@ void SteamPanel::draw(float column) {
             look_for_steam();
             pressed_away(true);
         }
+        add_button();
         take_cursor_if(hand_on);
     }
     ImGui::Unindent(indent);
@@ -174,6 +198,14 @@ void SteamPanel::draw(float column) {
     const float subject_end = subject_top + ImGui::GetFrameHeight();
     name_cursor_block(subject_top, subject_end);
     name_cursor_block(section_top, subject_end);
+    // The heading and the subject name all that follows them in the section,
+    // the buttons among it.
+    const ImVec2 end = ImGui::GetCursorScreenPos();
+    const float right = end.x + ImGui::GetContentRegionAvail().x;
+    const float bottom = end.y - ImGui::GetStyle().ItemSpacing.y;
+    name_items(heading, ImRect(ImVec2(end.x, heading.Max.y), ImVec2(right, bottom)));
+    name_items(subject, ImRect(ImVec2(end.x, subject.Max.y), ImVec2(right, bottom)));
+    name_items(subject, buttons);
 
     if (!message.empty()) {
         const float message_top = ImGui::GetCursorScreenPos().y;

@@ -429,6 +429,9 @@ void tooltip_of_lines(const std::vector<std::string>& lines) {
     ImGui::EndTooltip();
 }
 
+// Where a tooltip of this size goes to lie off the item (see show_tooltip_off_item).
+ImVec2 place_off_item(const ImRect& item, const ImVec2& size);
+
 std::vector<std::string> tooltip_lines(const std::string& text) {
     // The tooltip's own padding on both sides, and a margin to the window's edges.
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -451,19 +454,11 @@ void show_tooltip(const std::string& text) {
 void show_tooltip_off_item(const std::string& text) {
     const std::vector<std::string> lines = tooltip_lines(text);
     const ImGuiStyle& style = ImGui::GetStyle();
-    const ImGuiViewport* view = ImGui::GetMainViewport();
     std::string joined;
     for (const std::string& line : lines) joined += (joined.empty() ? "" : "\n") + line;
     const ImVec2 drawn = ImGui::CalcTextSize(joined.c_str());
     const ImVec2 size(drawn.x + 2 * style.WindowPadding.x, drawn.y + 2 * style.WindowPadding.y);
-    const ImRect item(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-    const float gap = style.ItemSpacing.y / 2;
-    // Off the window's edges by as much as the GUI keeps its own tooltips.
-    const ImVec2 margin = style.DisplaySafeAreaPadding;
-    const float x =
-        std::max(view->Pos.x + margin.x, std::min(item.Min.x, view->Pos.x + view->Size.x - margin.x - size.x));
-    const float above = item.Min.y - gap - size.y;
-    ImGui::SetNextWindowPos(ImVec2(x, above >= view->Pos.y + margin.y ? above : item.Max.y + gap));
+    ImGui::SetNextWindowPos(place_off_item(ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()), size));
     tooltip_of_lines(lines);
 }
 
@@ -564,30 +559,41 @@ void take_cursor_if(bool& handed) {
 
 namespace {
 
-// The blocks of one frame, kept for the next: a landing is taken before the
-// pages draw, with the layout the player saw.
+// What names the items of one frame, kept for the next: a landing is taken
+// before the pages draw, with the layout the player saw, and a tooltip is
+// placed before what follows its item is drawn.
+struct Drawn {
+    std::vector<std::pair<ImGuiID, CursorBlock>> blocks;
+    std::vector<std::pair<ImGuiID, ItemMessage>> messages;
+    // The lines that name items and where those items lie, in the window's
+    // content coordinates.
+    struct Named {
+        ImGuiID window;
+        ImRect names, items;
+    };
+    std::vector<Named> named;
+};
 struct NamedBlocks {
     const ImGuiContext* context = nullptr;
     int frame = -1;
-    std::vector<std::pair<ImGuiID, CursorBlock>> blocks;
-    std::vector<std::pair<ImGuiID, ItemMessage>> messages;
+    Drawn now, last;
 };
 NamedBlocks& named_blocks() {
-    static NamedBlocks blocks;
-    return blocks;
-}
-
-// The blocks of this frame, the last frame's dropped.
-NamedBlocks& blocks_being_drawn() {
-    NamedBlocks& all = named_blocks();
+    static NamedBlocks all;
     if (all.context != GImGui || all.frame != ImGui::GetFrameCount()) {
+        const bool next = all.context == GImGui && all.frame == ImGui::GetFrameCount() - 1;
+        all.last = next ? std::move(all.now) : Drawn{};
+        all.now = Drawn{};
         all.context = GImGui;
         all.frame = ImGui::GetFrameCount();
-        all.blocks.clear();
-        all.messages.clear();
     }
     return all;
 }
+
+// What the last frame drew.
+const Drawn& last_frame() { return named_blocks().last; }
+// What this frame has drawn so far.
+Drawn& this_frame() { return named_blocks().now; }
 
 // The current window's content origin (a screen y), and the bottom of what
 // it has drawn so far in its content coordinates.
@@ -601,23 +607,119 @@ DrawnSoFar drawn_so_far() {
     return {window->ID, origin, window->DC.CursorPos.y - ImGui::GetStyle().ItemSpacing.y - origin};
 }
 
-bool drawn_last_frame(const NamedBlocks& all) {
-    return all.context == GImGui && all.frame == ImGui::GetFrameCount() - 1;
+// Whether the rectangles share more than a rounding's worth.
+bool meets(const ImRect& a, const ImRect& b) {
+    return std::min(a.Max.x, b.Max.x) - std::max(a.Min.x, b.Min.x) > 0.5f &&
+           std::min(a.Max.y, b.Max.y) - std::max(a.Min.y, b.Min.y) > 0.5f;
+}
+
+bool holds(const ImRect& outer, const ImRect& inner) {
+    return inner.Min.x >= outer.Min.x - 0.5f && inner.Min.y >= outer.Min.y - 0.5f &&
+           inner.Max.x <= outer.Max.x + 0.5f && inner.Max.y <= outer.Max.y + 0.5f;
+}
+
+ImVec2 place_off_item(const ImRect& item, const ImVec2& size) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImGuiViewport* view = ImGui::GetMainViewport();
+    // Off the window's edges by as much as the GUI keeps its own tooltips.
+    const ImVec2 margin = style.DisplaySafeAreaPadding;
+    const ImVec2 least(view->Pos.x + margin.x, view->Pos.y + margin.y);
+    const ImVec2 most(std::max(least.x, view->Pos.x + view->Size.x - margin.x - size.x),
+                      std::max(least.y, view->Pos.y + view->Size.y - margin.y - size.y));
+    const ImVec2 gap(style.ItemSpacing.x / 2, style.ItemSpacing.y / 2);
+
+    // The lines that name the item, and the other items of its window, on
+    // the screen as they stand now; of those, the first below the item is
+    // where the cursor goes next.
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 origin = window->DC.CursorStartPos;
+    std::vector<ImRect> names, others;
+    for (const Drawn* drawn : {&last_frame(), static_cast<const Drawn*>(&this_frame())})
+        for (const Drawn::Named& named : drawn->named) {
+            if (named.window != window->ID) continue;
+            ImRect items = named.items, naming = named.names;
+            items.Translate(origin);
+            naming.Translate(origin);
+            if (holds(items, item)) {
+                names.push_back(naming);
+            } else if (!meets(items, item)) {
+                others.push_back(items);
+            }
+        }
+    const ImRect* next = nullptr;
+    for (const ImRect& other : others)
+        if (other.Min.y >= item.Max.y - 0.5f && (!next || other.Min.y < next->Min.y)) next = &other;
+
+    // Beside, above and under the item and each of those, at the item's
+    // left, at its right, or clear of the naming lines on either side.
+    std::vector<float> xs{item.Min.x, item.Max.x - size.x, item.Max.x + gap.x, item.Min.x - gap.x - size.x};
+    std::vector<float> ys{item.Min.y - gap.y - size.y, item.Max.y + gap.y, item.Min.y};
+    const auto around = [&](const ImRect& r) {
+        xs.push_back(r.Max.x + gap.x);
+        xs.push_back(r.Min.x - gap.x - size.x);
+        ys.push_back(r.Min.y - gap.y - size.y);
+        ys.push_back(r.Max.y + gap.y);
+    };
+    for (const ImRect& r : names) around(r);
+    if (next) around(*next);
+
+    // By this order: off the item, off the lines that name it, off the
+    // control the cursor goes to next, off the window's other items; the
+    // nearest of those alike, the first found where they are as near.
+    struct Score {
+        int item, names, next, others;
+        float distance;
+        bool operator<(const Score& o) const {
+            if (item != o.item) return item < o.item;
+            if (names != o.names) return names < o.names;
+            if (next != o.next) return next < o.next;
+            if (others != o.others) return others < o.others;
+            return distance < o.distance - 0.5f;
+        }
+    };
+    const auto count = [](const std::vector<ImRect>& rects, const ImRect& place) {
+        return static_cast<int>(std::count_if(rects.begin(), rects.end(),
+                                              [&](const ImRect& r) { return meets(r, place); }));
+    };
+    ImVec2 best = least;
+    bool found = false;
+    Score best_score{};
+    for (const float y : ys)
+        for (const float x : xs) {
+            const ImVec2 at(std::clamp(x, least.x, most.x), std::clamp(y, least.y, most.y));
+            const ImRect place(at, ImVec2(at.x + size.x, at.y + size.y));
+            const float dx = std::max({0.0f, item.Min.x - place.Max.x, place.Min.x - item.Max.x});
+            const float dy = std::max({0.0f, item.Min.y - place.Max.y, place.Min.y - item.Max.y});
+            const Score score{meets(place, item) ? 1 : 0, count(names, place), next && meets(*next, place) ? 1 : 0,
+                              count(others, place), dx + dy};
+            if (!found || score < best_score) {
+                best = at;
+                best_score = score;
+                found = true;
+            }
+        }
+    return best;
 }
 
 }  // namespace
 
+void name_items(const ImRect& names, const ImRect& items) {
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 origin = window->DC.CursorStartPos;
+    ImRect naming = names, named = items;
+    naming.Translate(ImVec2(-origin.x, -origin.y));
+    named.Translate(ImVec2(-origin.x, -origin.y));
+    this_frame().named.push_back({window->ID, naming, named});
+}
+
 void name_cursor_block(float top, float first_line_end) {
     const DrawnSoFar at = drawn_so_far();
-    blocks_being_drawn().blocks.push_back(
-        {at.window, {top - at.origin, first_line_end - at.origin, at.bottom}});
+    this_frame().blocks.push_back({at.window, {top - at.origin, first_line_end - at.origin, at.bottom}});
 }
 
 bool cursor_block(const ImGuiWindow* window, const ImRect& item, float height, float& top, float& bottom) {
-    const NamedBlocks& all = named_blocks();
-    if (!drawn_last_frame(all)) return false;
     bool whole = false, found = false;
-    for (const auto& [id, drawn] : all.blocks) {
+    for (const auto& [id, drawn] : last_frame().blocks) {
         if (id != window->ID || item.Min.y < drawn.top - 0.5f || item.Max.y > drawn.bottom + 0.5f) continue;
         const float end = std::max(drawn.bottom, item.Max.y);
         if (end - drawn.top <= height && (!whole || end - drawn.top > bottom - top)) {
@@ -635,14 +737,12 @@ bool cursor_block(const ImGuiWindow* window, const ImRect& item, float height, f
 
 void message_under_items(float items_top, float message_top) {
     const DrawnSoFar at = drawn_so_far();
-    blocks_being_drawn().messages.push_back(
+    this_frame().messages.push_back(
         {at.window, {items_top - at.origin, message_top - at.origin, at.bottom}});
 }
 
 bool item_message(const ImGuiWindow* window, const ImRect& item, ItemMessage& message) {
-    const NamedBlocks& all = named_blocks();
-    if (!drawn_last_frame(all)) return false;
-    for (const auto& [id, drawn] : all.messages) {
+    for (const auto& [id, drawn] : last_frame().messages) {
         if (id != window->ID || item.Min.y < drawn.items_top - 0.5f || item.Max.y > drawn.message_top + 0.5f)
             continue;
         message = drawn;

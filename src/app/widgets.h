@@ -79,11 +79,20 @@ bool begin_cut_combo(const char* id, const std::string& preview, float width, Im
 bool begin_cut_tab(const char* label, ImGuiTabItemFlags flags = 0);
 // A tooltip with the text wrapped to the window's width, so the GUI can place
 // it inside the window however long the text; off the item the keyboard's or
-// gamepad's cursor stands on.
+// gamepad's cursor stands on (see show_tooltip_off_item), at the mouse's
+// pointer otherwise.
 void show_tooltip(const std::string& text);
-// The same above the last item, inside the window, or under it when there is
-// no room above: never over the item, nor over what follows it.
+// The same off the last item, inside the window, placed by this order: never
+// over the item; never over the lines that name it (see name_items); where it
+// covers neither the control the cursor goes to next (the first item below)
+// nor, then, the window's other named items; the nearest such place.
 void show_tooltip_off_item(const std::string& text);
+// The lines that name the items drawn beside or under them (an option's name
+// and its control, a row's label and its chips, a box and the box whose
+// choices depend on it), and where those items lie: rectangles of the screen
+// in this frame, in the current window. The items of one call may hold those
+// of another, each with its own names.
+void name_items(const ImRect& names, const ImRect& items);
 // One entry of an open list, marked when it is the chosen one; the list
 // opens with the keyboard and gamepad cursor on its chosen entry, so an Enter
 // right away keeps the choice.

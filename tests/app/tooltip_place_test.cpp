@@ -1,0 +1,340 @@
+// Where the tooltips of the keyboard's and gamepad's cursor lie in the
+// smallest windows: off the item, off the lines that name it, off the
+// controls the cursor goes to next; and where the mouse's lie.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/controls_page.h"
+#include "app/mods_page.h"
+#include "gui_driver.h"
+#include "small_window_fixture.h"
+#include "test_util.h"
+
+namespace ferrolin {
+namespace {
+
+// A line drawn, without its leading blanks, and the rectangle its glyphs cover.
+struct Line {
+    std::string text;
+    ImRect box;
+};
+
+// A marker beside a text (a mod option's "(restart)") is left out of the line.
+std::vector<Line> lines_in(const ImRect& area, const std::string& only = "", const std::string& marker = "") {
+    std::vector<ImRect> boxes;
+    const std::vector<std::string> texts = test::drawn_lines(area, only, &boxes);
+    std::vector<Line> lines;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::string text = texts[i];
+        const size_t at = marker.empty() ? std::string::npos : text.find(marker);
+        if (at != std::string::npos) text.erase(at, marker.size());
+        const size_t start = text.find_first_not_of(' ');
+        lines.push_back({start == std::string::npos ? "" : text.substr(start), boxes[i]});
+    }
+    return lines;
+}
+
+std::string squeezed(const std::string& text) {
+    std::string s;
+    for (char c : text)
+        if (c != ' ' && c != '\n') s += c;
+    return s;
+}
+
+// The rectangle of the lines, one after another, that begin with the text
+// wrapped over them; none when no such lines were drawn.
+std::optional<ImRect> text_box(const std::vector<Line>& lines, const std::string& text) {
+    const std::string wanted = squeezed(text);
+    for (size_t first = 0; first < lines.size(); ++first) {
+        std::string spelled;
+        ImRect box = lines[first].box;
+        for (size_t i = first; i < lines.size() && spelled.size() < wanted.size(); ++i) {
+            spelled += squeezed(lines[i].text);
+            box.Add(lines[i].box);
+        }
+        if (!wanted.empty() && spelled.rfind(wanted, 0) == 0) return box;
+    }
+    return std::nullopt;
+}
+
+std::string describe(const ImRect& r) {
+    std::ostringstream out;
+    out << "(" << r.Min.x << "," << r.Min.y << ")-(" << r.Max.x << "," << r.Max.y << ")";
+    return out.str();
+}
+
+std::string all_lines(const std::vector<Line>& lines) {
+    std::string text;
+    for (const Line& line : lines) text += line.text + "  " + describe(line.box) + "\n";
+    return text;
+}
+
+// Whether two rectangles share more than a rounding's worth.
+bool meet(const ImRect& a, const ImRect& b) {
+    return std::min(a.Max.x, b.Max.x) - std::max(a.Min.x, b.Min.x) > 0.5f &&
+           std::min(a.Max.y, b.Max.y) - std::max(a.Min.y, b.Min.y) > 0.5f;
+}
+
+class TooltipPlaceTest : public SmallWindowTest {
+protected:
+    // The launcher full of long texts, the mod's options described, its
+    // binding on a hotkey's key so that its chip explains the clash.
+    App& start_described() {
+        App& a = start_filled();
+        for (ModInfo& mod : a.screens.mods)
+            for (ModOption& option : mod.options) {
+                if (option.id == "zoom") option.description = kZoomAbout;
+                if (option.id == "corners") option.description = kCornersAbout;
+            }
+        for (const ModInfo& mod : a.screens.mods)
+            if (const ModOption* peek = mod.id == "duel_view" ? find_option(mod, "peek") : nullptr)
+                ModSettings(&a.screens.file.doc).set_option_value(mod, *peek, triggers_to_json({{"F9"}}));
+        // A row of chips that wrap: its "+" and last chips on lines under its label's.
+        a.screens.file.settings.input.hotkeys["save_state"] = {
+            {"F5"}, {"Left Alt", "F5"}, {"Right Alt", "F5"}, {"Left GUI", "F5"}, {"Right GUI", "F5"}};
+        select_mod_page(a.screens, "duel_view");
+        return a;
+    }
+
+    // The keyboard's cursor shown on the item, the item in sight, as a move
+    // of the cursor onto it leaves it.
+    void cursor_onto(const std::string& in, const test::IdPath& path) {
+        ImRect rect;
+        ASSERT_TRUE(locate_in_sight(in, path, rect)) << "the item was not drawn";
+        ImGuiContext& g = *GImGui;
+        g.NavCursorVisible = true;
+        g.NavHighlightItemUnderNav = true;
+        frames(4);
+        ASSERT_EQ(g.NavId, test::gui_item(in, path));
+        ASSERT_TRUE(g.NavCursorVisible);
+    }
+
+    // The rectangle of the cursor's item in the last frame.
+    static ImRect cursor_rect() {
+        ImGuiWindow* holder = GImGui->NavWindow;
+        return ImGui::WindowRectRelToAbs(holder, holder->NavRectRel[0]);
+    }
+
+    static constexpr const char* kZoomAbout =
+        "Zero lets you skip at once; two draws the camera back until the whole field and both hands are in sight.";
+    static constexpr const char* kCornersAbout =
+        "Moved, the counters stay clear of the cards that the duel lays out in the middle of the field.";
+};
+
+// The cursor on each kind of control that explains itself in a tooltip, in
+// both smallest windows: the tooltip meets neither the control nor the lines
+// that name it (a mod option's name, a row's label, the Steam folder's box
+// and line above the account's box, the section's subject and heading), nor,
+// in Steam's chooser, the Add and Cancel buttons the cursor goes to next.
+TEST_F(TooltipPlaceTest, TheCursorsTooltipLiesOffItsItemAndWhatNamesIt) {
+    App& a = start_described();
+    const std::string folder = a.steam.installs[0].dir;
+    const test::IdPath hotkeys{"controls", "Hotkeys", "hotkeys"};
+    const auto in_hotkeys = [&](std::initializer_list<test::IdStep> rest) {
+        test::IdPath path = hotkeys;
+        path.insert(path.end(), rest.begin(), rest.end());
+        return path;
+    };
+    struct Case {
+        const char* what;
+        int32_t page;
+        const char* tab;
+        const char* in;
+        test::IdPath item;
+        std::string tip;    // a part of the tooltip's text
+        std::string names;  // the text naming the item: an option's name, a row's label
+        bool under = false;  // the item stands on a line under its row's label
+    } cases[] = {
+        {"a slider", Mods, "", "mod", {"zoom", "##v"}, kZoomAbout, "How far the camera draws back from the field"},
+        {"a choice box", Mods, "", "mod", {"aspect", "##v"}, kAspectAbout,
+         "Aspect ratio of the duel field when the window is wide"},
+        {"a check box", Mods, "", "mod", {"corners", "##v"}, kCornersAbout,
+         "Move the life-point counters to the corners"},
+        {"a binding's chip", Mods, "", "mod", {"peek", "0", "F9"}, "Also bound to",
+         "Show the opponent's hand while this is held"},
+        {"a binding's remove button", Mods, "", "mod", {"peek", "0", "x"}, "Remove F9",
+         "Show the opponent's hand while this is held"},
+        {"a hotkey's +", Controls, "hotkeys", "page", in_hotkeys({"menu", "+"}), "Add a key, a gamepad input", "Menu"},
+        {"a hotkey's remove button", Controls, "hotkeys", "page", in_hotkeys({"menu", "0", "x"}),
+         "Remove Right Ctrl + Right Shift", "Menu"},
+        {"a hotkey's +, a row with one key", Controls, "hotkeys", "page", in_hotkeys({"fullscreen", "+"}),
+         "Add a key, a gamepad input", "Fullscreen"},
+        {"a hotkey's + under its label", Controls, "hotkeys", "page", in_hotkeys({"save_state", "+"}),
+         "Add a key, a gamepad input", "Save state", true},
+        {"a hotkey's remove button under its label", Controls, "hotkeys", "page",
+         in_hotkeys({"save_state", "4", "x"}), "Remove Right GUI + F5", "Save state", true},
+        {"Steam's account box", System, "", "page", {"##steam_account"},
+         "The player who named this account long ago (39734494)", ""},
+    };
+    for (const Smallest& size : kSmallest) {
+        use(size);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at scale " + std::to_string(size.scale));
+            a.page = c.page;
+            a.screens.controls_tab_request = c.tab;
+            frames(3);
+            ASSERT_NO_FATAL_FAILURE(cursor_onto(c.in, c.item));
+            const ImGuiWindow* tip = tooltip_window();
+            ASSERT_NE(tip, nullptr) << "no tooltip";
+            EXPECT_TRUE(test::holds_wrapped(tooltip_text(), c.tip)) << tooltip_text();
+            const ImRect place = tip->Rect();
+            const ImRect item = cursor_rect();
+            EXPECT_FALSE(meet(place, item)) << "the tooltip " << describe(place) << " covers the item " << describe(item);
+
+            // What names the item, read from what the frame drew.
+            std::vector<std::pair<std::string, ImRect>> naming;
+            const ImGuiWindow* holder = gui_window(c.in);
+            if (c.page == Mods) {
+                const std::vector<Line> lines = lines_in(holder->InnerClipRect, holder->Name, "(restart)");
+                const std::optional<ImRect> name = text_box(lines, c.names);
+                ASSERT_TRUE(name) << all_lines(lines);
+                naming.emplace_back("the option's name", *name);
+            } else if (c.page == Controls) {
+                // The row's label, alone in the table's first column.
+                const ImGuiTable* table = ImGui::TableFindByID(test::gui_item("page", hotkeys));
+                ASSERT_NE(table, nullptr);
+                const ImRect column(table->Columns[0].MinX, holder->InnerClipRect.Min.y, table->Columns[0].MaxX,
+                                    holder->InnerClipRect.Max.y);
+                const std::vector<Line> lines = lines_in(column, holder->Name);
+                const std::optional<ImRect> label = text_box(lines, c.names);
+                ASSERT_TRUE(label) << all_lines(lines);
+                naming.emplace_back("the row's label", *label);
+                if (c.under) {
+                    ASSERT_GE(item.Min.y, label->Max.y) << "the row's chips were meant to wrap";
+                }
+            } else {
+                // The subject, the folder and its line stand where the account's box starts.
+                const ImRect right(item.Min.x - 1.0f, holder->InnerClipRect.Min.y, holder->InnerClipRect.Max.x,
+                                   holder->InnerClipRect.Max.y);
+                const std::vector<Line> lines = lines_in(right, holder->Name);
+                const std::optional<ImRect> line = text_box(lines, folder);
+                ASSERT_TRUE(line) << all_lines(lines);
+                naming.emplace_back("the folder's line", *line);
+                const std::optional<ImRect> subject = text_box(lines, "Add to Steam");
+                ASSERT_TRUE(subject) << all_lines(lines);
+                naming.emplace_back("the subject", *subject);
+                const std::vector<Line> all = lines_in(holder->InnerClipRect, holder->Name);
+                for (const Line& l : all)
+                    if (l.text == "Steam") naming.emplace_back("the heading", l.box);
+                ASSERT_EQ(naming.size(), 3u) << all_lines(all);
+                // The boxes and buttons, from where they were drawn in the same layout.
+                for (const char* other : {"##steam_dir", "Add", "Cancel"}) {
+                    ImRect r;
+                    ASSERT_TRUE(locate("page", {other}, r)) << other;
+                    naming.emplace_back(other, r);
+                }
+            }
+            for (const auto& [what, r] : naming)
+                EXPECT_FALSE(meet(place, r)) << "the tooltip " << describe(place) << " covers " << what << " "
+                                             << describe(r);
+        }
+    }
+}
+
+// The mouse resting on an item shows the item's tooltip at the pointer,
+// also where the keyboard's cursor was left on the item and hidden: the
+// pointer moved within the item takes the tooltip along.
+TEST_F(TooltipPlaceTest, AMouseUsersTooltipFollowsThePointer) {
+    App& a = start_described();
+    struct Case {
+        const char* what;
+        int32_t page;
+        const char* tab;
+        const char* in;
+        test::IdPath item;
+        std::string tip;
+    } cases[] = {
+        {"a cut choice", Mods, "", "mod", {"aspect", "##v"}, "4:3 (as the PS1 drew it, with borders)"},
+        {"a hotkey's +", Controls, "hotkeys", "page", {"controls", "Hotkeys", "hotkeys", "menu", "+"},
+         "Add a key, a gamepad input"},
+        {"a hotkey's remove button", Controls, "hotkeys", "page", {"controls", "Hotkeys", "hotkeys", "menu", "0", "x"},
+         "Remove Right Ctrl + Right Shift"},
+    };
+    for (const Smallest& size : kSmallest) {
+        use(size);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at scale " + std::to_string(size.scale));
+            a.page = c.page;
+            a.screens.controls_tab_request = c.tab;
+            frames(3);
+            // The cursor left on the item, hidden.
+            ImRect item;
+            ASSERT_TRUE(locate_in_sight(c.in, c.item, item));
+            ASSERT_EQ(GImGui->NavId, test::gui_item(c.in, c.item));
+            ASSERT_FALSE(GImGui->NavCursorVisible);
+            std::vector<ImVec2> places;
+            // The pointer stands on whole pixels.
+            const float moved = std::floor(item.GetHeight() / 3);
+            for (const float down : {0.0f, moved}) {
+                mouse_to(std::floor(item.Min.x) + 2.0f, std::floor(item.Min.y) + 2.0f + down);
+                frames(3);
+                const ImGuiWindow* tip = tooltip_window();
+                ASSERT_NE(tip, nullptr) << "no tooltip";
+                EXPECT_TRUE(test::holds_wrapped(tooltip_text(), c.tip)) << tooltip_text();
+                places.push_back(tip->Pos);
+            }
+            EXPECT_NEAR(places[1].y - places[0].y, moved, 0.5f)
+                << "the pointer moved down by " << moved << ", the tooltip from " << places[0].y << " to "
+                << places[1].y;
+            mouse_to(1, 1);
+            frames(2);
+        }
+    }
+}
+
+// The mouse on the line that says which account a chooser of one account
+// adds the game for, cut short, in the smallest windows: its tooltip, the
+// account whole, lies off the line and off the Add and Cancel buttons under
+// it, wherever the pointer rests on the line.
+TEST_F(TooltipPlaceTest, TheSteamAccountLinesTooltipStaysOffAddAndCancel) {
+    App& a = start_filled();
+    const std::string name = "The player who named this account long ago and never once thought of renaming it";
+    a.steam.installs[0].accounts = {{"39734494", name, true}};
+    a.steam.account_index = 0;
+    a.page = System;
+    for (const Smallest& size : kSmallest) {
+        SCOPED_TRACE("at scale " + std::to_string(size.scale));
+        use(size);
+        frames(3);
+        ImRect add;
+        ASSERT_TRUE(locate_in_sight("page", {"Add"}, add));
+        // The line near the pane's top, with the room for a tooltip under it.
+        ImGuiWindow* page = gui_window("page");
+        std::optional<ImRect> line = text_box(lines_in(page->InnerClipRect, page->Name), "For The");
+        ASSERT_TRUE(line) << all_lines(lines_in(page->InnerClipRect, page->Name));
+        ImGui::SetScrollY(page, page->Scroll.y + line->Min.y - page->InnerClipRect.Min.y - ImGui::GetFontSize());
+        frames(3);
+        ImRect cancel;
+        ASSERT_TRUE(locate("page", {"Add"}, add));
+        ASSERT_TRUE(locate("page", {"Cancel"}, cancel));
+        const std::vector<Line> lines = lines_in(page->InnerClipRect, page->Name);
+        line = text_box(lines, "For The");
+        ASSERT_TRUE(line) << all_lines(lines);
+        EXPECT_FALSE(test::holds_wrapped(all_lines(lines), name)) << "meant to be cut";
+        for (float x = line->Min.x + 1.0f; x < line->Max.x; x += ImGui::GetFontSize()) {
+            mouse_to(x, line->GetCenter().y);
+            frames(3);
+            const ImGuiWindow* tip = tooltip_window();
+            ASSERT_NE(tip, nullptr) << "no tooltip with the pointer at " << x;
+            EXPECT_TRUE(test::holds_wrapped(tooltip_text(), name + " (39734494)")) << tooltip_text();
+            const ImRect place = tip->Rect();
+            for (const auto& [what, r] : {std::pair<const char*, ImRect>{"the line", *line}, {"Add", add},
+                                          {"Cancel", cancel}})
+                EXPECT_FALSE(meet(place, r)) << "with the pointer at " << x << ", the tooltip " << describe(place)
+                                             << " covers " << what << " " << describe(r);
+        }
+        mouse_to(1, 1);
+        frames(2);
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
