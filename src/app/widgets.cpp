@@ -628,12 +628,11 @@ ImVec2 place_off_item(const ImRect& item, const ImVec2& size) {
                       std::max(least.y, view->Pos.y + view->Size.y - margin.y - size.y));
     const ImVec2 gap(style.ItemSpacing.x / 2, style.ItemSpacing.y / 2);
 
-    // The lines that name the item, and the other items of its window, on
-    // the screen as they stand now; of those, the first below the item is
-    // where the cursor goes next.
+    // The lines that name the item, what follows it in the areas they name,
+    // and the other items of its window, on the screen as they stand now.
     const ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImVec2 origin = window->DC.CursorStartPos;
-    std::vector<ImRect> names, others;
+    std::vector<ImRect> names, follows, others;
     for (const Drawn* drawn : {&last_frame(), static_cast<const Drawn*>(&this_frame())})
         for (const Drawn::Named& named : drawn->named) {
             if (named.window != window->ID) continue;
@@ -642,13 +641,20 @@ ImVec2 place_off_item(const ImRect& item, const ImVec2& size) {
             naming.Translate(origin);
             if (holds(items, item)) {
                 names.push_back(naming);
+                const ImRect rest(items.Min.x, item.Max.y, items.Max.x, items.Max.y);
+                if (rest.GetHeight() > 0.5f) follows.push_back(rest);
             } else if (!meets(items, item)) {
                 others.push_back(items);
             }
         }
+    // Where the cursor goes next: what follows the item in the smallest
+    // area that holds it (a row's last line), else the first item below.
     const ImRect* next = nullptr;
+    for (const ImRect& rest : follows)
+        if (!next || rest.Max.y < next->Max.y) next = &rest;
     for (const ImRect& other : others)
-        if (other.Min.y >= item.Max.y - 0.5f && (!next || other.Min.y < next->Min.y)) next = &other;
+        if (follows.empty() && other.Min.y >= item.Max.y - 0.5f && (!next || other.Min.y < next->Min.y))
+            next = &other;
 
     // Beside, above and under the item and each of those, at the item's
     // left, at its right, or clear of the naming lines on either side.

@@ -235,6 +235,20 @@ TEST_F(TooltipPlaceTest, TheCursorsTooltipLiesOffItsItemAndWhatNamesIt) {
             for (const auto& [what, r] : naming)
                 EXPECT_FALSE(meet(place, r)) << "the tooltip " << describe(place) << " covers " << what << " "
                                              << describe(r);
+
+            // Nor the control the cursor goes to next, where Down finds one
+            // in the same pane: compared in the pane's content, which may
+            // scroll with the move.
+            ImGuiWindow* pane = GImGui->NavWindow;
+            const ImGuiID on = GImGui->NavId;
+            ImRect in_pane = place;
+            in_pane.Translate(ImVec2(-pane->DC.CursorStartPos.x, -pane->DC.CursorStartPos.y));
+            press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
+            if (GImGui->NavId != on && GImGui->NavWindow == pane) {
+                const ImRect next = pane->NavRectRel[0];
+                EXPECT_FALSE(meet(in_pane, next)) << "the tooltip " << describe(in_pane) << " covers the next control "
+                                                  << describe(next) << " in the pane's content";
+            }
         }
     }
 }
