@@ -69,9 +69,8 @@ void SteamPanel::draw(float column) {
     const ImVec4 dimmed = ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled);
 
     const SteamShortcutRecord& record = settings->settings.launcher.steam;
-    // The lines naming what the section's controls act on, and the buttons.
-    ImRect subject, buttons(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
-    const auto add_button = [&] { buttons.Add(last_item()); };
+    // The lines naming what the section's controls act on.
+    ImRect subject;
     if (record.appid != 0) {
         ImGui::Text("In Steam, for %s", record_label(record).c_str());
         subject = last_item();
@@ -82,13 +81,11 @@ void SteamPanel::draw(float column) {
             const ImVec4 accent = rgb_color(kColorAccent, 1.0f);
             wrapped_text("The launcher has moved since it was added (the shortcut starts " + record.exe + ").", &accent);
             if (ImGui::Button("Update shortcut")) pressed_away(update_shortcut());
-            add_button();
             take_cursor_if(hand_on);
             ImGui::SameLine();
         }
         if (launcher_moved()) wrap_if_needed(button_width("Remove from Steam"), 0.0f);
         if (ImGui::Button("Remove from Steam")) pressed_away(remove_from_steam());
-        add_button();
         take_cursor_if(hand_on);
     } else if (choosing) {
         ImGui::TextUnformatted("Add to Steam");
@@ -165,7 +162,6 @@ void SteamPanel::draw(float column) {
             }
             if (account_chosen) {
                 if (ImGui::Button("Add")) pressed_away(add_to_steam());
-                add_button();
                 take_cursor_if(hand_on);
                 ImGui::SameLine();
             }
@@ -175,7 +171,6 @@ void SteamPanel::draw(float column) {
             reset();
             pressed_away(true);
         }
-        add_button();
         take_cursor_if(hand_on);
     } else {
         ImGui::TextUnformatted("Not in Steam");
@@ -189,7 +184,6 @@ void SteamPanel::draw(float column) {
             look_for_steam();
             pressed_away(true);
         }
-        add_button();
         take_cursor_if(hand_on);
     }
     ImGui::Unindent(indent);
@@ -198,14 +192,12 @@ void SteamPanel::draw(float column) {
     const float subject_end = subject_top + ImGui::GetFrameHeight();
     name_cursor_block(subject_top, subject_end);
     name_cursor_block(section_top, subject_end);
-    // The heading and the subject name all that follows them in the section,
-    // the buttons among it.
+    // The heading and the subject name all that follows them in the section.
     const ImVec2 end = ImGui::GetCursorScreenPos();
     const float right = end.x + ImGui::GetContentRegionAvail().x;
     const float bottom = end.y - ImGui::GetStyle().ItemSpacing.y;
     name_items(heading, ImRect(ImVec2(end.x, heading.Max.y), ImVec2(right, bottom)));
     name_items(subject, ImRect(ImVec2(end.x, subject.Max.y), ImVec2(right, bottom)));
-    name_items(subject, buttons);
 
     if (!message.empty()) {
         const float message_top = ImGui::GetCursorScreenPos().y;
