@@ -137,6 +137,7 @@ protected:
 TEST_F(TooltipPlaceTest, TheCursorsTooltipLiesOffItsItemAndWhatNamesIt) {
     App& a = start_described();
     const std::string folder = a.steam.installs[0].dir;
+    ASSERT_GE(a.steam.installs.size(), 2u) << "the chooser was meant to show a folder's box";
     const test::IdPath hotkeys{"controls", "Hotkeys", "hotkeys"};
     const auto in_hotkeys = [&](std::initializer_list<test::IdStep> rest) {
         test::IdPath path = hotkeys;
@@ -211,34 +212,33 @@ TEST_F(TooltipPlaceTest, TheCursorsTooltipLiesOffItsItemAndWhatNamesIt) {
                     ASSERT_GE(item.Min.y, label->Max.y) << "the row's chips were meant to wrap";
                 }
             } else {
-                // The subject, the folder and its line stand where the account's box starts.
-                const ImRect right(item.Min.x - 1.0f, holder->InnerClipRect.Min.y, holder->InnerClipRect.Max.x,
-                                   holder->InnerClipRect.Max.y);
-                const std::vector<Line> lines = lines_in(right, holder->Name);
-                const std::optional<ImRect> line = text_box(lines, folder);
-                ASSERT_TRUE(line) << all_lines(lines);
-                naming.emplace_back("the folder's line", *line);
-                const std::optional<ImRect> subject = text_box(lines, "Add to Steam");
-                ASSERT_TRUE(subject) << all_lines(lines);
-                naming.emplace_back("the subject", *subject);
-                const std::vector<Line> all = lines_in(holder->InnerClipRect, holder->Name);
-                for (const Line& l : all)
-                    if (l.text == "Steam") naming.emplace_back("the heading", l.box);
-                ASSERT_EQ(naming.size(), 3u) << all_lines(all);
-                // The boxes and buttons, from where they were drawn in the same layout.
-                for (const char* other : {"##steam_dir", "Add", "Cancel"}) {
-                    ImRect r;
-                    ASSERT_TRUE(locate("page", {other}, r)) << other;
-                    naming.emplace_back(other, r);
+                // The folder's line, however many lines its path wraps onto
+                // and however many of them are in sight, between the folder's
+                // box and the account's; the subject and the heading when in
+                // sight. All start where the account's box does but the heading.
+                const ImRect above(item.Min.x - 1.0f, holder->InnerClipRect.Min.y, holder->InnerClipRect.Max.x,
+                                   item.Min.y);
+                std::optional<ImRect> line;
+                for (const Line& l : lines_in(above, holder->Name)) {
+                    if (l.text.rfind("~", 0) != 0 && squeezed(folder).find(squeezed(l.text)) != std::string::npos) {
+                        if (!line) line = l.box;
+                        line->Add(l.box);
+                    }
+                    if (l.text == "Add to Steam") naming.emplace_back("the subject", l.box);
                 }
+                ASSERT_TRUE(line) << all_lines(lines_in(above, holder->Name));
+                naming.emplace_back("the folder's line", *line);
+                for (const Line& l : lines_in(holder->InnerClipRect, holder->Name))
+                    if (l.text == "Steam") naming.emplace_back("the heading", l.box);
             }
             for (const auto& [what, r] : naming)
                 EXPECT_FALSE(meet(place, r)) << "the tooltip " << describe(place) << " covers " << what << " "
                                              << describe(r);
 
             // Nor the control the cursor goes to next, where Down finds one
-            // in the same pane: compared in the pane's content, which may
-            // scroll with the move.
+            // in the same pane; nor, in Steam's chooser, the folder's box, Add
+            // and Cancel: compared in the pane's content, which may scroll
+            // with the move.
             ImGuiWindow* pane = GImGui->NavWindow;
             const ImGuiID on = GImGui->NavId;
             ImRect in_pane = place;
@@ -248,6 +248,14 @@ TEST_F(TooltipPlaceTest, TheCursorsTooltipLiesOffItsItemAndWhatNamesIt) {
                 const ImRect next = pane->NavRectRel[0];
                 EXPECT_FALSE(meet(in_pane, next)) << "the tooltip " << describe(in_pane) << " covers the next control "
                                                   << describe(next) << " in the pane's content";
+            }
+            for (const char* other : c.page == System ? std::vector<const char*>{"##steam_dir", "Add", "Cancel"}
+                                                      : std::vector<const char*>{}) {
+                ImRect r;
+                ASSERT_TRUE(locate("page", {other}, r)) << other;
+                const ImRect drawn = pane->NavRectRel[0];
+                EXPECT_FALSE(meet(in_pane, drawn)) << "the tooltip " << describe(in_pane) << " covers " << other << " "
+                                                   << describe(drawn) << " in the pane's content";
             }
         }
     }
