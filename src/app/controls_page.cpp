@@ -43,15 +43,15 @@ std::string fitted_chip_label(const std::string& label, float cell) {
     return elide_text(label, cell - chip_width(""));
 }
 
-// A row's "Default" button goes in its own cell, after its "+", at the
-// cell's right end: a column of its own would take its width from every row
-// and leave the chips of rows without the button less room.
 // A row's label names what its cell holds: the chips, "+" and "Default",
 // from the cell's start to the last of them, just drawn.
 void name_row(const ImRect& label, const ImVec2& cell_start, float cell_width) {
     name_items(label, ImRect(cell_start, ImVec2(cell_start.x + cell_width, ImGui::GetItemRectMax().y)));
 }
 
+// A row's "Default" button goes in its own cell, after its "+", at the
+// cell's right end: a column of its own would take its width from every row
+// and leave the chips of rows without the button less room.
 bool default_button(float cell_end) {
     ImGui::SameLine();
     const float width = button_width("Default");
