@@ -104,14 +104,21 @@ protected:
         return a;
     }
 
-    // The keyboard's cursor shown on the item, the item in sight, as a move
-    // of the cursor onto it leaves it.
+    // The keyboard's cursor shown on the item, as a move of the cursor onto
+    // it leaves it; then the pane scrolled to show the item in its middle,
+    // so that there is room around the item and what names it for a place
+    // off both, however far a long folder's path spreads them.
     void cursor_onto(const std::string& in, const test::IdPath& path) {
         ImRect rect;
         ASSERT_TRUE(locate_in_sight(in, path, rect)) << "the item was not drawn";
         ImGuiContext& g = *GImGui;
         g.NavCursorVisible = true;
         g.NavHighlightItemUnderNav = true;
+        frames(4);
+        ASSERT_EQ(g.NavId, test::gui_item(in, path));
+        ImGuiWindow* pane = g.NavWindow;
+        const float off_middle = cursor_rect().GetCenter().y - pane->InnerClipRect.GetCenter().y;
+        ImGui::SetScrollY(pane, pane->Scroll.y + off_middle);
         frames(4);
         ASSERT_EQ(g.NavId, test::gui_item(in, path));
         ASSERT_TRUE(g.NavCursorVisible);
