@@ -35,7 +35,7 @@ void unbound_text() {
 }
 
 // The room a chip with its remove button takes.
-float chip_width(const std::string& label) { return button_width(label.c_str()) + 2.0f + button_width("x"); }
+float chip_width(const std::string& label) { return button_width_as_written(label) + 2.0f + button_width("x"); }
 
 // A chip never wider than its cell, so its remove button stays in reach.
 std::string fitted_chip_label(const std::string& label, float cell) {

@@ -91,7 +91,7 @@ bool draw_mod_row(SettingsScreens& screens, ModSettings& settings, const ModInfo
     if (broken) room -= ImGui::CalcTextSize("!").x + style.ItemSpacing.x;
     const std::string shown = elide_text(mod.name, room);
     bool picked = false;
-    if (ImGui::Selectable((shown + "###name").c_str(), screens.mod_page == mod.id, 0, ImVec2(room, 0))) {
+    if (selectable_as_written("###name", shown, screens.mod_page == mod.id, 0, ImVec2(room, 0))) {
         screens.mod_page = mod.id;
         picked = ImGui::GetIO().NavVisible;
     }
@@ -218,7 +218,7 @@ bool draw_enum(const ModInfo& mod, const ModOption& option, ModSettings& setting
     ImGui::SetNextItemWidth(width);
     // A long label is cut in the box; the list and the tooltip show it whole.
     const std::string shown = elide_text(preview, combo_preview_room(width));
-    const bool open = ImGui::BeginCombo("##v", shown.c_str());
+    const bool open = begin_combo_as_written("##v", shown);
     if (!open) {
         // The description for the keyboard and the gamepad, then the whole
         // choice when the box shows it cut.
@@ -232,7 +232,7 @@ bool draw_enum(const ModInfo& mod, const ModOption& option, ModSettings& setting
             const EnumValue& value = option.values[i];
             const bool selected = value.id == id;
             ImGui::PushID(static_cast<int>(i));
-            if (list_entry(value.label.c_str(), selected)) {
+            if (list_entry_as_written("###entry", value.label, selected)) {
                 settings.set_option_value(mod, option, Json(value.id));
                 changed = true;
             }
@@ -246,7 +246,7 @@ bool draw_enum(const ModInfo& mod, const ModOption& option, ModSettings& setting
 // The width an enum option's combo box needs to show its widest choice.
 float enum_width(const ModOption& option) {
     float widest = 0.0f;
-    for (const EnumValue& value : option.values) widest = std::max(widest, combo_width(value.label.c_str()));
+    for (const EnumValue& value : option.values) widest = std::max(widest, combo_width_as_written(value.label));
     return widest;
 }
 
@@ -491,13 +491,13 @@ void draw_mod_page(SettingsScreens& screens, const ModInfo& mod) {
         for (const ModPreset& preset : mod.presets) {
             if (!first) {
                 ImGui::SameLine();
-                wrap_if_needed(std::min(button_width(preset.name.c_str()), line), indent);
+                wrap_if_needed(std::min(button_width_as_written(preset.name), line), indent);
             }
             first = false;
             ImGui::PushID(preset.id.c_str());
             const bool in_place = settings.preset_in_place(mod, preset);
             if (in_place) ImGui::PushStyleColor(ImGuiCol_Button, style.Colors[ImGuiCol_ButtonActive]);
-            if (button_in_room(preset.name, ImGui::GetContentRegionAvail().x, preset.description)) {
+            if (button_in_room("##preset", preset.name, ImGui::GetContentRegionAvail().x, preset.description)) {
                 settings.apply_preset(mod, preset);
                 screens.dirty = true;
             }
@@ -534,7 +534,7 @@ void draw_mod_page(SettingsScreens& screens, const ModInfo& mod) {
         if (group.empty()) {
             ImGui::Separator();
         } else {
-            ImGui::SeparatorText(group.c_str());
+            separator_text_as_written(group);
         }
         const bool table = !stacked && ImGui::BeginTable(("opts" + group).c_str(), 3, ImGuiTableFlags_SizingFixedFit);
         if (table) {

@@ -102,7 +102,7 @@ void SteamPanel::draw(float column) {
                 chosen ? elide_text(installs[install_index].label, combo_preview_room(width)) : std::string();
             ImGui::SetNextItemWidth(width);
             list_as_wide_as_the_box(width);
-            const bool open = ImGui::BeginCombo("##steam_dir", preview.c_str());
+            const bool open = begin_combo_as_written("##steam_dir", preview);
             folder.Add(last_item());
             if (!open && chosen) whole_above(preview, installs[install_index].label);
             if (open) {
@@ -139,7 +139,7 @@ void SteamPanel::draw(float column) {
                                    : std::string();
                 ImGui::SetNextItemWidth(width);
                 list_as_wide_as_the_box(width);
-                const bool open = ImGui::BeginCombo("##steam_account", preview.c_str());
+                const bool open = begin_combo_as_written("##steam_account", preview);
                 name_items(folder, last_item());
                 if (!open && account_chosen) whole_above(preview, account_label(accounts[account_index]));
                 if (open) {

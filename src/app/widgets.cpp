@@ -286,8 +286,16 @@ float button_width(const char* text) {
     return ImGui::CalcTextSize(text, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
 }
 
+float button_width_as_written(const std::string& text) {
+    return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x + 2 * ImGui::GetStyle().FramePadding.x;
+}
+
 float combo_width(const char* text) {
     return ImGui::CalcTextSize(text, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight();
+}
+
+float combo_width_as_written(const std::string& text) {
+    return button_width_as_written(text) + ImGui::GetFrameHeight();
 }
 
 namespace {
@@ -325,7 +333,7 @@ bool draw_binding_chip(const std::string& text, const std::string& also_bound, c
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, rgb_color(kColorChipHovered, 1.0f));
     const bool conflict = !also_bound.empty();
     if (conflict) ImGui::PushStyleColor(ImGuiCol_Button, rgb_color(kColorChipConflict, 1.0f));
-    ImGui::SmallButton(text.c_str());
+    small_button_as_written("##chip", text);
     if (conflict) ImGui::PopStyleColor();
     // A chip cut to its cell has its whole text in the tooltip.
     const bool cut = !whole.empty() && whole != text;
@@ -356,46 +364,14 @@ void whole_in_tooltip(const std::string& shown, const std::string& whole) {
     if (shown != whole && mouse_or_cursor_on_last_item()) show_tooltip(whole);
 }
 
-namespace {
-
-// A button under this id showing this text, as the GUI's own draws one.
-bool button_showing(ImGuiID id, const std::string& shown) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    if (window->SkipItems) return false;
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const ImVec2 text = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
-    const ImVec2 size(text.x + 2 * style.FramePadding.x, text.y + 2 * style.FramePadding.y);
-    const ImVec2 at = window->DC.CursorPos;
-    const ImRect bb(at.x, at.y, at.x + size.x, at.y + size.y);
-    ImGui::ItemSize(size, style.FramePadding.y);
-    if (!ImGui::ItemAdd(bb, id)) return false;
-    bool hovered = false, held = false;
-    const bool pressed = ImGui::ButtonBehavior(bb, id, &hovered, &held);
-    const ImU32 colour = ImGui::GetColorU32(held && hovered ? ImGuiCol_ButtonActive
-                                            : hovered       ? ImGuiCol_ButtonHovered
-                                                            : ImGuiCol_Button);
-    ImGui::RenderNavCursor(bb, id);
-    ImGui::RenderFrame(bb.Min, bb.Max, colour, true, style.FrameRounding);
-    if (GImGui->LogEnabled) ImGui::LogSetNextTextDecoration("[", "]");
-    const ImVec2 pad = style.FramePadding;
-    ImGui::RenderTextClipped(ImVec2(bb.Min.x + pad.x, bb.Min.y + pad.y), ImVec2(bb.Max.x - pad.x, bb.Max.y - pad.y),
-                             shown.c_str(), nullptr, &text, style.ButtonTextAlign, &bb);
-    return pressed;
-}
-
-}  // namespace
-
-bool button_in_room(const std::string& text, float room, const std::string& about) {
-    bool pressed;
+bool button_in_room(const char* id, const std::string& text, float room, const std::string& about) {
     std::string tip = about;
-    if (button_width(text.c_str()) <= room) {
-        pressed = ImGui::Button(text.c_str());
-    } else {
-        const float padding = 2 * ImGui::GetStyle().FramePadding.x;
-        const std::string visible(text.c_str(), ImGui::FindRenderedTextEnd(text.c_str()));
-        pressed = button_showing(ImGui::GetID(text.c_str()), elide_text(visible, room - padding));
-        tip = visible + (about.empty() ? "" : "\n" + about);
+    std::string shown = text;
+    if (button_width_as_written(text) > room) {
+        shown = elide_text(text, room - 2 * ImGui::GetStyle().FramePadding.x);
+        tip = text + (about.empty() ? "" : "\n" + about);
     }
+    const bool pressed = button_as_written(id, shown);
     if (!tip.empty() && mouse_or_cursor_on_last_item()) show_tooltip(tip);
     return pressed;
 }
@@ -403,7 +379,7 @@ bool button_in_room(const std::string& text, float room, const std::string& abou
 bool begin_cut_combo(const char* id, const std::string& preview, float width, ImGuiComboFlags flags) {
     const std::string shown = elide_text(preview, combo_preview_room(width));
     ImGui::SetNextItemWidth(width);
-    const bool open = ImGui::BeginCombo(id, shown.c_str(), flags);
+    const bool open = begin_combo_as_written(id, shown, flags);
     if (!open) whole_in_tooltip(shown, preview);
     return open;
 }
@@ -469,10 +445,108 @@ bool list_entry(const char* label, bool chosen, ImGuiSelectableFlags flags) {
 }
 
 bool whole_list_entry(const std::string& text, float room, bool chosen, ImGuiSelectableFlags flags) {
-    std::string label;
-    for (const std::string& line : wrap_path_lines("", text, room)) label += (label.empty() ? "" : "\n") + line;
-    label += "###entry";
-    return list_entry(label.c_str(), chosen, flags);
+    std::string shown;
+    for (const std::string& line : wrap_path_lines("", text, room)) shown += (shown.empty() ? "" : "\n") + line;
+    return list_entry_as_written("###entry", shown, chosen, flags);
+}
+
+namespace {
+
+ImVec2 size_as_written(const std::string& text) {
+    return ImGui::CalcTextSize(text.data(), text.data() + text.size());
+}
+
+ImVec2 moved(const ImVec2& point, const ImVec2& by, float times = 1.0f) {
+    return ImVec2(point.x + times * by.x, point.y + times * by.y);
+}
+
+// The text, all of it, where the GUI would have drawn a label: from `at`,
+// placed in the room up to `end` by `align`, clipped to `clip`, in the list
+// of the window it belongs to; logged as the GUI logs its labels.
+void draw_as_written(ImDrawList* list, const ImVec2& at, const ImVec2& end, const std::string& text,
+                     const ImVec2& align, const ImRect& clip) {
+    const char* begin = text.data();
+    const char* stop = begin + text.size();
+    const ImVec2 size = size_as_written(text);
+    ImGui::RenderTextClippedEx(list, at, end, begin, stop, &size, align, &clip);
+    if (GImGui->LogEnabled) ImGui::LogRenderedText(&at, begin, stop);
+}
+
+bool button_of_text(const char* id, const std::string& text, bool small) {
+    ImGuiContext& g = *GImGui;
+    if (ImGui::GetCurrentWindow()->SkipItems) return false;
+    // SmallButton's shape: no padding above and below, on the text's base line.
+    const float padding_y = g.Style.FramePadding.y;
+    if (small) g.Style.FramePadding.y = 0.0f;
+    const ImVec2 padding = g.Style.FramePadding;
+    const ImGuiButtonFlags flags = small ? ImGuiButtonFlags_AlignTextBaseLine : 0;
+    const bool pressed = ImGui::ButtonEx(id, moved(size_as_written(text), padding, 2.0f), flags);
+    g.Style.FramePadding.y = padding_y;
+    // Out of sight too, as the GUI draws a label: the clip rectangle drops
+    // it, and a log of the frame still takes it.
+    const ImRect box = g.LastItemData.Rect;
+    if (g.LogEnabled) ImGui::LogSetNextTextDecoration("[", "]");
+    draw_as_written(ImGui::GetWindowDrawList(), moved(box.Min, padding), moved(box.Max, padding, -1.0f), text,
+                    g.Style.ButtonTextAlign, box);
+    return pressed;
+}
+
+}  // namespace
+
+bool button_as_written(const char* id, const std::string& text) { return button_of_text(id, text, false); }
+
+bool small_button_as_written(const char* id, const std::string& text) { return button_of_text(id, text, true); }
+
+bool selectable_as_written(const char* id, const std::string& text, bool selected, ImGuiSelectableFlags flags,
+                           const ImVec2& size) {
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (window->SkipItems) return false;
+    const ImVec2 text_size = size_as_written(text);
+    ImVec2 item(size.x != 0.0f ? size.x : text_size.x, size.y != 0.0f ? size.y : text_size.y);
+    // The text's width counts in the layout, as a label's does, and the
+    // entry still spans the room when no width was asked for.
+    if (size.x == 0.0f) flags |= ImGuiSelectableFlags_SpanAvailWidth;
+    ImVec2 at = window->DC.CursorPos;
+    at.y += window->DC.CurrLineTextBaseOffset;
+    const bool pressed = ImGui::Selectable(id, selected, flags, item);
+    const ImRect box = g.LastItemData.Rect;
+    const ImVec2 end(std::min(box.Max.x, window->WorkRect.Max.x), at.y + item.y);
+    // A disabled entry's text is dimmed, as the GUI dims its own.
+    ImGui::BeginDisabled((flags & ImGuiSelectableFlags_Disabled) != 0);
+    draw_as_written(window->DrawList, at, end, text, g.Style.SelectableTextAlign, box);
+    ImGui::EndDisabled();
+    return pressed;
+}
+
+bool list_entry_as_written(const char* id, const std::string& text, bool chosen, ImGuiSelectableFlags flags) {
+    const bool clicked = selectable_as_written(id, text, chosen, flags);
+    if (chosen) ImGui::SetItemDefaultFocus();
+    return clicked;
+}
+
+bool begin_combo_as_written(const char* id, const std::string& preview, ImGuiComboFlags flags) {
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    // The box draws no preview of its own; the rectangle it leaves for one
+    // is set only when the box is drawn.
+    g.ComboPreviewData.PreviewRect = ImRect();
+    const ImVec2 padding = g.Style.FramePadding;
+    const bool open = ImGui::BeginCombo(id, nullptr, flags | ImGuiComboFlags_CustomPreview);
+    const ImRect room = g.ComboPreviewData.PreviewRect;
+    g.ComboPreviewData.PreviewRect = ImRect();
+    if (room.GetWidth() > 0.0f) {
+        // In the box's window, also when its list has opened over it.
+        if (g.LogEnabled) ImGui::LogSetNextTextDecoration("{", "}");
+        const ImVec2 at = moved(room.Min, padding);
+        draw_as_written(window->DrawList, at, room.Max, preview, ImVec2(0, 0), ImRect(at, room.Max));
+    }
+    return open;
+}
+
+void separator_text_as_written(const std::string& text) {
+    if (ImGui::GetCurrentWindow()->SkipItems) return;
+    ImGui::SeparatorTextEx(0, text.data(), text.data() + text.size(), 0.0f);
 }
 
 bool begin_scrolling_pane(const char* id, const ImVec2& size, ImGuiChildFlags flags) {

@@ -48,9 +48,13 @@ bool checkbox_wrapped(const char* label, bool* value);
 float combo_preview_room(float combo_width);
 void section_heading(const char* text);
 float button_width(const char* text);
+// The width of a button showing this text as written (button_as_written).
+float button_width_as_written(const std::string& text);
 // The width a combo box needs to show this choice whole: the text, its frame
 // padding on both sides and the arrow button.
 float combo_width(const char* text);
+// The same for a choice shown as written (begin_combo_as_written).
+float combo_width_as_written(const std::string& text);
 // A combo box as wide as its widest choice needs, at least the usual width,
 // but never more than the room left.
 float fitted_combo_width(float widest_need, float room);
@@ -65,12 +69,13 @@ bool draw_binding_chip(const std::string& text, const std::string& also_bound, c
 bool mouse_or_cursor_on_last_item();
 // The whole text in the last item's tooltip when it was shown cut.
 void whole_in_tooltip(const std::string& shown, const std::string& whole);
-// A button showing the text, cut with "..." to the room when it is wider:
-// then its tooltip has the whole text, then `about`; else `about` alone.
-// Its id is the whole text's, however much of it shows.
-bool button_in_room(const std::string& text, float room, const std::string& about = "");
-// A combo box this wide whose preview is the text, cut with "..." when the
-// box is too narrow for it, and then whole in its tooltip while it is closed.
+// A button showing the text as written, cut with "..." to the room when it
+// is wider: then its tooltip has the whole text, then `about`; else `about`
+// alone. Its id is `id` in the current id scope, however much of it shows.
+bool button_in_room(const char* id, const std::string& text, float room, const std::string& about = "");
+// A combo box this wide whose preview is the text as written, cut with "..."
+// when the box is too narrow for it, and then whole in its tooltip while it
+// is closed.
 // True while it is open, as ImGui::BeginCombo.
 bool begin_cut_combo(const char* id, const std::string& preview, float width, ImGuiComboFlags flags = 0);
 // A tab of the current tab bar, which shortens it with "..." when the tabs
@@ -106,6 +111,21 @@ bool whole_list_entry(const std::string& text, float room, bool chosen, ImGuiSel
 // width the content wraps to never changes with it; the bar itself is drawn
 // only while there is something to scroll, else it would read as more below.
 bool begin_scrolling_pane(const char* id, const ImVec2& size, ImGuiChildFlags flags = ImGuiChildFlags_None);
+
+// Items that show a text from outside the launcher (a mod's, a player's, a
+// path) as written: the GUI would take what follows "##" in a label or a
+// preview for the item's id and leave it out. Their id is `id` in the
+// current id scope, never the text, so it stays whatever the text holds.
+bool button_as_written(const char* id, const std::string& text);
+bool small_button_as_written(const char* id, const std::string& text);
+// A selectable of this size; a width of 0 spans the room left, as the GUI's own does.
+bool selectable_as_written(const char* id, const std::string& text, bool selected, ImGuiSelectableFlags flags = 0,
+                           const ImVec2& size = ImVec2(0, 0));
+// list_entry with its text as written.
+bool list_entry_as_written(const char* id, const std::string& text, bool chosen, ImGuiSelectableFlags flags = 0);
+// BeginCombo with its preview as written.
+bool begin_combo_as_written(const char* id, const std::string& preview, ImGuiComboFlags flags = 0);
+void separator_text_as_written(const std::string& text);
 void draw_saved_note();
 void draw_restart_marker(float indent);
 

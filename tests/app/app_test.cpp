@@ -442,7 +442,7 @@ TEST_F(AppGuiTest, PageKeysWaitWhileAFieldIsEdited) {
 TEST_F(AppGuiTest, PageKeysTurnThePageAndNothingElse) {
     App& a = open(Controls);
     key_enter_page();
-    ASSERT_TRUE(key_nav_to(test::gui_item("page", {"controls", "Keyboard", "keys", "up", "0", "Up"}), SDLK_DOWN,
+    ASSERT_TRUE(key_nav_to(test::gui_item("page", {"controls", "Keyboard", "keys", "up", "0", "##chip"}), SDLK_DOWN,
                            SDL_SCANCODE_DOWN));
     ASSERT_TRUE(key_nav_to(test::gui_item("page", {"controls", "Keyboard", "keys", "up", "0", "x"}), SDLK_RIGHT,
                            SDL_SCANCODE_RIGHT));
@@ -1032,20 +1032,20 @@ TEST_F(AppGuiTest, BindingChipsShowTheirConflictAndRemove) {
         ImGui::NewLine();
     });
     ImRect plain, clash;
-    ASSERT_TRUE(locate("page", {"plain", "Space"}, plain));
-    ASSERT_TRUE(locate("page", {"clash", "Space"}, clash));
+    ASSERT_TRUE(locate("page", {"plain", "##chip"}, plain));
+    ASSERT_TRUE(locate("page", {"clash", "##chip"}, clash));
     const float pad = ImGui::GetStyle().FramePadding.x / 2;
     const test::Picture p = picture();
     EXPECT_EQ(p.rgb(int(plain.Min.x + pad), int(plain.GetCenter().y)), 0x3E4556u);
     EXPECT_EQ(p.rgb(int(clash.Min.x + pad), int(clash.GetCenter().y)), 0x7A3B2Eu);
 
     // Hovering: the clash is named, the plain chip says nothing; "x" names the chip.
-    EXPECT_NE(hover_text("page", {"clash", "Space"}).find("Also bound to the hotkey Pause"), std::string::npos);
-    EXPECT_EQ(hover_text("page", {"plain", "Space"}).find("Also bound"), std::string::npos);
+    EXPECT_NE(hover_text("page", {"clash", "##chip"}).find("Also bound to the hotkey Pause"), std::string::npos);
+    EXPECT_EQ(hover_text("page", {"plain", "##chip"}).find("Also bound"), std::string::npos);
     EXPECT_NE(hover_text("page", {"plain", "x"}).find("Remove Space"), std::string::npos);
 
     // Only "x" removes; the two chips stay apart.
-    ASSERT_TRUE(click("page", {"plain", "Space"}));
+    ASSERT_TRUE(click("page", {"plain", "##chip"}));
     EXPECT_FALSE(removed_plain);
     ASSERT_TRUE(click("page", {"clash", "x"}));
     EXPECT_TRUE(removed_clash);

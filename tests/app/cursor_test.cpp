@@ -351,7 +351,7 @@ TEST_F(CursorTest, ARemovedBindingHandsTheCursorToItsRow) {
         path.insert(path.end(), tail.begin(), tail.end());
         return gui_item("page", path);
     };
-    ASSERT_TRUE(key_nav_to(item({"0", "Up"}), SDLK_DOWN, SDL_SCANCODE_DOWN));
+    ASSERT_TRUE(key_nav_to(item({"0", "##chip"}), SDLK_DOWN, SDL_SCANCODE_DOWN));
     ASSERT_TRUE(key_nav_to(item({"0", "x"}), SDLK_RIGHT, SDL_SCANCODE_RIGHT));
     press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
     frames(1);  // the pressed "x" stays the active item until a frame without it

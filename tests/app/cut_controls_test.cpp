@@ -7,7 +7,6 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -127,16 +126,16 @@ TEST_F(CutControlsTest, ACutControlIsMarkedAndWholeInItsTooltip) {
         const char* tab;  // the Controls page's tab shown
         const char* mod;  // the mod shown on the Mods page
         const char* pane;
-        test::IdPath item;  // none: the chip that shows part of `whole`, found in the frame
+        test::IdPath item;
         std::vector<test::IdPath> beside;  // items the walk down may land on instead, left or right of it
         Move then;
         std::string whole;
         std::string tip;  // what its tooltip holds when it is cut
         bool meant_cut;   // cut in one of the smallest windows at least
     } cases[] = {
-        {"a preset first in its row", Mods, "", "classic_look", "mod", {"faithful", kFaithful}, {}, move_right,
+        {"a preset first in its row", Mods, "", "classic_look", "mod", {"faithful", "##preset"}, {}, move_right,
          kFaithful, kFaithful + "\n" + kFaithfulAbout, true},
-        {"a preset on a line of its own", Mods, "", "classic_look", "mod", {"modern", kModern}, {}, move_right,
+        {"a preset on a line of its own", Mods, "", "classic_look", "mod", {"modern", "##preset"}, {}, move_right,
          kModern, kModern, true},
         {"the Graphics page's first tab", Graphics, "", "", "page", {"filters", "###filter_3d"}, {}, move_right,
          "Polygon battles and fusions", "Polygon battles and fusions", true},
@@ -158,7 +157,7 @@ TEST_F(CutControlsTest, ACutControlIsMarkedAndWholeInItsTooltip) {
         {"Steam's account box", System, "", "", "page", {"##steam_account"}, {}, move_right,
          "The player who named this account long ago (39734494)",
          "The player who named this account long ago (39734494)", true},
-        {"a binding's chip", Controls, "hotkeys", "", "page", {},
+        {"a binding's chip", Controls, "hotkeys", "", "page", {"controls", "Hotkeys", "hotkeys", "menu", "0", "##chip"},
          {{"controls", "Hotkeys", "hotkeys", "menu", "0", "x"},
           {"controls", "Hotkeys", "hotkeys", "menu", "+"},
           {"controls", "Hotkeys", "hotkeys", "menu", "Default"}},
@@ -182,17 +181,7 @@ TEST_F(CutControlsTest, ACutControlIsMarkedAndWholeInItsTooltip) {
                 frames(3);
                 const std::vector<std::string> cut = cut_off();
                 EXPECT_TRUE(cut.empty()) << joined(cut);
-                test::IdPath item = c.item;
-                if (item.empty()) {
-                    // A chip's id is the text it shows: "[ text ] [ x ]" in the frame.
-                    const std::string text = frame_text();
-                    const size_t x = text.find("Keypad Enter ] [ x ]");
-                    ASSERT_NE(x, std::string::npos) << text;
-                    const size_t open = text.rfind("[ ", x);
-                    item = {"controls", "Hotkeys", "hotkeys", "menu", "0",
-                            text.substr(open + 2, x + std::strlen("Keypad Enter") - open - 2)};
-                }
-                const ImGuiID target = test::gui_item(c.pane, item);
+                const ImGuiID target = test::gui_item(c.pane, c.item);
                 std::vector<ImGuiID> beside;
                 for (const test::IdPath& path : c.beside) beside.push_back(test::gui_item(c.pane, path));
 
@@ -267,9 +256,9 @@ TEST_F(CutControlsTest, PresetsKeepTheirOrderWhenCut) {
         frames(3);
         std::vector<ImRect> buttons;
         for (const test::IdPath& path : std::vector<test::IdPath>{
-                 {"faithful", kFaithful}, {"modern", kModern}, {"plain", "Plain"}}) {
+                 {"faithful", "##preset"}, {"modern", "##preset"}, {"plain", "##preset"}}) {
             ImRect rect;
-            ASSERT_TRUE(locate("mod", path, rect)) << path.back().text;
+            ASSERT_TRUE(locate("mod", path, rect)) << path.front().text;
             buttons.push_back(rect);
         }
         const ImRect pane = gui_window("mod")->WorkRect;

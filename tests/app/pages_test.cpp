@@ -119,9 +119,9 @@ TEST_F(PagesTest, KeyboardBindingIsRecordedClearedAndReset) {
     EXPECT_EQ(saved_at({"input", "keyboard", "circle"}), js(R"(["C", "X"])"));
     EXPECT_EQ(frame_text().find("press a key"), std::string::npos) << "the prompt stayed open";
     // Both chips of "X" name the other button; the chip of "C" names none.
-    EXPECT_NE(hover_text("page", key_row("circle", {"1", "X"})).find("Also bound to Cross"), std::string::npos);
-    EXPECT_NE(hover_text("page", key_row("cross", {"0", "X"})).find("Also bound to Circle"), std::string::npos);
-    EXPECT_EQ(hover_text("page", key_row("circle", {"0", "C"})).find("Also bound to"), std::string::npos);
+    EXPECT_NE(hover_text("page", key_row("circle", {"1", "##chip"})).find("Also bound to Cross"), std::string::npos);
+    EXPECT_NE(hover_text("page", key_row("cross", {"0", "##chip"})).find("Also bound to Circle"), std::string::npos);
+    EXPECT_EQ(hover_text("page", key_row("circle", {"0", "##chip"})).find("Also bound to"), std::string::npos);
     EXPECT_NE(hover_text("page", key_row("circle", {"1", "x"})).find("Remove X"), std::string::npos);
 
     // A key the button already has is not stored twice.
@@ -198,7 +198,7 @@ TEST_F(PagesTest, GamepadAloneBindsAButtonAndSeesTheConflict) {
     ASSERT_EQ(GImGui->NavId, gui_item("page", {"controls", "Keyboard"}));
     press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
     press(SDL_GAMEPAD_BUTTON_SOUTH);
-    const ImGuiID south = gui_item("page", {"controls", "Gamepad", "pad", "cross", "0", "Pad South"});
+    const ImGuiID south = gui_item("page", {"controls", "Gamepad", "pad", "cross", "0", "##chip"});
     ASSERT_TRUE(pad_nav_to(south, SDL_GAMEPAD_BUTTON_DPAD_DOWN));
     const ImGuiID plus = gui_item("page", {"controls", "Gamepad", "pad", "cross", "+"});
     ASSERT_TRUE(pad_nav_to(plus, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
@@ -233,7 +233,7 @@ TEST_F(PagesTest, GamepadAloneBindsAButtonAndSeesTheConflict) {
     EXPECT_EQ(GImGui->NavId, plus);
 
     // R1 now shares the right shoulder: its chip says so where the gamepad is.
-    const ImGuiID shoulder = gui_item("page", {"controls", "Gamepad", "pad", "cross", "1", "Pad Right shoulder"});
+    const ImGuiID shoulder = gui_item("page", {"controls", "Gamepad", "pad", "cross", "1", "##chip"});
     ASSERT_TRUE(pad_nav_to(shoulder, SDL_GAMEPAD_BUTTON_DPAD_LEFT));
     EXPECT_NE(frame_text().find("Also bound to R1"), std::string::npos);
 }
@@ -269,7 +269,7 @@ TEST_F(PagesTest, GamepadLeavesAKeyPromptWithItsEastButton) {
     attach_pad();
     pad_enter_page();
     ASSERT_EQ(GImGui->NavId, gui_item("page", {"controls", "Keyboard"}));
-    ASSERT_TRUE(pad_nav_to(gui_item("page", key_row("square", {"0", "Z"})), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_nav_to(gui_item("page", key_row("square", {"0", "##chip"})), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
     const ImGuiID plus = gui_item("page", key_row("square", {"+"}));
     ASSERT_TRUE(pad_nav_to(plus, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
@@ -313,7 +313,7 @@ TEST_F(PagesTest, GamepadLeavesAKeyPromptWithItsEastButton) {
 TEST_F(PagesTest, KeyboardActivationLeavesNoKeyHeldInTheGui) {
     App& a = open(Controls);
     key_enter_page();
-    ASSERT_TRUE(key_nav_to(gui_item("page", key_row("up", {"0", "Up"})), SDLK_DOWN, SDL_SCANCODE_DOWN));
+    ASSERT_TRUE(key_nav_to(gui_item("page", key_row("up", {"0", "##chip"})), SDLK_DOWN, SDL_SCANCODE_DOWN));
     const ImGuiID plus = gui_item("page", key_row("up", {"+"}));
     ASSERT_TRUE(key_nav_to(plus, SDLK_RIGHT, SDL_SCANCODE_RIGHT));
     for (const char* k : {"Y", "G"}) {
@@ -487,7 +487,7 @@ TEST_F(PagesTest, NewerSettingsFileIsOnlyShown) {
     select_mod_page(a.screens, "fast_forward");
     frames(2);
     ASSERT_TRUE(click("mod", {"Enabled"}));
-    ASSERT_TRUE(click("mod", {"turbo", "Turbo"}));
+    ASSERT_TRUE(click("mod", {"turbo", "##preset"}));
     ASSERT_TRUE(click("mod", {"opts", "hold", "+"}));
     EXPECT_FALSE(a.screens.capture.active);
     ModSettings reader{&a.screens.file.doc};
@@ -544,7 +544,7 @@ TEST_F(PagesTest, ModChoicesAreShownWhole) {
             ImRect rect;
             if (!locate("mod", combo, rect)) combo = {"shape", "##v"};
             ASSERT_TRUE(click("mod", combo));
-            ASSERT_TRUE(click("##Combo_00", {i, labels[i]}));
+            ASSERT_TRUE(click("##Combo_00", {i, "###entry"}));
             EXPECT_EQ(saved_at({"mods", "aspect", "shape"}), i == 0 ? "(absent)" : js(i == 1 ? "\"b\"" : "\"c\""));
             ASSERT_TRUE(locate("mod", combo, rect));
             const ImGuiStyle& style = ImGui::GetStyle();
@@ -651,19 +651,19 @@ TEST_F(ModsPageTest, ModOnOffPresetsAndChoices) {
     EXPECT_EQ(saved_at({"mods"}), "(absent)");
 
     ASSERT_TRUE(click("mod", option("", "speed", "##v")));
-    ASSERT_TRUE(click("##Combo_00", {0, "Twice"}));
+    ASSERT_TRUE(click("##Combo_00", {0, "###entry"}));
     EXPECT_EQ(saved_at({"mods", "fast_forward", "speed"}), js(R"("2x")"));
     ASSERT_TRUE(click("mod", option("", "speed", "##v")));
-    ASSERT_TRUE(click("##Combo_00", {1, "Four times"}));  // the default: stored as nothing
+    ASSERT_TRUE(click("##Combo_00", {1, "###entry"}));  // the default: stored as nothing
     EXPECT_EQ(saved_at({"mods"}), "(absent)");
 
-    ASSERT_TRUE(click("mod", {"turbo", "Turbo"}));
+    ASSERT_TRUE(click("mod", {"turbo", "##preset"}));
     EXPECT_EQ(saved_at({"mods"}), js(R"({"fast_forward": {"speed": "8x", "mute": false}})"));
     const ModInfo& mod = *std::find_if(a.screens.mods.begin(), a.screens.mods.end(),
                                        [](const ModInfo& m) { return m.id == "fast_forward"; });
     EXPECT_TRUE(reader().preset_in_place(mod, mod.presets[0]));
     EXPECT_FALSE(reader().mod_enabled("fast_forward")) << "a preset does not switch the mod on";
-    ASSERT_TRUE(click("mod", {"calm", "Calm"}));
+    ASSERT_TRUE(click("mod", {"calm", "##preset"}));
     EXPECT_EQ(saved_at({"mods", "fast_forward", "speed"}), js(R"("2x")"));
 
     // A stored value the option refuses shows the default and says so.
@@ -843,11 +843,11 @@ TEST_F(ModsPageTest, GamepadAloneAppliesPresetsBindsAndOrders) {
     ASSERT_TRUE(pad_nav_to(gui_item("modlist", {"fast_forward", "##on"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
     ASSERT_TRUE(pad_nav_to(gui_item("mod", {"Enabled"}), SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
-    ASSERT_TRUE(pad_nav_to(gui_item("mod", {"turbo", "Turbo"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_nav_to(gui_item("mod", {"turbo", "##preset"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_EQ(saved_at({"mods"}), js(R"({"fast_forward": {"enabled": true, "speed": "8x", "mute": false}})"));
 
-    ASSERT_TRUE(pad_nav_to(gui_item("mod", {"opts", "hold", "0", "Tab"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
+    ASSERT_TRUE(pad_nav_to(gui_item("mod", {"opts", "hold", "0", "##chip"}), SDL_GAMEPAD_BUTTON_DPAD_DOWN));
     const ImGuiID plus = gui_item("mod", option("", "hold", "+"));
     ASSERT_TRUE(pad_nav_to(plus, SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
     press(SDL_GAMEPAD_BUTTON_SOUTH);
@@ -918,10 +918,10 @@ TEST_F(PagesTest, ChipsStandOutOnEveryRow) {
         const char* tab;
         IdPath chip, add;
     } cases[] = {
-        {"keyboard", key_row("up", {"0", "Up"}), key_row("up", {"+"})},
-        {"keyboard", key_row("down", {"0", "Down"}), key_row("down", {"+"})},
-        {"hotkeys", {"controls", "Hotkeys", "hotkeys", "pause", "0", "P"}, {"controls", "Hotkeys", "hotkeys", "pause", "+"}},
-        {"hotkeys", {"controls", "Hotkeys", "hotkeys", "fullscreen", "0", "F11"},
+        {"keyboard", key_row("up", {"0", "##chip"}), key_row("up", {"+"})},
+        {"keyboard", key_row("down", {"0", "##chip"}), key_row("down", {"+"})},
+        {"hotkeys", {"controls", "Hotkeys", "hotkeys", "pause", "0", "##chip"}, {"controls", "Hotkeys", "hotkeys", "pause", "+"}},
+        {"hotkeys", {"controls", "Hotkeys", "hotkeys", "fullscreen", "0", "##chip"},
          {"controls", "Hotkeys", "hotkeys", "fullscreen", "+"}},
     };
     for (float scale : {1.0f, 1.5f}) {

@@ -166,7 +166,7 @@ TEST_F(TooltipPlaceTest, TheCursorsTooltipLiesOffItsItemAndWhatNamesIt) {
          "Aspect ratio of the duel field when the window is wide"},
         {"a check box", Mods, "", "mod", {"corners", "##v"}, kCornersAbout,
          "Move the life-point counters to the corners"},
-        {"a binding's chip", Mods, "", "mod", {"peek", "0", "F9"}, "Also bound to",
+        {"a binding's chip", Mods, "", "mod", {"peek", "0", "##chip"}, "Also bound to",
          "Show the opponent's hand while this is held"},
         {"a binding's remove button", Mods, "", "mod", {"peek", "0", "x"}, "Remove F9",
          "Show the opponent's hand while this is held"},
