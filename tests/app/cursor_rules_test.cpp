@@ -110,7 +110,10 @@ TEST_F(CursorRulesTest, EverySteamItemShowsTheSectionsHeading) {
         ASSERT_NO_FATAL_FAILURE(attach_pad());
         const std::string now = "/opt/wqx/wqx-launcher.AppImage";
         a.steam.launcher_path = [&] { return now; };
-        const auto installs = a.steam.installs;
+        // Folders whose drawn lines the temporary folder's path cannot
+        // lengthen: the section must fit the pane whole. Nothing here opens them.
+        auto installs = a.steam.installs;
+        for (auto& install : installs) install.dir.replace(0, dir.path().size(), "/home/player");
         for (const Case& c : cases) {
             for (const bool pad_alone : {false, true}) {
                 for (const Move way : {move_down, move_up}) {
@@ -128,7 +131,7 @@ TEST_F(CursorRulesTest, EverySteamItemShowsTheSectionsHeading) {
                         record.appid = 77;
                         record.account = "39734494";
                         record.account_name = "The player who named this account long ago";
-                        record.dir = dir / ".local/share/Steam";
+                        record.dir = "/home/player/.local/share/Steam";
                         record.exe = std::string(c.state).find("moved") != std::string::npos
                                          ? "/home/player/Downloads/wqx-launcher.AppImage"
                                          : now;
