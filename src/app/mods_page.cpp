@@ -140,7 +140,10 @@ void draw_selected_mod(SettingsScreens& screens, bool take_focus, bool from_top)
     ImGui::EndChild();
 }
 
-void draw_value_hint(const char* hint) {
+// The hint beside a number field, once the field's own tooltip is asked for:
+// the hint is the last item drawn after it.
+void draw_value_hint(const char* hint, const std::string& about) {
+    nav_tooltip(about);
     if (!hint[0]) return;
     ImGui::SameLine();
     ImGui::TextDisabled("%s", hint);
@@ -160,6 +163,12 @@ bool draw_number(const ModInfo& mod, const ModOption& option, ModSettings& setti
     }
     ImGui::SetNextItemWidth(std::max(width, 1.0f));
 
+    // A field with step buttons ends as their group, which has no id of its
+    // own: the cursor on the field is on that group, as on one item.
+    const ImGuiID field = ImGui::GetID("##v");
+    const auto as_one_item = [&] {
+        if (GImGui->LastItemData.ID == 0) GImGui->LastItemData.ID = field;
+    };
     double value = 0;
     if (option.type == ModOption::kInt) {
         int v = to_int(shown);
@@ -170,8 +179,9 @@ bool draw_number(const ModInfo& mod, const ModOption& option, ModSettings& setti
             // A step below 1 would take the buttons away; an int moves by at least 1.
             const int step = option.step > 0 ? std::max(1, to_int(option.step)) : 1;
             edited = ImGui::InputInt("##v", &v, toggle ? 0 : step, toggle ? 0 : 100);
+            as_one_item();
         }
-        draw_value_hint(hint);
+        draw_value_hint(hint, option.description);
         if (!edited) return false;
         value = v;
         if (option.has_min && value < option.min) value = std::trunc(option.min);
@@ -187,8 +197,9 @@ bool draw_number(const ModInfo& mod, const ModOption& option, ModSettings& setti
         } else {
             const float buttons = step > 0 && !toggle ? static_cast<float>(step) : 0.0f;
             edited = ImGui::InputFloat("##v", &v, buttons, buttons * 10.0f, format);
+            as_one_item();
         }
-        draw_value_hint(hint);
+        draw_value_hint(hint, option.description);
         if (!edited) return false;
         value = v;
         if (step > 0) {
@@ -358,7 +369,6 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
     case ModOption::kInt:
     case ModOption::kFloat:
         changed |= draw_number(mod, option, settings, width);
-        nav_tooltip(option.description);
         break;
     case ModOption::kEnum:
         changed |= draw_enum(mod, option, settings,

@@ -711,6 +711,37 @@ TEST_F(ModsPageTest, TypedNumbersAreClampedAndSnapped) {
     EXPECT_EQ(saved_at({"mods", "fast_forward", "budget"}), "(absent)");
 }
 
+// The keyboard's cursor on each form a number option takes (a slider, a
+// field with step buttons, a field with its range beside it): the option's
+// description shows, as it does on the other kinds of option.
+TEST_F(ModsPageTest, TheCursorOnANumberShowsItsDescription) {
+    App& a = open();
+    for (ModInfo& mod : a.screens.mods)
+        for (ModOption& option : mod.options) option.description = "About " + option.name + ".";
+    const ModInfo& mod = *std::find_if(a.screens.mods.begin(), a.screens.mods.end(),
+                                       [](const ModInfo& m) { return m.id == "fast_forward"; });
+    struct Case {
+        const char* what;
+        const char* id;
+        bool toggle;  // the slider's toggle on: a field with its range beside it
+    } cases[] = {{"an int slider", "frames", false},
+                 {"an int field with its range", "frames", true},
+                 {"a float slider", "gamma", false},
+                 {"an int field with step buttons", "budget", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModSettings(&a.screens.file.doc).set_option_value(mod, *find_option(mod, "unlimited"), Json(c.toggle));
+        frames(2);
+        EXPECT_EQ(frame_text().find("1 to 10") != std::string::npos, c.toggle);
+        ImRect rect;
+        ASSERT_TRUE(locate_in_sight("mod", option("Advanced", c.id, "##v"), rect));
+        ImGui::SetNavCursorVisible(true);
+        frames(3);
+        const std::string about = "About " + find_option(mod, c.id)->name + ".";
+        EXPECT_TRUE(shows_wrapped(about)) << frame_text();
+    }
+}
+
 TEST_F(ModsPageTest, BindingOptionTakesChordsWhileTheModStaysOff) {
     App& a = open();
     ASSERT_TRUE(click("mod", option("", "hold", "+")));
