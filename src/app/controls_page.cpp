@@ -213,7 +213,7 @@ void draw_binding_table(SettingsScreens& screens, bool gamepad) {
         ImGui::TableSetColumnIndex(0);
         // The row's buttons are small ones, without vertical padding.
         ImGui::TextUnformatted(button.label.c_str());
-        const ImRect label(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+        const ImRect label = last_item_rect();
 
         ImGui::TableSetColumnIndex(1);
         const ImVec2 cell_start = ImGui::GetCursorScreenPos();
@@ -314,7 +314,7 @@ void draw_hotkeys_table(SettingsScreens& screens) {
         ImGui::TableNextRow();
         ImGui::TableSetColumnIndex(0);
         ImGui::TextUnformatted(action.label.c_str());
-        const ImRect label(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+        const ImRect label = last_item_rect();
         if (ImGui::IsItemHovered()) show_tooltip(action.help);
 
         ImGui::TableSetColumnIndex(1);

@@ -66,12 +66,9 @@ void data_mods_separator(const SettingsScreens& screens) {
                      screens.user_mods_dir);
 }
 
-// The last item has the shown keyboard and gamepad cursor, and is not in use.
-bool nav_focused() { return ImGui::GetIO().NavVisible && ImGui::IsItemFocused() && !ImGui::IsItemActive(); }
-
 // Tooltips of labels are out of a gamepad's reach, so the focused widget shows them too.
 void nav_tooltip(const std::string& text) {
-    if (!text.empty() && nav_focused()) show_tooltip(text);
+    if (!text.empty() && cursor_rests_on_last_item()) show_tooltip(text);
 }
 
 // True when the keyboard or a gamepad picked the row (not the mouse).
@@ -235,7 +232,7 @@ bool draw_enum(const ModInfo& mod, const ModOption& option, ModSettings& setting
         // choice when the box shows it cut.
         const bool cut = shown != preview;
         const std::string& about = option.description;
-        if ((cut && ImGui::IsItemHovered()) || ((cut || !about.empty()) && nav_focused()))
+        if ((cut && ImGui::IsItemHovered()) || ((cut || !about.empty()) && cursor_rests_on_last_item()))
             show_tooltip(about.empty() ? preview : cut ? about + "\n" + preview : about);
     }
     if (open) {
@@ -316,7 +313,7 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
     ImGui::AlignTextToFramePadding();
     const std::vector<std::string> lines = wrap_lines(option.name, std::max(name_room, 1.0f));
     draw_lines(lines);
-    ImRect names(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    ImRect names = last_item_rect();
     if (ImGui::IsItemHovered()) {
         // A word too long for the room was cut: the tooltip has it whole.
         const bool cut = option.name.find("...") == std::string::npos &&
@@ -330,11 +327,11 @@ bool draw_mod_option(SettingsScreens& screens, const ModInfo& mod, const ModOpti
         ImGui::SameLine();
         ImGui::TextDisabled("(restart)");
         if (ImGui::IsItemHovered()) show_tooltip("Changing it in the game takes effect at the next start");
-        names.Add(ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
+        names.Add(last_item_rect());
     }
     // Where the option's control and its Default button lie.
     ImRect items(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
-    const auto add_item = [&] { items.Add(ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax())); };
+    const auto add_item = [&] { items.Add(last_item_rect()); };
 
     // A Default pressed goes away: the cursor on it goes to the option's control.
     bool handed = false;

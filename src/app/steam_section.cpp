@@ -45,15 +45,13 @@ void whole_above(const std::string& shown, const std::string& whole) {
     if (shown != whole && mouse_or_cursor_on_last_item()) show_tooltip_off_item(whole);
 }
 
-ImRect last_item() { return ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()); }
-
 }  // namespace
 
 void SteamPanel::draw(float column) {
     if (!settings) return;
     const float section_top = ImGui::GetCursorScreenPos().y;
     section_heading("Steam");
-    const ImRect heading = last_item();
+    const ImRect heading = last_item_rect();
     ImGui::BeginDisabled(settings->state == 3);
     // The lines under the first one start where the page's values do.
     const float indent = column - ImGui::GetCursorPosX();
@@ -73,10 +71,10 @@ void SteamPanel::draw(float column) {
     ImRect subject;
     if (record.appid != 0) {
         ImGui::Text("In Steam, for %s", record_label(record).c_str());
-        subject = last_item();
+        subject = last_item_rect();
         ImGui::Indent(indent);
         wrapped_path("", record.dir, &dimmed);
-        subject.Add(last_item());
+        subject.Add(last_item_rect());
         if (launcher_moved()) {
             const ImVec4 accent = rgb_color(kColorAccent, 1.0f);
             wrapped_text("The launcher has moved since it was added (the shortcut starts " + record.exe + ").", &accent);
@@ -89,7 +87,7 @@ void SteamPanel::draw(float column) {
         take_cursor_if(hand_on);
     } else if (choosing) {
         ImGui::TextUnformatted("Add to Steam");
-        subject = last_item();
+        subject = last_item_rect();
         ImGui::Indent(indent);
         const char* close = "Cancel";
         const bool chosen = install_index >= 0 && static_cast<size_t>(install_index) < installs.size();
@@ -103,7 +101,7 @@ void SteamPanel::draw(float column) {
             ImGui::SetNextItemWidth(width);
             list_as_wide_as_the_box(width);
             const bool open = begin_combo_as_written("##steam_dir", preview);
-            folder.Add(last_item());
+            folder.Add(last_item_rect());
             if (!open && chosen) whole_above(preview, installs[install_index].label);
             if (open) {
                 for (size_t i = 0; i < installs.size(); ++i) {
@@ -124,7 +122,7 @@ void SteamPanel::draw(float column) {
         // The folder chosen, whole however long.
         if (chosen) {
             wrapped_path("", installs[install_index].dir, &dimmed);
-            folder.Add(last_item());
+            folder.Add(last_item_rect());
         }
         if (!chosen) {
             close = "Close";
@@ -140,7 +138,7 @@ void SteamPanel::draw(float column) {
                 ImGui::SetNextItemWidth(width);
                 list_as_wide_as_the_box(width);
                 const bool open = begin_combo_as_written("##steam_account", preview);
-                name_items(folder, last_item());
+                name_items(folder, last_item_rect());
                 if (!open && account_chosen) whole_above(preview, account_label(accounts[account_index]));
                 if (open) {
                     for (size_t i = 0; i < accounts.size(); ++i) {
@@ -157,7 +155,7 @@ void SteamPanel::draw(float column) {
                 const float room = ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize("For ").x;
                 const std::string shown = fitted_account_label(accounts[account_index], room);
                 ImGui::Text("For %s", shown.c_str());
-                name_items(folder, last_item());
+                name_items(folder, last_item_rect());
                 whole_above(shown, account_label(accounts[account_index]));
             }
             if (account_chosen) {
@@ -174,7 +172,7 @@ void SteamPanel::draw(float column) {
         take_cursor_if(hand_on);
     } else {
         ImGui::TextUnformatted("Not in Steam");
-        subject = last_item();
+        subject = last_item_rect();
         ImGui::Indent(indent);
         ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
         ImGui::TextUnformatted("Adds the game to your Steam library as a non-Steam game, for Steam's Game Mode, "

@@ -287,7 +287,7 @@ float button_width(const char* text) {
 }
 
 float button_width_as_written(const std::string& text) {
-    return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x + 2 * ImGui::GetStyle().FramePadding.x;
+    return text_width(text) + 2 * ImGui::GetStyle().FramePadding.x;
 }
 
 float combo_width(const char* text) {
@@ -356,9 +356,14 @@ bool draw_binding_chip(const std::string& text, const std::string& also_bound, c
 }
 
 bool mouse_or_cursor_on_last_item() {
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return true;
+    return ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) || cursor_rests_on_last_item();
+}
+
+bool cursor_rests_on_last_item() {
     return GImGui->NavCursorVisible && cursor_on_last_item() && !ImGui::IsItemActive();
 }
+
+ImRect last_item_rect() { return GImGui->LastItemData.Rect; }
 
 void whole_in_tooltip(const std::string& shown, const std::string& whole) {
     if (shown != whole && mouse_or_cursor_on_last_item()) show_tooltip(whole);
@@ -434,7 +439,7 @@ void show_tooltip_off_item(const std::string& text) {
     for (const std::string& line : lines) joined += (joined.empty() ? "" : "\n") + line;
     const ImVec2 drawn = ImGui::CalcTextSize(joined.c_str());
     const ImVec2 size(drawn.x + 2 * style.WindowPadding.x, drawn.y + 2 * style.WindowPadding.y);
-    ImGui::SetNextWindowPos(place_off_item(ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()), size));
+    ImGui::SetNextWindowPos(place_off_item(last_item_rect(), size));
     tooltip_of_lines(lines);
 }
 

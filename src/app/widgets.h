@@ -67,6 +67,10 @@ bool draw_binding_chip(const std::string& text, const std::string& also_bound, c
 // keyboard's or gamepad's cursor is shown on it while it is not in use: when
 // its tooltip shows, so a player without a mouse reads it too.
 bool mouse_or_cursor_on_last_item();
+// The keyboard's or gamepad's cursor alone: shown on the last item, not in use.
+bool cursor_rests_on_last_item();
+// Where the last item was drawn, on the screen.
+ImRect last_item_rect();
 // The whole text in the last item's tooltip when it was shown cut.
 void whole_in_tooltip(const std::string& shown, const std::string& whole);
 // A button showing the text as written, cut with "..." to the room when it

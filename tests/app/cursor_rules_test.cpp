@@ -34,6 +34,19 @@ protected:
         return std::any_of(lines.begin(), lines.end(),
                            [&](const std::string& line) { return line.find(part) != std::string::npos; });
     }
+    // A launcher of a checked disc in this size, with no message written yet
+    // and the gamepad attached when it alone is to drive it.
+    App& start_quiet(const Smallest& size, bool pad_alone) {
+        App& a = start_filled(true);
+        use(size);
+        if (pad_alone) attach_pad();
+        a.run_message.clear();
+        a.run_lines.clear();
+        a.crash_path.clear();
+        a.disc_message.clear();
+        a.steam.reset();
+        return a;
+    }
     // The page's first item shown with the cursor, by the keyboard alone or
     // by the gamepad alone.
     void enter_page(bool pad_alone) {
@@ -251,16 +264,8 @@ TEST_F(CursorRulesTest, ASecondLongerMessageComesIntoSightWithItsItem) {
             for (const bool pad_alone : {false, true}) {
                 SCOPED_TRACE(std::string(page_name(c.page)) + " by " + way_name(pad_alone) + " at scale " +
                              std::to_string(size.scale));
-                App& a = start_filled(true);
-                use(size);
-                if (pad_alone) {
-                    ASSERT_NO_FATAL_FAILURE(attach_pad());
-                }
-                a.run_message.clear();
-                a.run_lines.clear();
-                a.crash_path.clear();
-                a.disc_message.clear();
-                a.steam.reset();
+                App& a = start_quiet(size, pad_alone);
+                ASSERT_FALSE(HasFatalFailure());
                 std::string& message = c.message ? a.*c.message : a.steam.message;
                 a.page = c.page;
                 pump(3);
@@ -289,14 +294,8 @@ TEST_F(CursorRulesTest, PlaysRunMessageComesIntoSightWithTheButton) {
     for (const Smallest& size : kSmallest) {
         for (const bool pad_alone : {false, true}) {
             SCOPED_TRACE(std::string(way_name(pad_alone)) + " at scale " + std::to_string(size.scale));
-            App& a = start_filled(true);
-            use(size);
-            if (pad_alone) {
-                ASSERT_NO_FATAL_FAILURE(attach_pad());
-            }
-            a.run_message.clear();
-            a.run_lines.clear();
-            a.crash_path.clear();
+            App& a = start_quiet(size, pad_alone);
+            ASSERT_FALSE(HasFatalFailure());
             a.page = Play;
             pump(3);
             ASSERT_NO_FATAL_FAILURE(enter_page(pad_alone));
