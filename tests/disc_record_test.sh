@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The disc record's check, run alone over a table: the SHA-1 and the size
-# given, and the record the build gets ("none") or that it is refused.
+# given, and the compile definitions the build gets ("none") or that it is
+# refused.
 # Usage: disc_record_test.sh CMAKE DISC_RECORD_SCRIPT
 set -u
 cmake=$1 script=$2
 sha=0123456789abcdef0123456789abcdef01234567
 cases=(
-    "$sha|2048|$sha 2048"
-    '0123456789ABCDEF0123456789abcdef01234567|2048|0123456789abcdef0123456789abcdef01234567 2048'
+    "$sha|2048|WQX_DISC_SHA1=\"$sha\" WQX_DISC_SIZE=2048ULL"
+    '0123456789ABCDEF0123456789abcdef01234567|2048|WQX_DISC_SHA1="0123456789abcdef0123456789abcdef01234567" WQX_DISC_SIZE=2048ULL'
+    "$sha|0734003200|WQX_DISC_SHA1=\"$sha\" WQX_DISC_SIZE=734003200ULL"
     '||none'
     '0123456789abcdef0123456789abcdef0123456|2048|refused'
     "${sha}8|2048|refused"
@@ -19,6 +21,7 @@ cases=(
     "$sha|0|refused"
     "$sha|2k|refused"
     "$sha|-2048|refused"
+    "$sha|00|refused"
 )
 failed=0
 for row in "${cases[@]}"; do

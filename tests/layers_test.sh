@@ -54,10 +54,18 @@ cases=(
     # A header's own include is its own: the file opening it is not named.
     'steam/b.h|#include "app/widgets.h"|fail|app/widgets.h steam/a.cpp+>b.h'
 )
+# Each row's tree lies deep in a folder of its own, so that no ".." of a row
+# leaves it, and the check works in a temporary folder of this test's own,
+# which it must leave empty.
+own=$(mktemp -d)
+trap 'rm -rf "$own"' EXIT
+mkdir "$own/tmp"
 failed=0
 for row in "${cases[@]}"; do
     IFS='|' read -r file include want others <<<"$row"
-    dir=$(mktemp -d)
+    row_dir=$(mktemp -d "$own/row.XXXXXX")
+    dir=$row_dir/1/2/3/4
+    mkdir -p "$dir"
     linked=0
     for other in $others; do
         name=${other%%[=+]>*}
@@ -75,9 +83,15 @@ for row in "${cases[@]}"; do
         mv "$dir/src" "$dir/tree"
         ln -s tree "$dir/src"
     fi
-    out=$(bash "$check" "$dir/src" 2>&1)
+    out=$(TMPDIR=$own/tmp bash "$check" "$dir/src" 2>&1)
     rc=$?
-    rm -rf "$dir"
+    rm -rf "$row_dir"
+    left=$(find "$own/tmp" -mindepth 1 -maxdepth 1)
+    if [ -n "$left" ]; then
+        echo "FAIL: $file with '$include' ($others) left in its temporary folder: $left"
+        failed=1
+        find "$own/tmp" -mindepth 1 -delete
+    fi
     if [ "$want" = pass ] && [ "$rc" -ne 0 ]; then
         echo "FAIL: $file with '$include' ($others) was refused: $out"
         failed=1

@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -80,6 +83,27 @@ inline std::string write_script(const std::string& path, const std::string& body
 }
 
 inline bool exists(const std::string& path) { return SDL_GetPathInfo(path.c_str(), nullptr); }
+
+// Leaves a Unix socket at path, whatever its length: a socket's own name may
+// hold only 107 bytes, so it is bound through a short name for its folder.
+inline bool make_socket(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int at = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) return false;
+    const std::string name = "/proc/self/fd/" + std::to_string(at) + "/" + path.substr(slash + 1);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    bool bound = false;
+    if (name.size() < sizeof address.sun_path) {
+        std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (fd >= 0) close(fd);
+    }
+    close(at);
+    return bound;
+}
 
 // Asks every 5 ms until ready says yes; false once limit_ms have passed, which
 // only a fault should take, however busy the machine.

@@ -42,11 +42,19 @@ DownloadLock::Try DownloadLock::try_take_to_write(const std::string& path, std::
         // launcher's download.
         const int file = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         struct stat opened;
-        if (file < 0 && errno != ELOOP && errno != EISDIR) return fail(errno);
-        if (file < 0 || fstat(file, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        if (file < 0) {
+            // What cannot be opened as a file (a link, a folder, a socket) is
+            // no download: it goes as itself. A file that cannot be opened
+            // is kept with the reason.
             const int err = errno;
-            if (file >= 0) close(file);
-            if (remove(path.c_str()) != 0) return fail(file < 0 ? err : errno);
+            struct stat named;
+            if (lstat(path.c_str(), &named) != 0 || S_ISREG(named.st_mode)) return fail(err);
+            if (remove(path.c_str()) != 0) return fail(errno);
+            continue;
+        }
+        if (fstat(file, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            close(file);
+            if (remove(path.c_str()) != 0) return fail(errno);
             continue;
         }
         if (flock(file, LOCK_EX | LOCK_NB) != 0) {
@@ -83,7 +91,7 @@ DownloadLock::Try DownloadLock::try_take_to_write(const std::string& path, std::
         }
         return Try::taken;
     }
-    error = busy(path);
+    error = path + " kept changing while the launcher tried to take it";
     return Try::failed;
 }
 

@@ -27,7 +27,7 @@ public:
     // that another name shares (a backup's hard link), once locked: its other
     // name keeps its bytes, and a fresh file is made. refused: another holds
     // the lock, and the file is left as it is. failed, with error: the reason
-    // the file cannot be had.
+    // the file cannot be had, or that the name kept changing under the tries.
     Try try_take_to_write(const std::string& path, std::string& error);
     void release();
     bool held() const { return fd >= 0; }

@@ -2,15 +2,12 @@
 // writing and unpacking stored zips, the relaunch record and the folder update.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -289,17 +286,7 @@ TEST(UpdateChildTarWrite, WhatCannotBeReadWholeIsNamedAndNoZipIsWritten) {
          [&](const std::string& root) { return made("d/pipe", mkfifo((root + "/d/pipe").c_str(), 0644) == 0); },
          "a FIFO"},
         {"a socket",
-         [&](const std::string& root) {
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             const std::string path = root + "/d/sock";
-             if (path.size() >= sizeof address.sun_path) return std::string("(path too long for a socket)");
-             std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-             const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-             if (fd >= 0) close(fd);
-             return made("d/sock", bound);
-         },
+         [&](const std::string& root) { return made("d/sock", test::make_socket(root + "/d/sock")); },
          "a socket"},
         {"a link to a file beside it",
          [&](const std::string& root) { return made("d/alias", symlink("a.txt", (root + "/d/alias").c_str()) == 0); },

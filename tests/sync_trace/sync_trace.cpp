@@ -23,7 +23,13 @@
 // file with flock, FILE is renamed over the name that file has, as another
 // launcher starting a fresh download there at that moment would. With
 // WQX_SYNC_MOVE_AT_FLOCK=DEST, the file is renamed to DEST instead, as one
-// moving it away at that moment would.
+// moving it away at that moment would. With WQX_SYNC_AT_EVERY_FLOCK set,
+// either happens at every lock, as a name that keeps changing would.
+// With WQX_SYNC_FLOCK_ENOLCK set, every flock fails with ENOLCK, as on a
+// network file system without its lock service.
+// With WQX_SYNC_NO_UNLINK set, every removal of a file (unlink, unlinkat,
+// remove) fails with EACCES and changes nothing, as in a folder the user may
+// not write.
 // Programs the process starts (a tar) are neither traced, killed, sorted nor
 // failed.
 #include <dirent.h>
@@ -66,6 +72,9 @@ bool list_eio_done = false;
 char replace_at_flock[PATH_MAX];
 char move_at_flock[PATH_MAX];
 bool replaced_at_flock = false;
+bool at_every_flock = false;
+bool flock_enolck = false;
+bool no_unlink = false;
 
 __attribute__((constructor)) void read_settings() {
     if (const char* log = getenv("WQX_SYNC_TRACE_LOG")) strncpy(log_path, log, sizeof log_path - 1);
@@ -78,6 +87,12 @@ __attribute__((constructor)) void read_settings() {
     if (const char* file = getenv("WQX_SYNC_REPLACE_AT_FLOCK"))
         strncpy(replace_at_flock, file, sizeof replace_at_flock - 1);
     if (const char* dest = getenv("WQX_SYNC_MOVE_AT_FLOCK")) strncpy(move_at_flock, dest, sizeof move_at_flock - 1);
+    at_every_flock = getenv("WQX_SYNC_AT_EVERY_FLOCK") != nullptr;
+    flock_enolck = getenv("WQX_SYNC_FLOCK_ENOLCK") != nullptr;
+    no_unlink = getenv("WQX_SYNC_NO_UNLINK") != nullptr;
+    unsetenv("WQX_SYNC_AT_EVERY_FLOCK");
+    unsetenv("WQX_SYNC_FLOCK_ENOLCK");
+    unsetenv("WQX_SYNC_NO_UNLINK");
     unsetenv("WQX_SYNC_REPLACE_AT_FLOCK");
     unsetenv("WQX_SYNC_MOVE_AT_FLOCK");
     unsetenv("WQX_SYNC_LIST_EIO");
@@ -154,6 +169,13 @@ bool link_fails() {
     return true;
 }
 
+// Whether removals of files fail here.
+bool unlink_fails() {
+    if (!no_unlink) return false;
+    errno = EACCES;
+    return true;
+}
+
 // Whether this rename is the one that must fail.
 bool rename_fails() {
     if (fail_rename_at == 0 || __atomic_add_fetch(&renames, 1, __ATOMIC_SEQ_CST) != fail_rename_at) return false;
@@ -224,6 +246,7 @@ int closedir(DIR* dir) {
 
 int unlink(const char* path) {
     static const auto next = real<int (*)(const char*)>("unlink");
+    if (unlink_fails()) return -1;
     const int r = next(path);
     if (r == 0) note_removal("unlink", AT_FDCWD, path);
     return r;
@@ -231,6 +254,7 @@ int unlink(const char* path) {
 
 int unlinkat(int dirfd, const char* path, int flags) {
     static const auto next = real<int (*)(int, const char*, int)>("unlinkat");
+    if (!(flags & AT_REMOVEDIR) && unlink_fails()) return -1;
     const int r = next(dirfd, path, flags);
     if (r == 0) note_removal(flags & AT_REMOVEDIR ? "rmdir" : "unlink", dirfd, path);
     return r;
@@ -246,6 +270,8 @@ int rmdir(const char* path) {
 // The C library's remove calls its own unlink and rmdir, past this library.
 int remove(const char* path) {
     static const auto next = real<int (*)(const char*)>("remove");
+    struct stat info;
+    if (lstat(path, &info) == 0 && !S_ISDIR(info.st_mode) && unlink_fails()) return -1;
     const int r = next(path);
     if (r == 0) note_removal("remove", AT_FDCWD, path);
     return r;
@@ -255,9 +281,13 @@ int remove(const char* path) {
 int flock(int fd, int operation) {
     static const auto next = real<int (*)(int, int)>("flock");
     static const auto rename_file = real<int (*)(const char*, const char*)>("rename");
+    if (flock_enolck) {
+        errno = ENOLCK;
+        return -1;
+    }
     const int r = next(fd, operation);
     if (r == 0 && (operation & LOCK_EX) && (replace_at_flock[0] || move_at_flock[0]) &&
-        !__atomic_exchange_n(&replaced_at_flock, true, __ATOMIC_SEQ_CST)) {
+        (!__atomic_exchange_n(&replaced_at_flock, true, __ATOMIC_SEQ_CST) || at_every_flock)) {
         if (replace_at_flock[0])
             rename_file(replace_at_flock, fd_path(fd).c_str());
         else

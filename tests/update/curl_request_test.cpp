@@ -192,6 +192,7 @@ TEST_F(CurlBackground, WhatLiesAtTheNameBeforeTheStart) {
         {"a FIFO", path, [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false, ""},
         {"an empty folder", path, [](const std::string& p) { ASSERT_TRUE(SDL_CreateDirectory(p.c_str())); }, false,
          ""},
+        {"a socket", path, [](const std::string& p) { ASSERT_TRUE(test::make_socket(p)); }, false, ""},
         // A backup's hard link: its other name keeps its bytes.
         {"a hard link to the player's file", path,
          [&](const std::string& p) { ASSERT_EQ(link(players.c_str(), p.c_str()), 0); }, false, ""},
@@ -206,6 +207,9 @@ TEST_F(CurlBackground, WhatLiesAtTheNameBeforeTheStart) {
         {"a folder that is not there", dir_ / "missing/wqx-update.zip", [](const std::string&) {}, false,
          "cannot create " + dir_ / "missing/wqx-update.zip" + ": No such file or directory"},
     };
+    // One download for the table, as one session's "Update now"s are: each
+    // start gets its full tries again.
+    CurlDownload download;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.arrange(c.path);
@@ -216,7 +220,6 @@ TEST_F(CurlBackground, WhatLiesAtTheNameBeforeTheStart) {
         // Read only where the download must fail: a FIFO is not read.
         const std::string before = c.message.empty() ? "" : test::read_text(c.path);
         const size_t requests = server_.requests().size();
-        CurlDownload download;
         int waits = 0;
         download.lock_refused = [&](int) { ++waits; };
         download.start(server_.url("/package"), c.path, static_cast<int64_t>(package.size()));
@@ -243,35 +246,71 @@ TEST_F(CurlBackground, WhatLiesAtTheNameBeforeTheStart) {
 // The lock is held on the file curl writes. One that another put at the name
 // between the open and the lock (as a start's clean-up that removes a stale
 // download, and another launcher that starts one, would) is opened again and
-// locked, not removed; one moved away meanwhile keeps its bytes.
-TEST_F(CurlBackground, AFileReplacedOrMovedBetweenTheOpenAndTheLockIsNotWritten) {
+// locked, not removed; one moved away meanwhile keeps its bytes. What the
+// disk refuses fails at once with its reason, and a name that never holds
+// still is given up; either way curl does not run and nothing is written.
+TEST_F(CurlBackground, WhatTheDiskDoesAroundTheLock) {
     const std::string package(5000, 'p');
     server_.route("/package", {200, package});
     const std::string path = dir_ / "wqx-update.zip";
-    for (const bool replaced : {true, false}) {
-        SCOPED_TRACE(replaced ? "replaced" : "moved away");
-        test::write_text(path, "a stale download");
-        test::write_text(dir_ / "fresh", "");
-        SDL_RemovePath((dir_ / "moved").c_str());
-        // The file put at the name, watched from here.
-        const int fresh = open((dir_ / "fresh").c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fresh, 0);
-        const test::ChildRun r = test::run_sync_child(
-            {"download", server_.url("/package"), path, std::to_string(package.size())},
-            {replaced ? "WQX_SYNC_REPLACE_AT_FLOCK=" + dir_ / "fresh" : "WQX_SYNC_MOVE_AT_FLOCK=" + dir_ / "moved"});
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_EQ(test::read_text(path), package);
-        struct stat put, named;
-        ASSERT_EQ(fstat(fresh, &put), 0);
-        close(fresh);
-        if (replaced) {
-            ASSERT_EQ(lstat(path.c_str(), &named), 0);
-            EXPECT_EQ(put.st_ino, named.st_ino) << "the file put at the name was removed";
+    const std::string fresh = dir_ / "fresh", moved = dir_ / "moved", backup = dir_ / "backup";
+    const auto stale = [&] { test::write_text(path, "a stale download"); };
+    // The file put at the name, watched from here.
+    struct stat put;
+    const auto still_at_the_name = [&] {
+        struct stat named;
+        ASSERT_EQ(lstat(path.c_str(), &named), 0);
+        EXPECT_EQ(put.st_ino, named.st_ino) << "the file put at the name was removed";
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        std::function<void()> arrange, check;
+        std::string message;  // "" for a download that succeeds
+    };
+    const Case cases[] = {
+        {"replaced", {"WQX_SYNC_REPLACE_AT_FLOCK=" + fresh}, stale, still_at_the_name, ""},
+        {"moved away", {"WQX_SYNC_MOVE_AT_FLOCK=" + moved}, stale,
+         [&] { EXPECT_EQ(test::read_text(moved), "a stale download"); }, ""},
+        {"moved away at every lock", {"WQX_SYNC_MOVE_AT_FLOCK=" + moved, "WQX_SYNC_AT_EVERY_FLOCK=1"}, stale, [] {},
+         path + " kept changing while the launcher tried to take it"},
+        {"a lock the file system cannot give", {"WQX_SYNC_FLOCK_ENOLCK=1"}, stale,
+         [&] { EXPECT_EQ(test::read_text(path), "a stale download"); },
+         "cannot create " + path + ": No locks available"},
+        // A backup's hard link at the name, in a folder the user may not change.
+        {"a hard link that cannot be removed", {"WQX_SYNC_NO_UNLINK=1"},
+         [&] {
+             test::write_text(backup, "the backup's");
+             ASSERT_EQ(link(backup.c_str(), path.c_str()), 0);
+         },
+         [&] {
+             EXPECT_EQ(test::read_text(path), "the backup's");
+             EXPECT_EQ(test::read_text(backup), "the backup's");
+         },
+         "cannot create " + path + ": Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::write_text(fresh, "");
+        c.arrange();
+        const int watched = open(fresh.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(watched, 0);
+        const size_t requests = server_.requests().size();
+        const test::ChildRun r =
+            test::run_sync_child({"download", server_.url("/package"), path, std::to_string(package.size())}, c.env);
+        ASSERT_EQ(fstat(watched, &put), 0);
+        close(watched);
+        if (c.message.empty()) {
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_EQ(test::read_text(path), package);
         } else {
-            EXPECT_EQ(test::read_text(dir_ / "moved"), "a stale download");
+            EXPECT_EQ(r.out, c.message + "\n");
+            EXPECT_EQ(r.exit_code, 1) << r.err;
+            EXPECT_EQ(server_.requests().size(), requests) << "curl ran";
         }
-        SDL_RemovePath((dir_ / "fresh").c_str());
+        c.check();
+        for (const std::string& p : {path, fresh, moved, backup}) SDL_RemovePath(p.c_str());
     }
 }
 
