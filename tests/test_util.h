@@ -265,6 +265,12 @@ private:
     std::optional<std::string> old_;
 };
 
+// Hands a tree to the nobody user when the tests run as root, so that an
+// unprivileged child may change what it holds.
+inline bool give_to_nobody(const std::string& path) {
+    return geteuid() != 0 || std::system(("chown -R 65534:65534 '" + path + "'").c_str()) == 0;
+}
+
 // Runs the work in a forked child and gives back what it reports: empty when
 // all went well. The child must not use the test framework's checks.
 inline std::string child_report(const std::function<std::string()>& work) {
@@ -290,19 +296,20 @@ inline std::string child_report(const std::function<std::string()>& work) {
 }
 
 // The same, with the child first dropped to the unprivileged nobody user when
-// the tests run as root, since root reads and writes past any permission.
+// the tests run as root, since root reads and writes past any permission. Its
+// temporary files go in a folder of its own: the TMPDIR root gave may not
+// take that user's.
 inline std::string unprivileged_child_report(const std::function<std::string()>& work) {
-    return child_report([&work]() -> std::string {
+    TempDir own;
+    if (!give_to_nobody(own.path())) return "cannot give a folder to nobody";
+    return child_report([&work, &own]() -> std::string {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return "cannot drop root";
+        setenv("TMPDIR", own.path().c_str(), 1);
+        SDL_SetEnvironmentVariable(SDL_GetEnvironment(), "TMPDIR", own.path().c_str(), true);
         return work();
     });
 }
 
-// Hands a tree to the nobody user when the tests run as root, so that an
-// unprivileged child may change what it holds.
-inline bool give_to_nobody(const std::string& path) {
-    return geteuid() != 0 || std::system(("chown -R 65534:65534 '" + path + "'").c_str()) == 0;
-}
 
 // A gamepad's button or axis event as SDL delivers it.
 inline SDL_Event pad_button_event(Uint8 button, bool down) {

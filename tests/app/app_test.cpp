@@ -597,7 +597,15 @@ TEST_F(AppGuiTest, QuitAndCloseRequests) {
 TEST_F(AppGuiTest, FooterSaysWhereSettingsGoOrWhatWentWrong) {
     App& a = open(Play, {}, false);
     std::string text = frame_text();
-    EXPECT_NE(text.find("Settings: " + (dir / "settings.json")), std::string::npos) << text;
+    // On one line: the whole path, or its start left out where the line is
+    // too short for it, never the folder's own name.
+    const std::string file = dir / "settings.json";
+    const size_t at = text.find("Settings: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string shown = text.substr(at + 10, text.find('\n', at) - at - 10);
+    EXPECT_TRUE(shown == file || (shown.rfind("...", 0) == 0 && file.ends_with(shown.substr(3)) &&
+                                  shown.find(file.substr(file.rfind('/', file.size() - 15))) != std::string::npos))
+        << text;
     EXPECT_FALSE(picture().has(footer(), 0xE5534B));
 
     a.screens.save_error = "cannot write " + (dir / "settings.json.tmp") + ": full";
@@ -660,7 +668,7 @@ TEST_F(AppGuiTest, OpenButtonsSayWhyNothingOpened) {
         setenv("PATH", saved_path.c_str(), 1);
         EXPECT_EQ(a.status_text(), "cannot open " + c.what + ": no program to open it was found (install xdg-utils)");
         const std::string footer_text = frame_text();
-        EXPECT_NE(footer_text.find("cannot open " + c.what + ": "), std::string::npos) << footer_text;
+        EXPECT_TRUE(test::holds_wrapped(footer_text, "cannot open " + c.what + ": ")) << footer_text;
         setenv("PATH", opener.path().c_str(), 1);
         ASSERT_TRUE(click("page", {c.button}));
         setenv("PATH", saved_path.c_str(), 1);
@@ -673,7 +681,7 @@ TEST_F(AppGuiTest, FailedPictureShowsInTheFooter) {
     const std::string missing = dir / "no/such/shot.png";
     a.frame(missing);
     const std::string text = frame_text();
-    EXPECT_NE(text.find("screenshot " + missing + ": "), std::string::npos) << text;
+    EXPECT_TRUE(test::holds_wrapped(text, "screenshot " + missing + ": ")) << text;
     // A later good picture leaves the message standing.
     a.frame(shots / "ok.png");
     EXPECT_EQ(a.status.rfind("screenshot " + missing, 0), 0u);

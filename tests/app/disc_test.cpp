@@ -542,7 +542,7 @@ TEST_F(DiscPageTest, CheckingShowsProgressAndCancels) {
     EXPECT_TRUE(a.busy());
     const std::string text = frame_text();
     EXPECT_NE(text.find("| Status | checking... |"), std::string::npos) << text;
-    EXPECT_NE(text.find("Checking " + big), std::string::npos) << text;
+    EXPECT_TRUE(test::holds_wrapped(text, "Checking " + big)) << text;
     EXPECT_NE(text.find("SHA-1 "), std::string::npos) << text;
     EXPECT_NE(text.find("[ Cancel ]"), std::string::npos) << text;
     for (const char* hidden : {"Choose a file...", "Use this path", "Or drag"})

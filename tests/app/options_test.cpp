@@ -663,7 +663,7 @@ TEST_F(OptionPagesTest, MemoryCardSlots) {
     EXPECT_NE(frame_text().find("A .mcd card image, relative to the settings directory; the game creates a formatted "
                                 "card when the file is missing. Unticked: no card in the slot."),
               std::string::npos);
-    EXPECT_TRUE(shows("| Directory | " + dir.path() + " |"));
+    EXPECT_TRUE(shows_wrapped("| Directory | " + dir.path() + " |"));
     EXPECT_TRUE(shows("| File | read |"));
     EXPECT_TRUE(shows("Open the directory"));
     // An empty slot's file field takes no input until the slot is ticked.

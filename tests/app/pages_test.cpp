@@ -512,7 +512,7 @@ TEST_F(PagesTest, ModsPageWithoutModsSaysWhere) {
     for (const Case& c : cases) {
         reset_settings_screens(a.screens, SettingsDir{dir.path(), 0, ""}, c.game_mods, c.user_mods, c.game_found);
         const std::string text = frame_text();
-        EXPECT_NE(text.find(c.sentence), std::string::npos) << text;
+        EXPECT_TRUE(test::holds_wrapped(text, c.sentence)) << text;
     }
 }
 
@@ -810,7 +810,7 @@ TEST_F(ModsPageTest, UnusableModsAreListedWithTheirError) {
         const std::string text = frame_text();
         EXPECT_TRUE(test::holds_wrapped(text, "This mod cannot be used: " + error)) << text;
         const std::string manifest = path_join(id == "stray" ? dir / "mods/stray" : game / ("mods/" + id), "mod.json");
-        EXPECT_NE(text.find(manifest), std::string::npos) << text;
+        EXPECT_TRUE(test::holds_wrapped(text, manifest)) << text;
         EXPECT_EQ(text.find("Enabled"), std::string::npos);
         ASSERT_TRUE(click("modlist", {id, "##on"}));
         EXPECT_FALSE(reader().mod_enabled(id));

@@ -124,7 +124,7 @@ TEST_F(PlayTest, FailedRunShowsItsSentenceLinesAndReport) {
          {std::string("The game stopped on a fatal error (status 1)."), "Crash report: " + (dir / "crash.txt"),
           std::string("Its last lines (Copy takes the report too):"), std::string("line 23"),
           std::string("Open folder")})
-        EXPECT_NE(page.find(shown), std::string::npos) << shown << "\n" << page;
+        EXPECT_TRUE(test::holds_wrapped(page, shown)) << shown << "\n" << page;
     EXPECT_EQ(page.find("line 20\n"), std::string::npos);
     EXPECT_EQ(page.find("boom"), std::string::npos);  // the report travels only in Copy
     // The lines sit in a framed region that opened at its bottom.
@@ -241,7 +241,7 @@ TEST_F(PlayTest, RefusalsBeforeTheStart) {
                         "with --game PATH (or $WQX_GAME). Looked at:"),
               std::string::npos)
         << page;
-    EXPECT_NE(page.find(bin / "no-such-game"), std::string::npos);
+    EXPECT_TRUE(test::holds_wrapped(page, bin / "no-such-game")) << page;
 }
 
 // Play takes a click only when a start can succeed; otherwise the first
@@ -338,10 +338,15 @@ TEST_F(PlayTest, DiscRowsSayItOnce) {
         const size_t from = page.find("| Disc |"), to = page.find("| Memory card 1 |");
         ASSERT_NE(from, std::string::npos) << page;
         ASSERT_NE(to, std::string::npos) << page;
+        // A line that starts no row goes on with the row before: a path wraps.
         std::vector<std::string> rows;
         for (size_t at = from; at < to;) {
             const size_t end = page.find('\n', at);
-            rows.push_back(page.substr(at, end - at));
+            const std::string line = page.substr(at, end - at);
+            if (line.rfind("| ", 0) == 0 || rows.empty())
+                rows.push_back(line);
+            else
+                rows.back() += line;
             at = page.find_first_not_of(' ', end + 1);
         }
         EXPECT_EQ(rows, c.rows) << page;

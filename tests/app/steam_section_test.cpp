@@ -149,7 +149,7 @@ TEST_F(SteamSectionTest, AddAndRemoveWithTheMouse) {
     EXPECT_EQ(running_asked, 0);
     std::string text = section();
     for (const std::string& line : {std::string("Add to Steam"), steam, std::string("{ Second (39734494) }")})
-        EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
+        EXPECT_TRUE(test::holds_wrapped(text, line)) << line << "\nin:\n" << text;
     EXPECT_FALSE(drawn({"##steam_dir"})) << "one folder: its path, no combo box";
     EXPECT_TRUE(drawn({"##steam_account"})) << "two accounts";
     ImRect add, cancel;
@@ -162,7 +162,7 @@ TEST_F(SteamSectionTest, AddAndRemoveWithTheMouse) {
     text = section();
     for (const std::string& line : {std::string("In Steam, for Second (39734494)"), steam,
                                     std::string("Remove from Steam")})
-        EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
+        EXPECT_TRUE(test::holds_wrapped(text, line)) << line << "\nin:\n" << text;
     EXPECT_TRUE(test::holds_wrapped(text, kAdded)) << text;
     EXPECT_EQ(text.find("Update shortcut"), std::string::npos);
     ImRect remove;
@@ -197,7 +197,7 @@ TEST_F(SteamSectionTest, CancelAndCloseLeaveTheChooser) {
     app->steam.lookup = [&] { return steam_lookup(empty.path(), ""); };
     ASSERT_TRUE(click("page", {"Add to Steam"}));
     const std::string text = section();
-    EXPECT_NE(text.find("Steam was not found (looked in " + empty / ".local/share/Steam"), std::string::npos) << text;
+    EXPECT_TRUE(test::holds_wrapped(text, "Steam was not found (looked in " + empty / ".local/share/Steam")) << text;
     EXPECT_FALSE(drawn({"Add"}));
     EXPECT_FALSE(drawn({"Cancel"}));
     ImRect close;
