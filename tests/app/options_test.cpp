@@ -11,6 +11,7 @@
 #include "gui_driver.h"
 #include "known_disc.h"
 #include "launcher_run.h"
+#include "path_lines.h"
 #include "test_util.h"
 
 namespace ferrolin {
@@ -633,28 +634,11 @@ TEST_F(OptionPagesTest, LongDirectoryWrapsAfterASlash) {
     frames(2);
     ImGui::SetScrollY(test::gui_window("page"), 1e6f);
     frames(3);
-    const std::vector<std::string> drawn = test::drawn_lines(test::gui_window("page")->Rect());
-    std::vector<std::string> rows;
-    for (const std::string& line : drawn) {
-        if (line.rfind("Directory ", 0) == 0)
-            rows.push_back(line.substr(line.find_first_not_of(' ', 9)));
-        else if (!rows.empty() && line.rfind("Chosen by", 0) == 0)
-            break;
-        else if (!rows.empty())
-            rows.push_back(line);
-    }
     std::string all;
-    for (const std::string& line : drawn) all += line + "\n";
-    ASSERT_GE(rows.size(), 2u) << "the path was meant to wrap:\n" << all;
-    std::string joined;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        joined += rows[i];
-        if (i + 1 < rows.size()) {
-            EXPECT_NE(rows[i].back(), '.') << "broken inside a name:\n" << all;
-            EXPECT_EQ(rows[i].back(), '/') << all;
-        }
-    }
-    EXPECT_EQ(joined, long_dir) << all;
+    for (const std::string& line : test::drawn_lines(test::gui_window("page")->Rect())) all += line + "\n";
+    const DrawnPath drawn = drawn_path("page", long_dir);
+    ASSERT_GE(drawn.lines.size(), 2u) << "the path was meant to wrap:\n" << all;
+    EXPECT_TRUE(path_wraps_whole(*app, drawn.lines, long_dir, drawn.width)) << all;
 }
 
 TEST_F(OptionPagesTest, MemoryCardSlots) {

@@ -284,7 +284,8 @@ TEST_F(PageReachTest, TheModsOwnPaneUnderItsBoxGoesOnWithTheKeys) {
 // once the next moves came back to it) the page stays where it was, rather
 // than jumping on to its end.
 TEST_F(PageReachTest, TheFooterChangingLeavesTheScrollAsThePlayerPutIt) {
-    std::string status = "cannot open " + (dir / "a folder of the player's/with names that go on for a while/") +
+    // Only shown: a place of the player's, whatever TMPDIR is.
+    std::string status = "cannot open /home/a-player/a folder of the player's/with names that go on for a while/"
                          "crashes: no program to open it was found (install xdg-utils)";
     while (status.size() < 400) status += " and then some";
     enum class Before { scrolled_on, moved_there, moved_back };

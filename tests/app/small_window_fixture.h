@@ -20,6 +20,7 @@
 #include "app/window.h"
 #include "data/paths.h"
 #include "gui_driver.h"
+#include "path_lines.h"
 #include "known_disc.h"
 #include "test_util.h"
 
@@ -114,6 +115,10 @@ inline std::string joined(const std::vector<std::string>& lines) {
     return all;
 }
 
+// A player's home whose name is long: the Steam folders found in it are only
+// shown, so it lies outside the tests' folders and keeps its shape.
+inline const std::string kLongHome = "/home/a-player-whose-home-folder-has-a-rather-long-name";
+
 // The smallest window the launcher allows, at scale 1 and at scale 1.5.
 struct Smallest {
     float scale;
@@ -163,14 +168,16 @@ protected:
         filled.check_updates = false;
         App& a = open(Disc, filled, false);
         a.screens.file.settings.input.hotkeys["menu"] = {{"Right Ctrl", "Right Shift", "Right Alt", "Keypad Enter"}};
-        a.disc_message = "Not found: " + path_join(disc_dir, "Quillmoor Disc (track 2).bin");
+        // What is only shown names places of a player's own, which TMPDIR
+        // cannot lengthen.
+        a.disc_message = "Not found: /home/a-player/My Games/Quillmoor (USA) disc/Quillmoor Disc (track 2).bin";
         a.run_message = "The game stopped on a fatal error (status 1).";
         a.run_lines = {"port: a line of the game's output that is far longer than the log region is wide, as they are"};
-        a.crash_path = path_join(dir / "crashes", "crash-2026-12-13 14.47.33 in the duel field.txt");
+        a.crash_path = "/home/a-player/.config/wqx-launcher/crashes/crash-2026-12-13 14.47.33 in the duel field.txt";
         a.update_check.state = UpdateFailed;
         a.update_check.error = "curl could not reach https://api.github.com/repos/"
                                "a-player-with-a-long-name/quillmoor-launcher-builds/releases/latest (exit status 6)";
-        const std::string long_home = dir / "home/a-player-whose-home-folder-has-a-rather-long-name";
+        const std::string long_home = kLongHome;
         a.steam.choosing = true;
         a.steam.installs = {
             {path_join(long_home, ".local/share/Steam"), "~/.local/share/Steam",
@@ -271,82 +278,6 @@ inline ::testing::AssertionResult cursor_pane_at_edge(bool end) {
     if (std::fabs(holder->Scroll.y - edge) <= 0.5f) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << holder->Name << " is scrolled to " << holder->Scroll.y << ", not to its "
                                          << (end ? "end, " : "top, ") << edge;
-}
-
-// Runs the work inside the next frame of the App, where the GUI's font and
-// scale are the pages' own (text measured between frames is not).
-inline void in_next_frame(App& app, std::function<void()> work) {
-    ImGuiContextHook hook;
-    hook.Type = ImGuiContextHookType_NewFramePost;
-    hook.UserData = &work;
-    hook.Callback = [](ImGuiContext*, ImGuiContextHook* h) { (*static_cast<std::function<void()>*>(h->UserData))(); };
-    const ImGuiID id = ImGui::AddContextHook(GImGui, &hook);
-    app.frame();
-    ImGui::RemoveContextHook(GImGui, id);
-}
-
-// Whether the drawn lines of a path, wrapped in a region this wide, show it
-// whole and broken only where a path breaks: the lines joined give the
-// path; each line fits the width; each line but the last ends right after a
-// "/", unless the name it breaks (the piece up to the next "/") is wider
-// than a whole line, and then the line is full: its next character would
-// not fit (or, broken at a blank inside that name, its next word).
-inline ::testing::AssertionResult path_wraps_whole(App& app, const std::vector<std::string>& lines,
-                                                   const std::string& path, float width) {
-    if (lines.empty()) return ::testing::AssertionFailure() << "no line of " << path << " was drawn";
-    struct Break {
-        std::string line, filled, name;  // the line, the line with what follows it, the name it breaks
-    };
-    std::vector<Break> breaks;
-    size_t at = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (line.empty() || path.compare(at, line.size(), line) != 0)
-            return ::testing::AssertionFailure() << "line " << i + 1 << " \"" << line
-                                                 << "\" does not go on with the path after \"" << path.substr(0, at)
-                                                 << "\"";
-        at += line.size();
-        if (i + 1 == lines.size() || line.back() == '/') continue;
-        const size_t name_start = path.rfind('/', at - 1) == std::string::npos ? 0 : path.rfind('/', at - 1) + 1;
-        const size_t slash = path.find('/', at);
-        const size_t name_end = slash == std::string::npos ? path.size() : slash + 1;
-        std::string next;
-        if (at < path.size() && path[at] == ' ') {
-            // The blank a break drops; the next word goes with it.
-            ++at;
-            const size_t word_end = std::min(path.find(' ', at), name_end);
-            next = " " + path.substr(at, word_end - at);
-        } else {
-            size_t end = at + 1;
-            while (end < path.size() && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80) ++end;
-            next = path.substr(at, end - at);
-        }
-        breaks.push_back({line, line + next, path.substr(name_start, name_end - name_start)});
-    }
-    if (at != path.size())
-        return ::testing::AssertionFailure() << "the lines end after \"" << path.substr(0, at) << "\" of " << path;
-    std::vector<float> line_widths, filled_widths, name_widths;
-    in_next_frame(app, [&] {
-        for (const std::string& line : lines) line_widths.push_back(ImGui::CalcTextSize(line.c_str()).x);
-        for (const Break& b : breaks) {
-            filled_widths.push_back(ImGui::CalcTextSize(b.filled.c_str()).x);
-            name_widths.push_back(ImGui::CalcTextSize(b.name.c_str()).x);
-        }
-    });
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (line_widths[i] > width + 0.5f)
-            return ::testing::AssertionFailure() << "the line \"" << lines[i] << "\" is " << line_widths[i]
-                                                 << " wide, in a region of " << width;
-    for (size_t i = 0; i < breaks.size(); ++i) {
-        if (name_widths[i] <= width)
-            return ::testing::AssertionFailure() << "the line \"" << breaks[i].line << "\" breaks inside \""
-                                                 << breaks[i].name << "\", which a line of " << width << " holds";
-        if (filled_widths[i] <= width)
-            return ::testing::AssertionFailure() << "the line \"" << breaks[i].line << "\" breaks inside \""
-                                                 << breaks[i].name << "\" though \"" << breaks[i].filled
-                                                 << "\" fits its " << width;
-    }
-    return ::testing::AssertionSuccess();
 }
 
 }  // namespace ferrolin

@@ -161,7 +161,8 @@ TEST_F(SmallWindowTest, EveryPageEnteredByEveryRouteShowsTheCursorsItem) {
 // leaves the item in sight, and a scroll of the mouse wheel on a still
 // layout stays where it was put.
 TEST_F(SmallWindowTest, TheCursorsItemStaysInSightWhenTheFooterChanges) {
-    std::string status = "cannot open " + (dir / "a folder of the player's/with names that go on for a while/") +
+    // Only shown: a place of the player's, whatever TMPDIR is.
+    std::string status = "cannot open /home/a-player/a folder of the player's/with names that go on for a while/"
                          "crashes: no program to open it was found (install xdg-utils)";
     while (status.size() < 400) status += " and then some";
     for (const Smallest& size : kSmallest) {
@@ -288,7 +289,7 @@ TEST_F(SmallWindowTest, AnActionsMessageComesIntoSightWithItsItem) {
 // the lines that name what it acts on: the account and folder of the
 // shortcut it updates or removes, the heading of the section it adds to.
 TEST_F(SmallWindowTest, AButtonShowsWhatItActsOn) {
-    const std::string folder = dir / ".local/share/Steam";
+    const std::string folder = "/home/a-player/.local/share/Steam";  // only shown
     struct Case {
         const char* button;
         bool in_steam, moved;
@@ -482,10 +483,12 @@ TEST_F(SmallWindowTest, ThePageListFollowsTheWindowsSize) {
 // under the panes, which give up the room.
 TEST_F(SmallWindowTest, TheFootersMessagesAreWhole) {
     App& a = start_filled();
-    std::string status = "cannot open " + (dir / "a folder of the player's/with names that go on for a while/") +
+    // Only shown: a place of the player's, whatever TMPDIR is.
+    std::string status = "cannot open /home/a-player/a folder of the player's/with names that go on for a while/"
                          "crashes: no program to open it was found (install xdg-utils)";
     while (status.size() < 300) status += " and then some";
-    const std::string save_error = "cannot write " + (dir / "settings.json.tmp") + ": No space left on device";
+    const std::string save_error =
+        "cannot write /home/a-player/.config/wqx-launcher/settings.json.tmp: No space left on device";
     for (const Smallest& size : kSmallest) {
         SCOPED_TRACE("at scale " + std::to_string(size.scale));
         use(size);
@@ -510,32 +513,12 @@ TEST_F(SmallWindowTest, TheFootersMessagesAreWhole) {
     }
 }
 
-// The run of the page's lines in sight that holds the path from its start
-// to its end (a blank dropped where a line breaks); none when no run does.
-std::vector<std::string> lines_of_path(const std::string& path) {
-    const ImGuiWindow* page = gui_window("page");
-    std::vector<std::string> lines;
-    for (const std::string& line : test::drawn_lines(page->InnerClipRect, page->Name))
-        lines.push_back(line.substr(std::min(line.size(), line.find_first_not_of(' '))));
-    for (size_t start = 0; start < lines.size(); ++start) {
-        size_t at = 0;
-        for (size_t i = start; i < lines.size(); ++i) {
-            if (lines[i].empty() || path.compare(at, lines[i].size(), lines[i]) != 0) break;
-            at += lines[i].size();
-            if (at == path.size()) return {lines.begin() + static_cast<std::ptrdiff_t>(start),
-                                           lines.begin() + static_cast<std::ptrdiff_t>(i) + 1};
-            if (path[at] == ' ') ++at;
-        }
-    }
-    return {};
-}
-
 // The Steam folder a shortcut was added for, and the one folder the chooser
 // found, wrap as every path does: whole, however long their names, broken
 // after a slash, or inside a name only where it is wider than a line.
 TEST_F(SmallWindowTest, TheSteamFolderIsWhole) {
     App& a = start_filled();
-    const std::string folder = dir / "home/a-player-whose-home-folder-has-a-rather-long-name/.var/app/"
+    const std::string folder = kLongHome + "/.var/app/"
                                      "com.valvesoftware.Steam.with-a-name-no-line-holds-whole-at-this-size/Steam";
     a.page = System;
     for (const Smallest& size : kSmallest) {
@@ -549,7 +532,7 @@ TEST_F(SmallWindowTest, TheSteamFolderIsWhole) {
         // The folder wraps in the room its buttons start at.
         ImRect button;
         ASSERT_TRUE(locate_in_sight("page", {"Add"}, button));
-        EXPECT_TRUE(path_wraps_whole(*app, lines_of_path(folder), folder,
+        EXPECT_TRUE(path_wraps_whole(*app, drawn_path("page", folder).lines, folder,
                                      gui_window("page")->WorkRect.Max.x - button.Min.x))
             << "the chooser:\n" << joined(test::drawn_lines(gui_window("page")->InnerClipRect));
         a.steam.reset();
@@ -562,7 +545,7 @@ TEST_F(SmallWindowTest, TheSteamFolderIsWhole) {
         frames(3);
         EXPECT_TRUE(shows_wrapped(folder)) << "in Steam: " << frame_text();
         ASSERT_TRUE(locate_in_sight("page", {"Update shortcut"}, button));
-        EXPECT_TRUE(path_wraps_whole(*app, lines_of_path(folder), folder,
+        EXPECT_TRUE(path_wraps_whole(*app, drawn_path("page", folder).lines, folder,
                                      gui_window("page")->WorkRect.Max.x - button.Min.x))
             << "in Steam:\n" << joined(test::drawn_lines(gui_window("page")->InnerClipRect));
         const std::vector<std::string> cut = cut_off();
@@ -809,34 +792,22 @@ TEST_F(SmallWindowTest, TheSameStateDrawsTheSameLayout) {
 }
 
 // A path wraps as one, after a slash only, in the smallest window: the disc's
-// folder has spaces in its names.
+// folder has spaces in its names. The window is as tall as the path needs:
+// its width decides where lines break.
 TEST_F(SmallWindowTest, PathsWrapAfterASlashOnly) {
     App& a = start_filled();
     const std::string disc = path_join(disc_dir, "Quillmoor Disc.cue");
     for (const Smallest& size : kSmallest) {
         use(size);
+        SDL_SetWindowSize(window, size.w, 4 * size.h);
         for (int32_t page : {Play, Disc}) {
             SCOPED_TRACE(std::string(page_name(page)) + " at scale " + std::to_string(size.scale));
             a.page = page;
             frames(3);
-            std::vector<std::string> rows;
-            for (const std::string& line : test::drawn_lines(gui_window("page")->InnerClipRect)) {
-                if (line.rfind("Disc ", 0) == 0)
-                    rows.push_back(line.substr(line.find_first_not_of(' ', 4)));
-                else if (!rows.empty() && line.find("Status") == 0)
-                    break;
-                else if (!rows.empty())
-                    rows.push_back(line.substr(line.find_first_not_of(' ')));
-            }
-            ASSERT_GE(rows.size(), 2u) << "the path was meant to wrap";
-            std::string joined_rows;
-            for (size_t i = 0; i < rows.size(); ++i) {
-                joined_rows += rows[i];
-                if (i + 1 < rows.size()) {
-                    EXPECT_EQ(rows[i].back(), '/') << rows[i];
-                }
-            }
-            EXPECT_EQ(joined_rows, disc);
+            const DrawnPath drawn = drawn_path("page", disc);
+            ASSERT_GE(drawn.lines.size(), 2u)
+                << "the path was meant to wrap:\n" << joined(test::drawn_lines(gui_window("page")->InnerClipRect));
+            EXPECT_TRUE(path_wraps_whole(*app, drawn.lines, disc, drawn.width));
         }
     }
 }

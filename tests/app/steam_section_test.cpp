@@ -388,7 +388,8 @@ TEST_F(SteamSectionTest, AChooserOpensOnTheChosenEntry) {
 // Add and Cancel, which the cursor goes to next.
 TEST_F(SteamSectionTest, TheChooserIsWholeInTheSmallestWindows) {
     const std::string name = "The player who named this account long ago";
-    const std::string long_home = home / "a-player-whose-home-folder-has-a-rather-long-name";
+    // Only shown: a home of known shape, whatever TMPDIR is.
+    const std::string long_home = "/home/a-player-whose-home-folder-has-a-rather-long-name";
     const std::vector<SteamInstall> found = {
         {path_join(long_home, ".local/share/Steam"), "~/.local/share/Steam",
          {{"12345", name, false}, {"39734494", name, true}}},
