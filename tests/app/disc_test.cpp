@@ -428,7 +428,7 @@ TEST_F(DiscPageTest, BadChoicesAreExplained) {
         EXPECT_STREQ(a.path_field, c.field.c_str()) << c.typed;
         EXPECT_EQ(a.disc_message.rfind(c.message, 0), 0u) << c.typed << ": " << a.disc_message;
         EXPECT_FALSE(a.disc_message_ok) << c.typed;
-        EXPECT_TRUE(shows(a.disc_message.substr(0, 40))) << c.typed;
+        EXPECT_TRUE(shows_wrapped(a.disc_message.substr(0, 40))) << c.typed;
         EXPECT_EQ(a.settings->settings.disc.path, "") << c.typed;
         EXPECT_EQ(a.settings->settings.disc.sha1, "") << c.typed;
         EXPECT_EQ(a.disc_check.thread, nullptr) << c.typed;

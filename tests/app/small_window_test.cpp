@@ -182,13 +182,17 @@ TEST_F(SmallWindowTest, TheCursorsItemStaysInSightWhenTheFooterChanges) {
                 press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
             }
             const ImGuiID last_item = GImGui->NavId;
-            press_key(SDLK_UP, SDL_SCANCODE_UP);
-            if (GImGui->NavId != last_item) press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
+            if (!cursor_item_in_sight({}, false)) {
+                press_key(SDLK_UP, SDL_SCANCODE_UP);
+                if (GImGui->NavId != last_item) press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
+            }
             ASSERT_EQ(GImGui->NavId, last_item);
             for (const bool middle : {false, true}) {
                 SCOPED_TRACE(std::string(page_name(page)) + (middle ? ", a middle item" : ", the last item") +
                              " at scale " + std::to_string(size.scale));
                 for (int i = 0; middle && i < steps / 2; ++i) press_key(SDLK_UP, SDL_SCANCODE_UP);
+                // A page of one item has no middle one: Up only scrolled it to its top.
+                if (middle && GImGui->NavId == last_item) continue;
                 ASSERT_TRUE(cursor_item_in_sight({}, false)) << "before";
                 a.status = status;
                 frames(3);
@@ -276,11 +280,11 @@ TEST_F(SmallWindowTest, AnActionsMessageComesIntoSightWithItsItem) {
                                                                              ? a.steam.message
                                                                              : a.status;
             ASSERT_FALSE(message.empty()) << "the action wrote nothing";
-            // The footer's message is always in sight; one on the page comes into it.
+            // The footer's message is always in sight; one on the page comes into
+            // it, as far as the pane holds it (paths of TMPDIR may lengthen it).
             if (message == a.status) continue;
-            std::string shown;
-            for (const std::string& line : cursor_pane_lines()) shown += line + "\n";
-            EXPECT_TRUE(test::holds_wrapped(shown, message)) << shown;
+            const std::vector<std::string> shown = cursor_pane_lines();
+            EXPECT_TRUE(test::holds_as_far_as_it_goes(shown, message)) << joined(shown);
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/window.h"
@@ -14,16 +15,41 @@
 
 namespace ferrolin::test {
 
+// A text without its spaces and line breaks, as wrapping leaves it whichever
+// width it had.
+inline std::string squeezed(const std::string& text) {
+    std::string s;
+    for (char c : text)
+        if (c != ' ' && c != '\n') s += c;
+    return s;
+}
+
 // Whether the text holds the part, which the GUI may have wrapped over several
 // lines: both are compared without their spaces and line breaks.
 inline bool holds_wrapped(const std::string& text, const std::string& part) {
-    const auto squeezed = [](const std::string& t) {
-        std::string s;
-        for (char c : t)
-            if (c != ' ' && c != '\n') s += c;
-        return s;
-    };
     return squeezed(text).find(squeezed(part)) != std::string::npos;
+}
+
+// Whether the lines a pane shows hold the message as far as the pane holds
+// it: whole, or from its start on to the pane's last line, taking half the
+// pane at least (a pane scrolled to the message, not one that merely ends
+// where it begins).
+inline bool holds_as_far_as_it_goes(const std::vector<std::string>& lines, const std::string& message) {
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    const std::string whole = squeezed(message);
+    if (squeezed(all).find(whole) != std::string::npos) return true;
+    for (size_t first = 0; first < lines.size(); ++first) {
+        std::string rest;
+        for (size_t i = first; i < lines.size(); ++i) rest += lines[i];
+        rest = squeezed(rest);
+        // The line it starts on may begin with what the pane shows before it.
+        for (size_t from = 0; from < rest.size() && from < squeezed(lines[first]).size(); ++from)
+            if (rest.size() - from >= std::min<size_t>(whole.size(), 20) &&
+                whole.compare(0, rest.size() - from, rest, from) == 0)
+                return 2 * (lines.size() - first) >= lines.size();
+    }
+    return false;
 }
 
 class WindowTest : public ::testing::Test {
