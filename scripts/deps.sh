@@ -122,6 +122,16 @@ fetch() {
     echo "$dest"
 }
 
+# The last line of a build's log, every few seconds until killed: a build
+# that writes its output to a log still shows that it goes on.
+progress() {
+    local line
+    while sleep 3; do
+        line=$(tail -n 1 "$1" 2>/dev/null) || line=
+        say "SDL: ${line:0:72}"
+    done
+}
+
 # SDL, patched and built statically, installed under a prefix keyed by version and patch.
 build_sdl() {
     local key prefix
@@ -134,15 +144,23 @@ build_sdl() {
     cp -a "$src" "$work/src"
     patch -s -p1 -d "$work/src" <"$sdl_patch" || { rm -rf "$work"; die "the SDL patch does not apply"; }
     say "building SDL $sdl_version (once; cached in $prefix)"
-    local gen=()
+    local gen=() log="$work/sdl.log" ticker
     command -v ninja >/dev/null && gen=(-G Ninja)
-    cmake -S "$work/src" -B "$work/build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release \
+    : >"$log"
+    progress "$log" </dev/null >/dev/null &
+    ticker=$!
+    if ! cmake -S "$work/src" -B "$work/build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$work/prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
         -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF \
-        -DSDL_INSTALL_DOCS=OFF >"$work/configure.log" 2>&1 ||
-        { tail -n 40 "$work/configure.log" >&2; rm -rf "$work"; die "configuring SDL failed"; }
-    cmake --build "$work/build" --parallel "$(nproc)" >"$work/build.log" 2>&1 ||
-        { tail -n 40 "$work/build.log" >&2; rm -rf "$work"; die "building SDL failed"; }
+        -DSDL_INSTALL_DOCS=OFF >>"$log" 2>&1; then
+        kill "$ticker"
+        tail -n 40 "$log" >&2; rm -rf "$work"; die "configuring SDL failed"
+    fi
+    if ! cmake --build "$work/build" --parallel "$(nproc)" >>"$log" 2>&1; then
+        kill "$ticker"
+        tail -n 40 "$log" >&2; rm -rf "$work"; die "building SDL failed"
+    fi
+    kill "$ticker"
     cmake --install "$work/build" >/dev/null || { rm -rf "$work"; die "installing SDL failed"; }
     touch "$work/prefix/.complete"
     rm -rf "$prefix"

@@ -773,15 +773,22 @@ TEST_F(SmallWindowTest, TheSameStateDrawsTheSameLayout) {
                 SCOPED_TRACE(std::string(page_name(place.page)) + " " + place.tab + " " + std::to_string(w) +
                              " wide at scale " + std::to_string(size.scale));
                 a.screens.controls_tab_request = place.tab;
-                const int tall = 2000;
-                SDL_SetWindowSize(window, w, tall);
-                frames(3);
-                const ImGuiWindow* pane = gui_window(place.pane);
-                ASSERT_NE(pane, nullptr);
+                // Tall enough for the page, which the paths of TMPDIR lengthen.
+                int tall = 2000;
+                const ImGuiWindow* pane = nullptr;
+                float over = 0.0f;
+                for (int tries = 0; tries < 3; ++tries) {
+                    SDL_SetWindowSize(window, w, tall);
+                    frames(3);
+                    pane = gui_window(place.pane);
+                    ASSERT_NE(pane, nullptr);
+                    over = pane->ContentSize.y + 2 * pane->WindowPadding.y - pane->InnerRect.GetHeight();
+                    if (over < 0.0f) break;
+                    tall += static_cast<int>(std::ceil(over)) + 100;
+                }
+                ASSERT_LT(over, 0.0f) << "the page was meant to fit";
                 const float width = pane->WorkRect.GetWidth();
                 // One pixel less than the page needs.
-                const float over = pane->ContentSize.y + 2 * pane->WindowPadding.y - pane->InnerRect.GetHeight();
-                ASSERT_LT(over, 0.0f) << "the page was meant to fit";
                 SDL_SetWindowSize(window, w, tall + static_cast<int>(std::floor(over)) - 1);
                 frames(4);
                 const std::string first = frame_text();

@@ -33,8 +33,13 @@ inline bool holds_wrapped(const std::string& text, const std::string& part) {
 // Whether the lines a pane shows hold the message as far as the pane holds
 // it: whole, or from its start on to the pane's last line, taking half the
 // pane at least (a pane scrolled to the message, not one that merely ends
-// where it begins).
-inline bool holds_as_far_as_it_goes(const std::vector<std::string>& lines, const std::string& message) {
+// where it begins). The pane's edge may cut its last line, of which only the
+// glyphs short enough are read: it may be left out.
+inline bool holds_as_far_as_it_goes(const std::vector<std::string>& lines, const std::string& message,
+                                    bool last_whole = false) {
+    if (!last_whole && lines.size() > 1 &&
+        holds_as_far_as_it_goes({lines.begin(), lines.end() - 1}, message, true))
+        return true;
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
     const std::string whole = squeezed(message);
