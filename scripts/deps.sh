@@ -149,18 +149,14 @@ build_sdl() {
     : >"$log"
     progress "$log" </dev/null >/dev/null &
     ticker=$!
-    if ! cmake -S "$work/src" -B "$work/build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release \
+    local failed=
+    cmake -S "$work/src" -B "$work/build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$work/prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
         -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF \
-        -DSDL_INSTALL_DOCS=OFF >>"$log" 2>&1; then
-        kill "$ticker"
-        tail -n 40 "$log" >&2; rm -rf "$work"; die "configuring SDL failed"
-    fi
-    if ! cmake --build "$work/build" --parallel "$(nproc)" >>"$log" 2>&1; then
-        kill "$ticker"
-        tail -n 40 "$log" >&2; rm -rf "$work"; die "building SDL failed"
-    fi
+        -DSDL_INSTALL_DOCS=OFF >>"$log" 2>&1 || failed="configuring SDL failed"
+    [ -n "$failed" ] || cmake --build "$work/build" --parallel "$(nproc)" >>"$log" 2>&1 || failed="building SDL failed"
     kill "$ticker"
+    [ -z "$failed" ] || { tail -n 40 "$log" >&2; rm -rf "$work"; die "$failed"; }
     cmake --install "$work/build" >/dev/null || { rm -rf "$work"; die "installing SDL failed"; }
     touch "$work/prefix/.complete"
     rm -rf "$prefix"

@@ -310,7 +310,6 @@ inline std::string unprivileged_child_report(const std::function<std::string()>&
     });
 }
 
-
 // A gamepad's button or axis event as SDL delivers it.
 inline SDL_Event pad_button_event(Uint8 button, bool down) {
     SDL_Event e{};

@@ -600,11 +600,12 @@ TEST_F(AppGuiTest, FooterSaysWhereSettingsGoOrWhatWentWrong) {
     // On one line: the whole path, or its start left out where the line is
     // too short for it, never the folder's own name.
     const std::string file = dir / "settings.json";
+    const std::string own_name = dir.path().substr(dir.path().rfind('/')) + "/settings.json";
     const size_t at = text.find("Settings: ");
     ASSERT_NE(at, std::string::npos) << text;
     const std::string shown = text.substr(at + 10, text.find('\n', at) - at - 10);
     EXPECT_TRUE(shown == file || (shown.rfind("...", 0) == 0 && file.ends_with(shown.substr(3)) &&
-                                  shown.find(file.substr(file.rfind('/', file.size() - 15))) != std::string::npos))
+                                  shown.find(own_name) != std::string::npos))
         << text;
     EXPECT_FALSE(picture().has(footer(), 0xE5534B));
 

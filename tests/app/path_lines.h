@@ -93,7 +93,6 @@ inline ::testing::AssertionResult path_wraps_whole(App& app, const std::vector<s
     return ::testing::AssertionSuccess();
 }
 
-
 // The width a line of text was wrapped in: the table cell its end lies in,
 // or else the window's region from the line's start on.
 inline float wrap_width_of(const ImGuiWindow* window, const ImRect& line) {

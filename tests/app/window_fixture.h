@@ -42,8 +42,8 @@ inline bool holds_as_far_as_it_goes(const std::vector<std::string>& lines, const
         return true;
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
+    if (holds_wrapped(all, message)) return true;
     const std::string whole = squeezed(message);
-    if (squeezed(all).find(whole) != std::string::npos) return true;
     for (size_t first = 0; first < lines.size(); ++first) {
         std::string rest;
         for (size_t i = first; i < lines.size(); ++i) rest += lines[i];
