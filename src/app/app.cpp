@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/controls_page.h"
+#include "app/cursor_rules.h"
 #include "app/game.h"
 #include "app/mods_page.h"
 #include "app/option_pages.h"
@@ -108,17 +109,9 @@ bool App::frame(const std::string& picture_path) {
     }
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui_ImplSDL3_NewFrame();
-    ImGuiContext& g = *GImGui;
-    const ImGuiID cursor_before = g.NavId;
-    const ImGuiWindow* cursor_window = g.NavWindow;
+    remember_cursor_item();
     ImGui::NewFrame();
-    // A gamepad move from an item wider than its window's view (an entry of
-    // the page list, a field as wide as the page) forgets the item while it
-    // looks for the next: a move that finds none (Down on the last one) would
-    // leave the cursor on nothing. It keeps the item until one is found.
-    if (cursor_before != 0 && g.NavId == 0 && g.NavMoveSubmitted && g.NavWindow == cursor_window &&
-        g.NavInputSource == ImGuiInputSource_Gamepad)
-        g.NavId = cursor_before;
+    keep_cursor_item();
     draw();
     ImGui::Render();
     autosave_settings(screens);
@@ -243,283 +236,6 @@ void App::draw_page_keys() {
     focus_page(true);
 }
 
-void App::focus_page(bool show_cursor) {
-    page_focus = PageFocus::page;
-    page_focus_cursor = show_cursor;
-    page_focus_pane = false;
-}
-
-namespace {
-
-// Whether the keyboard and gamepad cursor is in this window: on one of its
-// items or on an item of a child drawn as part of it.
-bool cursor_in(ImGuiWindow* window) {
-    ImGuiContext& g = *GImGui;
-    return g.NavWindow && g.NavLayer == ImGuiNavLayer_Main && g.NavWindow->RootWindowForNav == window;
-}
-
-// A key or button that would act on the item under the cursor.
-bool activate_pressed() {
-    const bool pad = ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad;
-    return ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false) ||
-           ImGui::IsKeyPressed(ImGuiKey_Space, false) || (pad && ImGui::IsKeyPressed(ImGuiKey_GamepadFaceDown, false));
-}
-
-// The way along a pane of the move asked for in this frame: +1 towards its
-// end (Down, PageDown, End), -1 towards its top (Up, PageUp, Home), 0 across.
-// PageUp and PageDown look for their item from a page away, and Home and End
-// from the content's edge, each looking back the other way.
-int way_of_move() {
-    const ImGuiContext& g = *GImGui;
-    if (!g.NavMoveSubmitted) return 0;
-    const auto way = [](ImGuiDir dir) { return dir == ImGuiDir_Down ? 1 : dir == ImGuiDir_Up ? -1 : 0; };
-    if (g.NavMoveFlags & ImGuiNavMoveFlags_IsPageMove) return way(g.NavMoveClipDir);
-    if (g.NavMoveFlags & ImGuiNavMoveFlags_ScrollToEdgeY) return -way(g.NavMoveDir);
-    return way(g.NavMoveDir);
-}
-
-}  // namespace
-
-// Called inside the "page" child before its body.
-void App::apply_page_focus() {
-    ImGuiContext& g = *GImGui;
-    ImGuiWindow* child = ImGui::GetCurrentWindow();
-    const bool new_page = page != shown_page;
-    page_top = false;
-    if (new_page) {
-        // Entering the page again from the window's own navigation must not
-        // bring back an item of the page shown before.
-        shown_page = page;
-        child->NavLastIds[ImGuiNavLayer_Main] = 0;
-        // However it was entered (a click too), a page shows its top, not
-        // the place the page before it was scrolled to.
-        show_page_top();
-    }
-    // What the cursor stood on as the body began: an item restored to it
-    // within the frame (a popup closing) has not been drawn yet.
-    nav_id_at_body = cursor_in(child) ? g.NavId : 0;
-    // The closed prompt gave the focus back to the item it had, if any.
-    if (prompt_left_cursor && !ImGui::GetTopMostPopupModal()) {
-        prompt_left_cursor = false;
-        if (page_focus == PageFocus::none && cursor_in(child) && g.NavId != 0) {
-            ImGui::SetNavCursorVisible(true);
-        } else if (page_focus == PageFocus::none) {
-            focus_page(true);
-        }
-    }
-    // The cursor rests on the page with nothing under it (at start, after a
-    // dropped file): the first key or button shows it on the first item,
-    // wherever the direction pressed points.
-    if (page_focus == PageFocus::none && cursor_in(child) && g.NavId == 0 &&
-        (g.NavMoveSubmitted || activate_pressed())) {
-        ImGui::NavMoveRequestCancel();
-        focus_page(true);
-    }
-    switch (page_focus) {
-    case PageFocus::page:
-        // An open modal keeps the focus; the new page gets it once it closes.
-        if (ImGui::GetTopMostPopupModal()) return;
-        show_page_top();
-        ImGui::FocusWindow(child);
-        if (!page_focus_cursor) {
-            g.NavId = 0;
-            child->NavLastIds[ImGuiNavLayer_Main] = 0;
-            child->NavRectRel[ImGuiNavLayer_Main] = ImRect();
-            ImGui::SetNavCursorVisible(false);
-            page_focus = PageFocus::none;
-            break;
-        }
-        ImGui::NavInitWindow(child, true);
-        ImGui::SetNavCursorVisible(true);
-        page_entered = true;
-        // A page's first frame lays out its tabs without drawing them: the
-        // first item is looked for once more when they are there.
-        page_focus = new_page ? PageFocus::again : PageFocus::check;
-        break;
-    case PageFocus::again:
-        // Looked for again without leaving the item found first: the cursor
-        // stays on it until the look ends.
-        if (cursor_in(child) && g.NavId != 0) {
-            g.NavInitRequest = true;
-            g.NavInitRequestFromMove = false;
-            g.NavInitResult.ID = 0;
-            g.NavAnyRequest = true;
-        }
-        page_focus = PageFocus::check;
-        break;
-    case PageFocus::check:
-        // The first enabled item took the cursor in the last frame, if any.
-        page_focus = g.NavWindow != child || g.NavId != 0 ? PageFocus::none
-                     : page_focus_pane                    ? PageFocus::pane
-                                                          : PageFocus::list;
-        break;
-    default: break;
-    }
-}
-
-void App::show_page_top() {
-    ImGui::SetScrollY(0.0f);
-    page_top = true;
-}
-
-// Called in the launcher window before its panes. Escape (or East) steps
-// out of a page onto its pane; once more, from the panes or from the list,
-// it goes into the list, on the shown page's entry, rather than leaving the
-// cursor on nothing or on the list's frame.
-void App::escape_to_list() {
-    ImGuiContext& g = *GImGui;
-    const bool pad = ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad;
-    const bool escape =
-        ImGui::IsKeyPressed(ImGuiKey_Escape, false) || (pad && ImGui::IsKeyPressed(ImGuiKey_NavGamepadCancel, false));
-    if (!escape || ImGui::GetTopMostPopupModal() || g.NavLayer != ImGuiNavLayer_Main) return;
-    if (g.NavWindow != ImGui::GetCurrentWindow()) return;
-    if (g.NavId == 0 || g.NavId == ImGui::GetID("nav")) {
-        page_focus = PageFocus::list;
-        page_focus_cursor = true;
-    }
-}
-
-// Called in the launcher window before its panes, so the scroll it asks for
-// applies in this frame, as a move's own does, and the next move starts from
-// where the item now stands. When the keyboard or gamepad cursor lands on an
-// item of a page, the pane that holds it shows it whole, with what names it
-// (see name_cursor_block): entering a page or moving up, from the pane's top
-// (the page's heading) when both fit; moving otherwise, down to the pane's
-// end when it fits too, so what follows the last items (their help) is in
-// view; else it scrolls as little as it must. A key that finds nothing more
-// to reach its way (Down, PageDown or End at the last item, Up, PageUp or
-// Home at the first) scrolls the pane on to that edge instead, past the item
-// if it must, so nothing drawn after the last item (settings disabled for
-// now) is out of the keys' reach; the cursor stays on its item, and the scroll
-// stays as the player put it, as a wheel's does, until the next move.
-void App::show_cursor_item() {
-    ImGuiContext& g = *GImGui;
-    // A move is asked for in one frame and lands in the next.
-    const int way = move_way;
-    const ImGuiID from = move_from;
-    const bool page_move = move_asked_flags & ImGuiNavMoveFlags_IsPageMove;
-    move_asked_flags = g.NavMoveSubmitted ? g.NavMoveFlags : 0;
-    move_way = way_of_move();
-    move_from = g.NavMoveSubmitted ? g.NavId : 0;
-    const CursorView seen = cursor_view;
-    cursor_view = CursorView{};
-    // A page just entered lays out for a few frames: its items are looked
-    // for again once its tabs are drawn.
-    if (page_focus != PageFocus::none) return;
-    const bool entered = page_entered;
-    page_entered = false;
-    ImGuiWindow* holder = g.NavWindow;
-    if (g.NavId == 0 || !g.NavCursorVisible || !holder || g.NavLayer != ImGuiNavLayer_Main ||
-        holder->RootWindowForNav->ChildId != ImGui::GetID("page")) {
-        scrolled_on = {};
-        return;
-    }
-    const bool moved_to = g.NavJustMovedToId != 0 && g.NavJustMovedToId == g.NavId;
-    // The cursor is where the key found it (a page key may land on its own item).
-    const bool stayed = from == g.NavId && (!moved_to || page_move);
-    const bool landed = moved_to && !stayed && !page_move;
-    const bool at_edge = !entered && way != 0 && stayed;
-
-    // In the pane's content coordinates, as the last frame laid it out.
-    const ImRect item = holder->NavRectRel[ImGuiNavLayer_Main];
-    const float origin = holder->DC.CursorStartPos.y + holder->Scroll.y;
-    const float view_top = holder->InnerClipRect.Min.y - origin;
-    const float view_height = holder->InnerClipRect.GetHeight();
-    ItemMessage message;
-    const bool has_message = item_message(holder, item, message);
-    cursor_view = {holder->ID,       g.NavId,     item.Min.y, item.Max.y, holder->InnerClipRect.GetWidth(),
-                   view_height, has_message ? message.bottom : 0.0f};
-    // Scrolled on past the item by a key at an edge: a layout change
-    // (the footer growing) leaves the scroll as the player put it.
-    const bool still_on = scrolled_on.window == holder->ID && scrolled_on.item == g.NavId && !moved_to && !entered;
-    if (!still_on) scrolled_on = {};
-    // A move asked for in this frame looks from a place of its own (Home and
-    // End from the content's edge, the gamepad from inside the view): that
-    // place is no change of the layout.
-    if (g.NavMoveSubmitted) cursor_view = seen;
-    // The layout changed around the item the cursor stays on (the pane's
-    // size, the item's place, a message written for it), or the cursor was
-    // handed to an item without a move: the item comes back into sight once,
-    // with its message as far as the pane holds it. A scroll of the player's
-    // own on a still layout stays where they put it.
-    const bool changed = !moved_to && !still_on && !g.NavMoveSubmitted && cursor_view != seen;
-    if (!entered && !landed && !changed && !at_edge) return;
-    float top = item.Min.y, bottom = item.Max.y;
-    cursor_block(holder, item, view_height, top, bottom);
-    if (changed && !entered && !landed && has_message)
-        bottom = std::max(bottom, std::min(message.bottom, top + view_height));
-    const auto shows = [&](float scroll) {
-        return top >= view_top + scroll - 0.5f && bottom <= view_top + view_height + scroll + 0.5f;
-    };
-    // The pane's own limit is a frame behind what the last frame drew (a
-    // message just written): the limit is taken from what it drew.
-    const float drawn = holder->DC.CursorMaxPos.y - holder->DC.CursorStartPos.y;
-    const float last = std::max(holder->ScrollMax.y, drawn + 2 * holder->WindowPadding.y - holder->InnerRect.GetHeight());
-    if (at_edge) {
-        const float edge = way > 0 ? std::max(last, 0.0f) : 0.0f;
-        ImGui::SetScrollY(holder, edge);
-        // A pane of the page inside the holder's (the Mods page's own, under
-        // its list's box) goes on with it: its items may be out of reach.
-        for (ImGuiWindow* pane : holder->DC.ChildWindows)
-            if ((pane->ChildFlags & ImGuiChildFlags_NavFlattened) && pane->ScrollMax.y > 0.0f)
-                ImGui::SetScrollY(pane, way > 0 ? pane->ScrollMax.y : 0.0f);
-        if (item.Min.y < view_top + edge - 0.5f || item.Max.y > view_top + view_height + edge + 0.5f)
-            scrolled_on = {holder->ID, g.NavId};
-        return;
-    }
-    float scroll = holder->Scroll.y;
-    if ((entered || (landed && way < 0)) && shows(0.0f)) {
-        scroll = 0.0f;
-    } else if (landed && way >= 0 && last > 0.0f && shows(last)) {
-        scroll = last;
-    } else if (!shows(scroll)) {
-        const float spare = view_height - (bottom - top);
-        const float margin = std::clamp(spare / 2, 0.0f, g.Style.ItemSpacing.y);
-        scroll = top < view_top + scroll || spare < 0.0f ? top - margin - view_top
-                                                          : bottom + margin - (view_top + view_height);
-    }
-    ImGui::SetScrollY(holder, std::clamp(scroll, 0.0f, std::max(last, 0.0f)));
-}
-
-// Called in the launcher window before its panes. With the cursor on the
-// page's pane (a page without an item, entered by Right from the list), the
-// keys that would move it along the pane scroll it: Up and Down (arrows or
-// d-pad) as a wheel's notch, PageUp and PageDown by a view less a line, Home
-// and End to its top and its end. Left goes on to the list.
-void App::scroll_page_pane() {
-    ImGuiContext& g = *GImGui;
-    ImGuiWindow* launcher = ImGui::GetCurrentWindow();
-    const int way = way_of_move();
-    if (way == 0 || g.NavWindow != launcher || g.NavLayer != ImGuiNavLayer_Main || g.NavId != ImGui::GetID("page") ||
-        ImGui::GetTopMostPopupModal())
-        return;
-    ImGuiWindow* pane = nullptr;
-    for (ImGuiWindow* w : g.Windows)
-        if (w->ParentWindow == launcher && w->ChildId == g.NavId) pane = w;
-    if (!pane) return;
-    ImGui::NavMoveRequestCancel();
-    float scroll = pane->Scroll.y;
-    if (g.NavMoveFlags & ImGuiNavMoveFlags_ScrollToEdgeY)
-        scroll = way > 0 ? pane->ScrollMax.y : 0.0f;
-    else if (g.NavMoveFlags & ImGuiNavMoveFlags_IsPageMove)
-        scroll += way * std::max(pane->InnerRect.GetHeight() - ImGui::GetTextLineHeightWithSpacing(), 1.0f);
-    else
-        scroll += way * std::trunc(std::min(5 * pane->FontRefSize, pane->InnerRect.GetHeight() * 0.67f));
-    ImGui::SetScrollY(pane, std::clamp(scroll, 0.0f, pane->ScrollMax.y));
-}
-
-// Called inside the "page" child after its body.
-void App::keep_page_cursor() {
-    ImGuiContext& g = *GImGui;
-    ImGuiWindow* child = ImGui::GetCurrentWindow();
-    // The item under the shown cursor went away (its button was replaced,
-    // its row removed): the cursor goes to the page's first item rather than
-    // staying on nothing for the next key to move from.
-    if (page_focus == PageFocus::none && g.NavCursorVisible && cursor_in(child) && g.NavId != 0 &&
-        g.NavId == nav_id_at_body && !g.NavIdIsAlive && !g.NavInitRequest)
-        focus_page(true);
-}
-
 void App::draw() {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->WorkPos);
@@ -530,8 +246,8 @@ void App::draw() {
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
     draw_page_keys();
     escape_to_list();
-    show_cursor_item();
-    scroll_page_pane();
+    follow_cursor();
+    step_page_pane();
     const ImGuiStyle& style = ImGui::GetStyle();
     // The footer takes the lines its message wraps to; the panes give them up.
     const std::vector<std::vector<std::string>> messages = footer_messages(ImGui::GetContentRegionAvail().x);

@@ -21,6 +21,9 @@
 #include "update/release_check.h"
 #include "update/update_plan.h"
 
+struct ImGuiWindow;
+struct ImRect;
+
 namespace ferrolin {
 
 enum Page : int32_t { Play = 0, Disc, Video, Graphics, Audio, Controls, Mods, System };
@@ -155,8 +158,28 @@ private:
     void show_page_top();
     void keep_page_cursor();
     void escape_to_list();
-    void show_cursor_item();
-    void scroll_page_pane();
+    // The keys' rules for the cursor's item and the pane that holds it (cursor_rules.cpp).
+    struct AskedMove {
+        int way = 0, flags = 0;
+        uint32_t from = 0;  // the item the cursor stood on
+    };
+    // The item under the cursor and what lies around it as the last frame
+    // laid them out: when they change, the item comes back into sight.
+    struct CursorView {
+        uint32_t window = 0, item = 0;
+        float top = 0.0f, bottom = 0.0f, view_w = 0.0f, view_h = 0.0f, message_bottom = 0.0f;
+        bool operator==(const CursorView&) const = default;
+    };
+    void remember_cursor_item();
+    void keep_cursor_item();
+    void follow_cursor();
+    void follow_cursor(const AskedMove& asked, const CursorView& seen);
+    void show_item(ImGuiWindow* holder, const ImRect& item, int way, bool with_message, bool edges_only = false);
+    void step_when_nothing_found(ImGuiWindow* holder, const ImRect& item, const AskedMove& asked);
+    bool bring_back_first(ImGuiWindow* holder, const ImRect& item);
+    bool press_only_shows(ImGuiWindow* holder, const ImRect& item);
+    void keep_on_layout_change(ImGuiWindow* holder, const ImRect& item, bool handed);
+    void step_page_pane();
     void note_page_key(const SDL_Event& event);
 
     void draw();
@@ -186,23 +209,19 @@ private:
     float list_shown_w = 0.0f, list_shown_h = 0.0f;  // at this size of the list
     bool page_entered = false;     // the cursor was put on the page's first item
     bool page_top = false;         // the page is shown from its top in this frame
-    int move_asked_flags = 0;      // the cursor's move asked for in the last frame
-    int move_way = 0;              // its way: +1 towards the pane's end, -1 towards its top
-    uint32_t move_from = 0;        // the item the cursor stood on when it was asked for
-    // A key towards an edge at the last (or first) item the cursor can reach
-    // scrolled this pane past the item: the scroll stays as the player put it
-    // until the cursor moves.
+    AskedMove asked_move;  // in the last frame
+    // The cursor's item as the player last saw it, in its pane's content coordinates.
+    struct SeenItem {
+        uint32_t window = 0, item = 0;
+        float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    };
+    SeenItem seen_item;
+    // A key stepped this pane past the item: the scroll stays as the player
+    // put it until the cursor moves.
     struct ScrolledOn {
         uint32_t window = 0, item = 0;
     };
     ScrolledOn scrolled_on;
-    // The cursor's item and what lies around it as the last frame laid them
-    // out: when they change, the item comes back into sight.
-    struct CursorView {
-        uint32_t window = 0, item = 0;
-        float top = 0.0f, bottom = 0.0f, view_w = 0.0f, view_h = 0.0f, message_bottom = 0.0f;
-        bool operator==(const CursorView&) const = default;
-    };
     CursorView cursor_view;
     uint32_t nav_id_at_body = 0;
     bool updates_cursor_moves = false;  // Forget was pressed with the cursor on it

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/cursor_rules.h"
 #include "app/widgets.h"
 #include "app/window.h"
 #include "data/paths.h"
@@ -123,10 +124,12 @@ bool draw_mod_list(SettingsScreens& screens, ModSettings& settings, const ModRow
 // A mod picked by the keyboard or a gamepad takes the focus along to its page:
 // the navigation crosses from the list only to an item level with the row,
 // and a short page may have none.
-void draw_selected_mod(SettingsScreens& screens, bool take_focus, bool from_top) {
+// to_end: the pane shows its end, where End looks for the last item.
+void draw_selected_mod(SettingsScreens& screens, bool take_focus, bool from_top, bool to_end = false) {
     // As every page, the page entered again, or another mod's page, shows
     // its top, not the place the pane was left scrolled to.
     if (from_top || screens.mod_shown != screens.mod_page) ImGui::SetNextWindowScroll(ImVec2(-1.0f, 0.0f));
+    if (to_end) ImGui::SetNextWindowScroll(ImVec2(-1.0f, 1e9f));  // clamped to its end
     screens.mod_shown = screens.mod_page;
     begin_scrolling_pane("mod", ImVec2(0, 0), ImGuiChildFlags_NavFlattened);
     if (const ModInfo* mod = listed_mod(screens, screens.mod_page)) {
@@ -572,9 +575,9 @@ void draw_mod_page(SettingsScreens& screens, const ModInfo& mod) {
     }
 }
 
-void draw_mod_picker(SettingsScreens& screens, const std::vector<const ModInfo*>& rows,
-                     const std::vector<std::string>& data_order, const ModSettings& settings) {
-    if (rows.empty()) return;
+ModPaneAsk draw_mod_picker(SettingsScreens& screens, const std::vector<const ModInfo*>& rows,
+                           const std::vector<std::string>& data_order, const ModSettings& settings) {
+    if (rows.empty()) return ModPaneAsk::none;
     if (std::none_of(rows.begin(), rows.end(), [&](const ModInfo* mod) { return mod->id == screens.mod_page; }))
         screens.mod_page = rows.front()->id;
     const size_t first_data = data_order.empty() ? SIZE_MAX : rows.size() - data_order.size();
@@ -584,8 +587,30 @@ void draw_mod_picker(SettingsScreens& screens, const std::vector<const ModInfo*>
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Mod");
     ImGui::SameLine();
+    // Home from the mod's pane comes back to the box, the page's first item.
+    const ImGuiContext& g = *GImGui;
+    const ImGuiWindow* page = ImGui::GetCurrentWindow();
+    const bool in_mod_pane = g.NavWindow && g.NavWindow != page && g.NavWindow->ParentWindow == page;
+    const bool home = in_mod_pane && edge_move_asked(-1);
+    if (home) ImGui::NavMoveRequestCancel();
     const bool open = begin_cut_combo("##mod", selected ? selected->name : "", ImGui::GetContentRegionAvail().x,
                                       ImGuiComboFlags_HeightLarge);
+    ModPaneAsk ask = ModPaneAsk::none;
+    if (home) {
+        take_cursor();
+        ask = ModPaneAsk::top;
+    } else if (!open && cursor_on_last_item()) {
+        // From the box, Down goes to the mod's first item and End to its
+        // last, wherever its pane is scrolled: the keys look for items only
+        // in the part of the pane in sight.
+        const bool usable = selected && selected->error.empty() && !screens.read_only();
+        if (usable && arrow_move_asked(1)) {
+            ImGui::NavMoveRequestCancel();
+            ask = ModPaneAsk::first_item;
+        } else if (edge_move_asked(1)) {
+            ask = ModPaneAsk::end;
+        }
+    }
     if (open) {
         for (size_t i = 0; i < rows.size(); ++i) {
             const ModInfo& mod = *rows[i];
@@ -605,6 +630,7 @@ void draw_mod_picker(SettingsScreens& screens, const std::vector<const ModInfo*>
         ImGui::EndCombo();
     }
     ImGui::Spacing();
+    return ask;
 }
 
 void draw_mods_page(SettingsScreens& screens, bool from_top) {
@@ -630,8 +656,9 @@ void draw_mods_page(SettingsScreens& screens, bool from_top) {
     const float scale = style.FontScaleDpi;
     const float avail = ImGui::GetContentRegionAvail().x;
     if (avail < 660.0f * scale) {
-        draw_mod_picker(screens, rows.rows, rows.data_order, settings);
-        draw_selected_mod(screens, false, from_top);
+        const ModPaneAsk ask = draw_mod_picker(screens, rows.rows, rows.data_order, settings);
+        draw_selected_mod(screens, ask == ModPaneAsk::first_item, from_top || ask == ModPaneAsk::top,
+                          ask == ModPaneAsk::end);
         draw_input_prompt(screens);
         return;
     }

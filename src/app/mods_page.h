@@ -12,8 +12,10 @@ namespace ferrolin {
 
 // from_top: the page is shown anew, from its top; its own pane shows its top too.
 void draw_mods_page(SettingsScreens& screens, bool from_top);
+// What the keys on the "Mod" box ask of the chosen mod's pane under it.
+enum class ModPaneAsk { none, first_item, end, top };
 // The "Mod" combo of a narrow window; rows in display order.
-void draw_mod_picker(SettingsScreens& screens, const std::vector<const ModInfo*>& rows,
+ModPaneAsk draw_mod_picker(SettingsScreens& screens, const std::vector<const ModInfo*>& rows,
                      const std::vector<std::string>& data_order, const ModSettings& settings);
 void draw_mod_page(SettingsScreens& screens, const ModInfo& mod);
 void draw_texture_pack_page(SettingsScreens& screens, const ModInfo& mod, ModSettings& settings);

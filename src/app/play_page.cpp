@@ -161,9 +161,15 @@ void App::draw_last_run(float play_top) {
     ImGui::Separator();
     ImGui::Spacing();
     const ImVec4 red = rgb_color(kColorError, 1.0f);
+    const float first_line_end = ImGui::GetCursorScreenPos().y + ImGui::GetTextLineHeight();
     wrapped_text(run_message, &red);
     message_under_items(play_top, message_top);
-    if (run_lines.empty()) return;
+    // Play names what its last press ended with: the cursor on it shows the
+    // message's first line, and the buttons for its lines, with it.
+    if (run_lines.empty()) {
+        name_cursor_block(play_top, first_line_end);
+        return;
+    }
     if (!crash_path.empty()) {
         wrapped_path("Crash report: ", crash_path);
         wrapped_text_disabled("Its last lines (Copy takes the report too):");
@@ -181,13 +187,16 @@ void App::draw_last_run(float play_top) {
             open_place(folder, SDL_OpenURL(path_to_url(folder).c_str()));
         }
     }
-    // The style draws no child borders; the output wants its frame.
+    name_cursor_block(play_top, first_line_end);
+    // The style draws no child borders; the output wants its frame. Its lines
+    // wrap inside it, breaking a word wider than the box, so none is cut.
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
-    const bool open =
-        ImGui::BeginChild("log", ImVec2(0, 0), ImGuiChildFlags_Borders, ImGuiWindowFlags_HorizontalScrollbar);
+    const bool open = ImGui::BeginChild("log", ImVec2(0, 0), ImGuiChildFlags_Borders);
     ImGui::PopStyleVar();
     if (open) {
+        ImGui::PushTextWrapPos(0.0f);
         for (const std::string& line : run_lines) ImGui::TextUnformatted(line.c_str());
+        ImGui::PopTextWrapPos();
         if (ImGui::IsWindowAppearing()) ImGui::SetScrollHereY(1.0f);
     }
     ImGui::EndChild();

@@ -1,17 +1,19 @@
-// Every part of a page is within the keys' reach in the smallest windows:
-// at the last item the cursor can reach the keys towards the end scroll the
-// page on to its end, at the first those towards the top back to its top,
-// and a page without an item scrolls on its own pane. The keyboard alone and
-// the gamepad alone.
+// Every part of a page is within the keys' reach in the smallest windows: a
+// key that finds no item its way steps the pane that way, a key towards the
+// cursor's item out of sight brings it back, a press on an item out of sight
+// only shows it, and a page without an item steps on its own pane. The
+// keyboard alone and the gamepad alone.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "app/cursor_rules.h"
 #include "app/mods_page.h"
 #include "gui_driver.h"
 #include "small_window_fixture.h"
@@ -88,87 +90,187 @@ protected:
                                              << joined(lines);
     }
     static ImGuiID on() { return GImGui->NavId; }
+    // Presses the key until the pane stops moving: each press steps it that
+    // way by the key's step (Up and Down less than a view, so no line is
+    // skipped; PageUp and PageDown a view less a line; Home and End to the
+    // edge at once), the cursor staying on its item: every line on the way is
+    // seen.
+    void step_to_edge(const Input& in, const char* pane_name, ImGuiID item) {
+        ImGuiWindow* pane = gui_window(pane_name);
+        const bool end = towards_end(in.key);
+        // A line of the pane's own text, at the scale the pane is drawn at.
+        const float line = pane->FontRefSize + ImGui::GetStyle().ItemSpacing.y;
+        for (int i = 0; i < 200; ++i) {
+            const float before = pane->Scroll.y;
+            press_edge_key(in);
+            ASSERT_EQ(on(), item) << "press " << i + 1 << " moved the cursor";
+            const float moved = std::fabs(pane->Scroll.y - before), edge = end ? pane->ScrollMax.y : 0.0f;
+            if (moved < 0.5f) {
+                ASSERT_NEAR(pane->Scroll.y, edge, 0.5f) << "press " << i + 1 << " stopped short of the edge";
+                return;
+            }
+            ASSERT_EQ(pane->Scroll.y > before, end) << "press " << i + 1 << " went the other way";
+            const bool at_edge = std::fabs(pane->Scroll.y - edge) < 0.5f;
+            const float view = pane->InnerClipRect.GetHeight();
+            if (in.key == Key::home || in.key == Key::end) {
+                ASSERT_TRUE(at_edge) << "press " << i + 1 << " moved " << moved << ", not to the edge";
+            } else if (in.key == Key::page_up || in.key == Key::page_down) {
+                if (!at_edge) {
+                    ASSERT_NEAR(moved, view - line, 1.0f) << "press " << i + 1 << ": a view less a line";
+                }
+            } else {
+                ASSERT_LE(moved, view - line) << "press " << i + 1 << " skipped lines";
+            }
+        }
+        FAIL() << "the pane never stopped";
+    }
 
     std::string first_line, last_line;
 };
 
-// The Graphics page with the Software renderer: its last item is "GPU
-// (experimental)", above the settings that need it. Down, PageDown and End
-// there (the d-pad's down alone) bring the page's last line into sight; the
-// cursor stays on the button, also when pressed again, and the next move
-// shows the item it lands on.
-TEST_F(PageReachTest, TheLastItemsKeysScrollThePageOnToItsEnd) {
+// A long settings check's message under Play, the Play page's only item.
+std::string long_check_message() {
+    std::string message = "The game does not accept the settings file:";
+    for (int i = 1; i <= 60; ++i) message += "\nsettings: member " + std::to_string(i) + " is not one this build reads";
+    return message;
+}
+
+// Each key at each edge of a page, in both smallest windows, by the keyboard
+// alone and the gamepad alone: the Graphics page with the Software renderer
+// at its last item, "GPU (experimental)", above the settings that need it;
+// and Play, the page's only item, between the disc's lines and a long
+// settings check's message. Pressed again and again, a key that finds no
+// item steps the pane to its edge, the cursor staying; every line of the
+// page is seen on the way. The key back then brings the item back into
+// sight first, and the next press goes on.
+TEST_F(PageReachTest, AKeyThatFindsNoItemStepsThePaneAndTheKeyBackBringsTheItem) {
+    struct Case {
+        int32_t page;
+        const char* item;
+        bool end;  // the keys towards the page's end
+    } cases[] = {{Graphics, "GPU (experimental)", true}, {Play, "Play", true}, {Play, "Play", false}};
     for (const Smallest& size : kSmallest) {
-        for (const Input& in : inputs(true)) {
-            SCOPED_TRACE(input_name(in) + " at scale " + std::to_string(size.scale));
-            App& a = start_filled();
-            use(size);
-            a.page = Graphics;
-            frames(3);
-            ASSERT_EQ(a.settings->settings.video.renderer, "software");
-            ASSERT_NO_FATAL_FAILURE(read_edges("page"));
-            if (in.pad_alone) {
-                ASSERT_NO_FATAL_FAILURE(attach_pad());
+        for (const Case& c : cases) {
+            for (const Input& in : inputs(c.end)) {
+                SCOPED_TRACE(std::string(page_name(c.page)) + ", " + input_name(in) + " at scale " +
+                             std::to_string(size.scale));
+                App& a = start_filled(true);
+                use(size);
+                a.run_message = long_check_message();
+                a.run_lines.clear();
+                a.crash_path.clear();
+                a.page = c.page;
+                frames(3);
+                ASSERT_EQ(a.settings->settings.video.renderer, "software");
+                ASSERT_NO_FATAL_FAILURE(read_edges("page"));
+                if (in.pad_alone) {
+                    ASSERT_NO_FATAL_FAILURE(attach_pad());
+                }
+                step(in.pad_alone, move_down);
+                frames(4);
+                const ImGuiID item = test::gui_item("page", {c.item});
+                ASSERT_TRUE(step_to(in.pad_alone, item, move_down, 6));
+                ASSERT_TRUE(cursor_item_in_sight({}, false));
+                if (!c.end) {
+                    // From the page's end, so that the way to its top is long.
+                    ASSERT_NO_FATAL_FAILURE(
+                        step_to_edge({in.pad_alone, in.pad_alone ? Key::down : Key::end}, "page", item));
+                    press_edge_key({in.pad_alone, Key::up});
+                    ASSERT_TRUE(cursor_item_in_sight({}, false));
+                }
+                ASSERT_NO_FATAL_FAILURE(step_to_edge(in, "page", item));
+                EXPECT_TRUE(shows_edge("page", c.end));
+                // The key back.
+                const Input back{in.pad_alone, c.end ? Key::up : Key::down};
+                const bool was_in_sight = cursor_item_in_sight({}, false);
+                press_edge_key(back);
+                EXPECT_EQ(on(), item) << "the first press back moved on";
+                EXPECT_TRUE(cursor_item_in_sight({}, false)) << "the first press back did not bring the item back";
+                if (was_in_sight) continue;
+                const ImGuiWindow* pane = gui_window("page");
+                const float put = pane->Scroll.y;
+                press_edge_key(back);
+                if (c.page == Graphics) {
+                    EXPECT_NE(on(), item) << "the next press back did not move";
+                    EXPECT_TRUE(cursor_item_in_sight({}, true)) << "after the next move";
+                } else {
+                    EXPECT_EQ(on(), item);
+                    EXPECT_NE(pane->Scroll.y, put) << "the next press back did not step";
+                }
+                pad.reset();
             }
-            step(in.pad_alone, move_down);
-            ASSERT_TRUE(cursor_on_page());
-            const ImGuiID gpu = test::gui_item("page", {"GPU (experimental)"});
-            ASSERT_TRUE(step_to(in.pad_alone, gpu, move_down, 4));
-            ASSERT_TRUE(cursor_item_in_sight({}, false));
-            ASSERT_FALSE(shows_edge("page", true)) << "the end was in sight already";
-            for (int again = 0; again < 2; ++again) {
-                press_edge_key(in);
-                EXPECT_EQ(on(), gpu) << "press " << again + 1;
-                EXPECT_TRUE(cursor_on_page()) << "press " << again + 1;
-                EXPECT_TRUE(shows_edge("page", true)) << "press " << again + 1;
-                EXPECT_TRUE(cursor_pane_at_edge(true)) << "press " << again + 1;
-            }
-            // Still there a few frames on.
-            frames(5);
-            EXPECT_TRUE(shows_edge("page", true)) << "after a while";
-            step(in.pad_alone, move_up);
-            EXPECT_NE(on(), gpu) << "the next move did not move";
-            EXPECT_TRUE(cursor_item_in_sight({}, true)) << "after the next move";
-            pad.reset();
         }
     }
 }
 
-// The Play page with a checked disc: its first item, the Play button, lies
-// under the disc's lines, further down than the pane shows with the page's
-// heading. Up, PageUp and Home there (the d-pad's up alone) bring the page's
-// first line back into sight, the cursor staying on Play; the next move
-// shows the item it lands on.
-TEST_F(PageReachTest, TheFirstItemsKeysScrollThePageBackToItsTop) {
+// Enter, Space and the gamepad's South on an item stepped out of sight bring
+// it back and do nothing else: "GPU (experimental)" stays unchosen and
+// settings.json unwritten, Play starts no game; the next press acts.
+TEST_F(PageReachTest, APressOnAnItemOutOfSightOnlyShowsIt) {
+    struct Press {
+        const char* name;
+        bool pad_alone;
+        SDL_Keycode key;
+        SDL_Scancode code;
+    } presses[] = {{"Enter", false, SDLK_RETURN, SDL_SCANCODE_RETURN},
+                   {"Space", false, SDLK_SPACE, SDL_SCANCODE_SPACE},
+                   {"South", true, 0, SDL_SCANCODE_UNKNOWN}};
+    int cases = 0;
     for (const Smallest& size : kSmallest) {
-        for (const Input& in : inputs(false)) {
-            SCOPED_TRACE(input_name(in) + " at scale " + std::to_string(size.scale));
-            App& a = start_filled(true);
-            use(size);
-            a.page = Play;
-            frames(3);
-            ASSERT_NO_FATAL_FAILURE(read_edges("page"));
-            if (in.pad_alone) {
-                ASSERT_NO_FATAL_FAILURE(attach_pad());
+        for (const int32_t page : {Graphics, Play}) {
+            for (const Press& p : presses) {
+                SCOPED_TRACE(std::string(page_name(page)) + ", " + p.name + " at scale " + std::to_string(size.scale));
+                App& a = start_filled(true);
+                use(size);
+                // A game that counts its starts, probe and run alike, in a
+                // file of this case's own: an earlier case's game may still run.
+                const std::string starts = dir / ("starts " + std::to_string(++cases));
+                test::write_script(game / "wqx", "echo started >> \"" + starts + "\"\nexit 0\n");
+                a.run_message = long_check_message();
+                a.run_lines.clear();
+                a.crash_path.clear();
+                a.page = page;
+                frames(3);
+                if (p.pad_alone) {
+                    ASSERT_NO_FATAL_FAILURE(attach_pad());
+                }
+                SDL_ShowWindow(window);
+                step(p.pad_alone, move_down);
+                frames(4);
+                const ImGuiID item = test::gui_item("page", {page == Play ? "Play" : "GPU (experimental)"});
+                ASSERT_TRUE(step_to(p.pad_alone, item, move_down, 6));
+                for (int i = 0; i < 60 && cursor_item_in_sight({}, false); ++i) press_edge_key({p.pad_alone, Key::down});
+                ASSERT_FALSE(cursor_item_in_sight({}, false)) << "the item never left the view";
+                const auto act = [&] {
+                    if (p.pad_alone) {
+                        press(SDL_GAMEPAD_BUTTON_SOUTH);
+                    } else {
+                        press_key(p.key, p.code);
+                    }
+                    frames(2);
+                };
+                act();
+                EXPECT_EQ(on(), item);
+                EXPECT_TRUE(cursor_item_in_sight({}, false)) << "the press did not show the item";
+                EXPECT_EQ(a.settings->settings.video.renderer, "software");
+                EXPECT_EQ(saved_at({"video", "renderer"}).find("gpu"), std::string::npos) << "the choice was written";
+                EXPECT_FALSE(test::exists(starts)) << "the game was started";
+                EXPECT_EQ(a.run_message, long_check_message());
+                act();
+                if (page == Graphics) {
+                    EXPECT_EQ(a.settings->settings.video.renderer, "gpu") << "the next press did not act";
+                } else {
+                    EXPECT_TRUE(test::exists(starts)) << "the next press did not act";
+                    // Its game ends before the next case writes another.
+                    const Uint64 deadline = SDL_GetTicks() + 30000;
+                    while (a.game.process && SDL_GetTicks() < deadline) {
+                        a.frame();
+                        SDL_Delay(5);
+                    }
+                    ASSERT_EQ(a.game.process, nullptr) << "the game did not end";
+                }
+                pad.reset();
             }
-            step(in.pad_alone, move_down);
-            frames(3);
-            const ImGuiID play = test::gui_item("page", {"Play"});
-            ASSERT_EQ(on(), play);
-            ASSERT_TRUE(cursor_item_in_sight({}, false));
-            ASSERT_FALSE(shows_edge("page", false)) << "the top was in sight already";
-            for (int again = 0; again < 2; ++again) {
-                press_edge_key(in);
-                EXPECT_EQ(on(), play) << "press " << again + 1;
-                EXPECT_TRUE(cursor_on_page()) << "press " << again + 1;
-                EXPECT_TRUE(shows_edge("page", false)) << "press " << again + 1;
-            }
-            frames(5);
-            EXPECT_TRUE(shows_edge("page", false)) << "after a while";
-            step(in.pad_alone, move_down);
-            EXPECT_NE(on(), play) << "the next move did not move";
-            EXPECT_TRUE(cursor_item_in_sight({}, false)) << "after the next move";
-            pad.reset();
         }
     }
 }
@@ -216,13 +318,7 @@ TEST_F(PageReachTest, APageWithoutAnItemScrollsOnItsPane) {
                     SCOPED_TRACE(input_name(in));
                     const bool end = towards_end(in.key);
                     ASSERT_FALSE(shows_edge("page", end)) << "the edge was in sight already";
-                    for (int i = 0; i < 40 && !shows_edge("page", end); ++i) {
-                        const float before = pane->Scroll.y;
-                        press_edge_key(in);
-                        EXPECT_EQ(on(), pane->ChildId) << "press " << i + 1;
-                        ASSERT_TRUE(end ? pane->Scroll.y > before : pane->Scroll.y < before)
-                            << "press " << i + 1 << " did not scroll from " << before;
-                    }
+                    ASSERT_NO_FATAL_FAILURE(step_to_edge(in, "page", pane->ChildId));
                     EXPECT_TRUE(shows_edge("page", end));
                     EXPECT_TRUE(GImGui->NavCursorVisible);
                 }
@@ -237,49 +333,113 @@ TEST_F(PageReachTest, APageWithoutAnItemScrollsOnItsPane) {
 // A settings file of a newer schema on the Mods page in the smallest
 // windows: the box that chooses the mod is the one item the cursor can
 // reach, above the chosen mod's own pane, whose settings are all disabled.
-// Down, PageDown and End on the box (the d-pad's down alone) bring that
-// pane's last line into sight, and Up, PageUp and Home its first; the cursor
-// stays on the box.
+// The keys on the box, and on the page's pane once Escape stepped out onto
+// it, step that pane as a page without items is stepped, to its end and
+// back to its top; the cursor stays where it was.
 TEST_F(PageReachTest, TheModsOwnPaneUnderItsBoxGoesOnWithTheKeys) {
     for (const Smallest& size : kSmallest) {
-        for (const bool pad_alone : {false, true}) {
-            SCOPED_TRACE(std::string(pad_alone ? "the gamepad alone" : "the keyboard alone") + " at scale " +
-                         std::to_string(size.scale));
-            start_filled();
-            test::write_text(dir / "settings.json", R"({"schema": 2})");
-            App& a = start_in(dir, filled);
-            use(size);
-            a.page = Mods;
-            select_mod_page(a.screens, "duel_view");
-            frames(3);
-            ASSERT_EQ(a.settings->state, 3);
-            ASSERT_NO_FATAL_FAILURE(read_edges("mod"));
-            if (pad_alone) {
-                ASSERT_NO_FATAL_FAILURE(attach_pad());
+        for (const bool on_pane : {false, true}) {
+            for (const bool pad_alone : {false, true}) {
+                SCOPED_TRACE(std::string(pad_alone ? "the gamepad alone" : "the keyboard alone") +
+                             (on_pane ? " on the page's pane" : " on the box") + " at scale " +
+                             std::to_string(size.scale));
+                start_filled();
+                test::write_text(dir / "settings.json", R"({"schema": 2})");
+                App& a = start_in(dir, filled);
+                use(size);
+                a.page = Mods;
+                select_mod_page(a.screens, "duel_view");
+                frames(3);
+                ASSERT_EQ(a.settings->state, 3);
+                ASSERT_NO_FATAL_FAILURE(read_edges("mod"));
+                if (pad_alone) {
+                    ASSERT_NO_FATAL_FAILURE(attach_pad());
+                }
+                step(pad_alone, move_down);
+                frames(3);
+                ImGuiID cursor = test::gui_item("page", {"##mod"});
+                ASSERT_EQ(on(), cursor);
+                if (on_pane) {
+                    step(pad_alone, move_back);
+                    cursor = gui_window("page")->ChildId;
+                    ASSERT_EQ(on(), cursor);
+                }
+                std::vector<Input> keys = {{pad_alone, Key::down}, {pad_alone, Key::up}};
+                if (!pad_alone)
+                    keys.insert(keys.end(), {{false, Key::page_down}, {false, Key::page_up}, {false, Key::end},
+                                             {false, Key::home}});
+                for (const Input& in : keys) {
+                    SCOPED_TRACE(input_name(in));
+                    ASSERT_FALSE(shows_edge("mod", towards_end(in.key))) << "the edge was in sight already";
+                    ASSERT_NO_FATAL_FAILURE(step_to_edge(in, "mod", cursor));
+                    EXPECT_TRUE(shows_edge("mod", towards_end(in.key)));
+                }
+                pad.reset();
             }
-            step(pad_alone, move_down);
-            frames(3);
-            const ImGuiID box = test::gui_item("page", {"##mod"});
-            ASSERT_EQ(on(), box);
-            const std::vector<Input> ends = inputs(true), tops = inputs(false);
-            for (size_t k = 0; k < ends.size(); ++k) {
-                if (ends[k].pad_alone != pad_alone) continue;
-                SCOPED_TRACE(input_name(ends[k]) + ", then " + input_name(tops[k]));
-                ASSERT_FALSE(shows_edge("mod", true)) << "the end was in sight already";
-                press_edge_key(ends[k]);
-                EXPECT_TRUE(shows_edge("mod", true));
-                EXPECT_EQ(on(), box);
-                press_edge_key(tops[k]);
-                EXPECT_TRUE(shows_edge("mod", false));
-                EXPECT_EQ(on(), box);
+        }
+    }
+}
+
+// The Mods page with a short mod pane (a footer message of several lines),
+// its first items below the part of the pane in sight: Down from the "Mod"
+// box lands on the mod's first item ("Enabled"), wherever the pane was
+// scrolled; End from the box goes to the page's last item, and Home from
+// there back to the box.
+TEST_F(PageReachTest, DownFromTheModBoxLandsOnTheModsFirstItem) {
+    // Only shown: a place of the player's, whatever TMPDIR is.
+    std::string status = "cannot open /home/a-player/a folder of the player's/with names that go on for a while/"
+                         "crashes: no program to open it was found (install xdg-utils)";
+    while (status.size() < 700) status += " and then some";
+    for (const Smallest& size : kSmallest) {
+        for (const bool scrolled : {false, true}) {
+            for (const bool pad_alone : {false, true}) {
+                SCOPED_TRACE(std::string(pad_alone ? "the gamepad alone" : "the keyboard alone") +
+                             (scrolled ? ", the pane scrolled" : "") + " at scale " + std::to_string(size.scale));
+                App& a = start_filled();
+                use(size);
+                a.status = status;
+                a.page = Mods;
+                select_mod_page(a.screens, "duel_view");
+                frames(3);
+                if (pad_alone) {
+                    ASSERT_NO_FATAL_FAILURE(attach_pad());
+                }
+                step(pad_alone, move_down);
+                frames(3);
+                const ImGuiID box = test::gui_item("page", {"##mod"});
+                ASSERT_EQ(on(), box);
+                ImGuiWindow* pane = gui_window("mod");
+                if (scrolled) {
+                    ImGui::SetScrollY(pane, pane->ScrollMax.y / 2);
+                    frames(2);
+                }
+                step(pad_alone, move_down);
+                frames(2);
+                EXPECT_EQ(on(), test::gui_item("mod", {"Enabled"})) << "Down went elsewhere";
+                EXPECT_TRUE(cursor_item_in_sight({}, false));
+                if (pad_alone) {
+                    pad.reset();
+                    continue;
+                }
+                step(false, move_up);
+                ASSERT_EQ(on(), box);
+                press_edge_key({false, Key::end});
+                frames(2);
+                // The page's last item: nothing the cursor can reach lies below it.
+                const ImGuiID last = on();
+                EXPECT_EQ(GImGui->NavWindow, pane);
+                step(false, move_down);
+                EXPECT_EQ(on(), last) << "End stopped short of the page's last item";
+                press_edge_key({false, Key::home});
+                frames(2);
+                EXPECT_EQ(on(), box) << "Home did not come back to the box";
             }
-            pad.reset();
         }
     }
 }
 
 // The footer growing by several lines and shrinking again, with the cursor
-// on the Graphics page's last item: scrolled on past it, the page stays as
+// on the Graphics page's last item: stepped on past it, the page stays as
 // the player put it; with the item in sight (before any key at the edge, and
 // once the next moves came back to it) the page stays where it was, rather
 // than jumping on to its end.
@@ -308,8 +468,14 @@ TEST_F(PageReachTest, TheFooterChangingLeavesTheScrollAsThePlayerPutIt) {
                 const ImGuiID gpu = test::gui_item("page", {"GPU (experimental)"});
                 ASSERT_TRUE(step_to(pad_alone, gpu, move_down, 4));
                 if (before != Before::moved_there) {
-                    step(pad_alone, move_down);
-                    ASSERT_TRUE(cursor_pane_at_edge(true));
+                    // Stepped on until the item is out of sight.
+                    for (int i = 0; i < 60 && cursor_item_in_sight({}, false); ++i) step(pad_alone, move_down);
+                    ASSERT_EQ(on(), gpu);
+                }
+                if (before == Before::moved_back) {
+                    // Brought back first.
+                    step(pad_alone, move_up);
+                    ASSERT_EQ(on(), gpu);
                 }
                 if (before == Before::moved_back) {
                     step(pad_alone, move_up);

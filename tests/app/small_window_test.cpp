@@ -15,6 +15,7 @@
 
 #include "app/app.h"
 #include "app/controls_page.h"
+#include "app/cursor_rules.h"
 #include "app/mods_page.h"
 #include "app/widgets.h"
 #include "app/window.h"
@@ -136,19 +137,29 @@ TEST_F(SmallWindowTest, EveryPageEnteredByEveryRouteShowsTheCursorsItem) {
             EXPECT_TRUE(cursor_item_in_sight(names, true)) << "entered";
             // Down the page to its last item and back up; by the other
             // routes one step each way. A press that finds no item that way
-            // scrolls the pane on to its edge; the next move shows the item.
+            // steps the pane on towards its edge; a press towards the item
+            // when it is out of sight brings it back.
             const bool walk = route == Route::list_enter || route == Route::list_south || route == Route::start;
             for (const Move way : {move_down, move_up}) {
                 ImGuiID last = 0;
                 for (int i = 0; i < (walk ? 60 : 1) && GImGui->NavId != last; ++i) {
                     last = GImGui->NavId;
+                    const bool was_in_sight = cursor_item_in_sight({}, false);
+                    const ImGuiWindow* pane = pane_to_step(GImGui->NavWindow);
+                    const float before = pane->Scroll.y;
                     step(pad_alone, way);
-                    if (GImGui->NavId == last)
-                        EXPECT_TRUE(cursor_pane_at_edge(way == move_down))
-                            << "press " << i + 1 << (way == move_down ? " down" : " up") << " at the edge";
-                    else
+                    if (GImGui->NavId != last) {
                         EXPECT_TRUE(cursor_item_in_sight(names, way == move_up))
                             << "press " << i + 1 << (way == move_down ? " down" : " up");
+                    } else if (was_in_sight) {
+                        EXPECT_TRUE(way == move_down ? pane->Scroll.y > before || cursor_pane_at_edge(true)
+                                                     : pane->Scroll.y < before || cursor_pane_at_edge(false))
+                            << "press " << i + 1 << (way == move_down ? " down" : " up") << " at the edge did not step";
+                    } else {
+                        EXPECT_TRUE(cursor_item_in_sight({}, false))
+                            << "press " << i + 1 << (way == move_down ? " down" : " up") << " brought nothing back";
+                        last = 0;
+                    }
                 }
             }
         }
