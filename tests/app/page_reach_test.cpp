@@ -115,6 +115,7 @@ protected:
             if (in.key == Key::home || in.key == Key::end) {
                 ASSERT_TRUE(at_edge) << "press " << i + 1 << " moved " << moved << ", not to the edge";
             } else if (in.key == Key::page_up || in.key == Key::page_down) {
+                ASSERT_LE(moved, view - line + 1.0f) << "press " << i + 1 << " skipped a line";
                 if (!at_edge) {
                     ASSERT_NEAR(moved, view - line, 1.0f) << "press " << i + 1 << ": a view less a line";
                 }
