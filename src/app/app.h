@@ -127,6 +127,7 @@ public:
     GameProcess game;
     std::string run_message;
     std::vector<std::string> run_lines;
+    bool run_lines_new = false;  // their box is to show its end once it is drawn
     std::string crash_path;
     std::string crash_text;
     std::string run_command;

@@ -1,6 +1,7 @@
 // The Play page: what the game will get, the Play button, and the last run.
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/app.h"
@@ -66,6 +67,7 @@ void App::poll_game() {
     run_message = "The game " + how + ".";
     const size_t keep = std::min<size_t>(40, game.lines.size());
     run_lines.assign(game.lines.end() - static_cast<std::ptrdiff_t>(keep), game.lines.end());
+    run_lines_new = true;
     crash_path = game.crash_report;
     crash_text.clear();
     if (!crash_path.empty()) {
@@ -191,13 +193,21 @@ void App::draw_last_run(float play_top) {
     // The style draws no child borders; the output wants its frame. Its lines
     // wrap inside it, breaking a word wider than the box, so none is cut.
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
-    const bool open = ImGui::BeginChild("log", ImVec2(0, 0), ImGuiChildFlags_Borders);
+    // It takes the room left under it with the page at its top, and at least
+    // a few lines: a height that followed the page's scroll would change the
+    // page's own height as it scrolls.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float least = 8 * ImGui::GetTextLineHeightWithSpacing() + 2 * style.WindowPadding.y;
+    const float height = std::max(ImGui::GetContentRegionAvail().y - ImGui::GetScrollY(), least);
+    const bool open = ImGui::BeginChild("log", ImVec2(0, height), ImGuiChildFlags_Borders);
     ImGui::PopStyleVar();
     if (open) {
         ImGui::PushTextWrapPos(0.0f);
         for (const std::string& line : run_lines) ImGui::TextUnformatted(line.c_str());
         ImGui::PopTextWrapPos();
-        if (ImGui::IsWindowAppearing()) ImGui::SetScrollHereY(1.0f);
+        // From the last line, also when the box was out of sight at first.
+        if (ImGui::IsWindowAppearing() || run_lines_new) ImGui::SetScrollHereY(1.0f);
+        run_lines_new = false;
     }
     ImGui::EndChild();
 }

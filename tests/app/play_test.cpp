@@ -127,7 +127,11 @@ TEST_F(PlayTest, FailedRunShowsItsSentenceLinesAndReport) {
         EXPECT_TRUE(test::holds_wrapped(page, shown)) << shown << "\n" << page;
     EXPECT_EQ(page.find("line 20\n"), std::string::npos);
     EXPECT_EQ(page.find("boom"), std::string::npos);  // the report travels only in Copy
-    // The lines sit in a framed region that opened at its bottom.
+    // The lines sit in a framed region that opened at its bottom, seen once
+    // the page is scrolled to it (with a long settings folder the page is
+    // taller than its pane).
+    ImGui::SetScrollY(test::gui_window("page"), 1e6f);
+    frames(2);
     const ImGuiWindow* log = test::gui_window("log");
     ASSERT_NE(log, nullptr);
     EXPECT_GT(log->WindowBorderSize, 0.0f);
