@@ -205,9 +205,21 @@ TEST_F(SmallWindowTest, TheCursorsItemStaysInSightWhenTheFooterChanges) {
                 // A page of one item has no middle one: Up only scrolled it to its top.
                 if (middle && GImGui->NavId == last_item) continue;
                 ASSERT_TRUE(cursor_item_in_sight({}, false)) << "before";
+                // Where the item lies, and the scroll the player left.
+                const ImGuiWindow* pane = GImGui->NavWindow;
+                const ImRect item = pane->NavRectRel[ImGuiNavLayer_Main];
+                const float put = pane->Scroll.y;
                 a.status = status;
                 frames(3);
                 EXPECT_TRUE(cursor_item_in_sight({}, false)) << "the footer grown";
+                // The pane moves only to keep the item whole (the Steam
+                // section's message aside, which has none here).
+                const float view_top = pane->InnerClipRect.Min.y - (pane->DC.CursorStartPos.y + pane->Scroll.y);
+                const bool whole_where_put = item.Min.y >= view_top + put - 0.5f &&
+                                             item.Max.y <= view_top + put + pane->InnerClipRect.GetHeight() + 0.5f;
+                if (whole_where_put && (page == Controls || page == System)) {
+                    EXPECT_EQ(pane->Scroll.y, put) << "the footer grown moved a page whose item stayed whole";
+                }
                 a.status.clear();
                 frames(3);
                 EXPECT_TRUE(cursor_item_in_sight({}, false)) << "the footer shrunk";
