@@ -204,6 +204,34 @@ TEST_F(PageReachTest, AKeyThatFindsNoItemStepsThePaneAndTheKeyBackBringsTheItem)
     }
 }
 
+// PageUp, as Up does, shows the page's top with the item it lands on when
+// both fit: on the Graphics page with the Software renderer, from "GPU
+// (experimental)" stepped past by PageDown, the first PageUp brings it back
+// and the next lands on "Software" with the page's heading in sight.
+TEST_F(PageReachTest, PageUpShowsThePagesTopWithTheItemItLandsOn) {
+    for (const Smallest& size : kSmallest) {
+        SCOPED_TRACE("at scale " + std::to_string(size.scale));
+        App& a = start_filled();
+        use(size);
+        a.page = Graphics;
+        frames(3);
+        step(false, move_down);
+        frames(4);
+        const ImGuiID gpu = test::gui_item("page", {"GPU (experimental)"});
+        ASSERT_TRUE(step_to(false, gpu, move_down, 4));
+        press_edge_key({false, Key::page_down});
+        ASSERT_EQ(on(), gpu);
+        if (!cursor_item_in_sight({}, false)) {
+            press_edge_key({false, Key::page_up});
+            ASSERT_EQ(on(), gpu) << "the first PageUp did not only bring the item back";
+            ASSERT_TRUE(cursor_item_in_sight({}, false));
+        }
+        press_edge_key({false, Key::page_up});
+        EXPECT_EQ(on(), test::gui_item("page", {"Software"}));
+        EXPECT_TRUE(cursor_item_in_sight({}, true));
+    }
+}
+
 // Enter, Space and the gamepad's South on an item stepped out of sight bring
 // it back and do nothing else: "GPU (experimental)" stays unchosen and
 // settings.json unwritten, Play starts no game; the next press acts.
