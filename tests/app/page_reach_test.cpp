@@ -205,9 +205,9 @@ TEST_F(PageReachTest, AKeyThatFindsNoItemStepsThePaneAndTheKeyBackBringsTheItem)
 }
 
 // PageUp, as Up does, shows the page's top with the item it lands on when
-// both fit: on the Graphics page with the Software renderer, from "GPU
-// (experimental)" stepped past by PageDown, the first PageUp brings it back
-// and the next lands on "Software" with the page's heading in sight.
+// both fit: on the Graphics page with the Software renderer, the cursor on
+// "GPU (experimental)" and the page scrolled just past its heading, PageUp
+// lands on "Software" with the heading in sight again.
 TEST_F(PageReachTest, PageUpShowsThePagesTopWithTheItemItLandsOn) {
     for (const Smallest& size : kSmallest) {
         SCOPED_TRACE("at scale " + std::to_string(size.scale));
@@ -219,13 +219,11 @@ TEST_F(PageReachTest, PageUpShowsThePagesTopWithTheItemItLandsOn) {
         frames(4);
         const ImGuiID gpu = test::gui_item("page", {"GPU (experimental)"});
         ASSERT_TRUE(step_to(false, gpu, move_down, 4));
-        press_edge_key({false, Key::page_down});
-        ASSERT_EQ(on(), gpu);
-        if (!cursor_item_in_sight({}, false)) {
-            press_edge_key({false, Key::page_up});
-            ASSERT_EQ(on(), gpu) << "the first PageUp did not only bring the item back";
-            ASSERT_TRUE(cursor_item_in_sight({}, false));
-        }
+        ImGuiWindow* pane = gui_window("page");
+        ImGui::SetScrollY(pane, 2 * ImGui::GetTextLineHeightWithSpacing());
+        frames(2);
+        ASSERT_GT(pane->Scroll.y, 0.0f);
+        ASSERT_TRUE(cursor_item_in_sight({}, false));
         press_edge_key({false, Key::page_up});
         EXPECT_EQ(on(), test::gui_item("page", {"Software"}));
         EXPECT_TRUE(cursor_item_in_sight({}, true));
