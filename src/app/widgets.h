@@ -3,9 +3,12 @@
 
 #include <imgui.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "app/tooltip_place.h"
 
 struct ImGuiWindow;
 struct ImRect;
@@ -86,22 +89,15 @@ bool begin_cut_combo(const char* id, const std::string& preview, float width, Im
 // do not all fit: then its tooltip, the only one, has the whole name.
 // True when it is the open tab, as ImGui::BeginTabItem.
 bool begin_cut_tab(const char* label, ImGuiTabItemFlags flags = 0);
-// A tooltip with the text wrapped to the window's width, so the GUI can place
-// it inside the window however long the text; off the item the keyboard's or
-// gamepad's cursor stands on (see show_tooltip_off_item), at the mouse's
-// pointer otherwise.
-void show_tooltip(const std::string& text);
-// The same off the last item, inside the window, placed by this order: never
-// over the item; never over the lines that name it (see name_items); where it
-// covers neither the control the cursor goes to next (the first item below)
-// nor, then, the window's other named items; the nearest such place.
-void show_tooltip_off_item(const std::string& text);
 // The lines that name the items drawn beside or under them (an option's name
 // and its control, a row's label and its chips, a box and the box whose
 // choices depend on it), and where those items lie: rectangles of the screen
 // in this frame, in the current window. The items of one call may hold those
 // of another, each with its own names.
 void name_items(const ImRect& names, const ImRect& items);
+// Each of what name_items kept for the current window in the last frame and
+// in this one so far, on the screen as it stands now.
+void each_named_items(const std::function<void(const ImRect& names, const ImRect& items)>& take);
 // One entry of an open list, marked when it is the chosen one; the list
 // opens with the keyboard and gamepad cursor on its chosen entry, so an Enter
 // right away keeps the choice.
