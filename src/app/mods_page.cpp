@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "app/cursor_rules.h"
 #include "app/widgets.h"
@@ -105,9 +106,15 @@ bool draw_mod_row(SettingsScreens& screens, ModSettings& settings, const ModInfo
 bool draw_mod_list(SettingsScreens& screens, ModSettings& settings, const ModRows& rows) {
     bool picked = false;
     ImGui::BeginDisabled(screens.read_only());
+    std::optional<ImRect> heading;
+    ImVec2 data_top;
     for (size_t i = 0; i < rows.rows.size(); ++i) {
         const ModInfo& mod = *rows.rows[i];
-        if (i == rows.first_data) data_mods_separator(screens);
+        if (i == rows.first_data) {
+            data_mods_separator(screens);
+            heading = last_item_rect();
+            data_top = ImGui::GetCursorScreenPos();
+        }
         ImGui::PushID(mod.id.c_str());
         // A user's mod may repeat a game mod's id; its row still needs widgets of its own.
         const bool repeated = std::any_of(rows.rows.begin(), rows.rows.begin() + static_cast<std::ptrdiff_t>(i),
@@ -117,6 +124,8 @@ bool draw_mod_list(SettingsScreens& screens, ModSettings& settings, const ModRow
         if (repeated) ImGui::PopID();
         ImGui::PopID();
     }
+    // The heading names the data mods' rows under it.
+    if (heading) name_items(*heading, drawn_since(data_top));
     ImGui::EndDisabled();
     return picked;
 }
@@ -541,11 +550,14 @@ void draw_mod_page(SettingsScreens& screens, const ModInfo& mod) {
                          [&](const ModOption& option) { return option.group == group; }))
             continue;
         ImGui::Spacing();
+        std::optional<ImRect> heading;
         if (group.empty()) {
             ImGui::Separator();
         } else {
             separator_text_as_written(group);
+            heading = last_item_rect();
         }
+        const ImVec2 group_top = ImGui::GetCursorScreenPos();
         const bool table = !stacked && ImGui::BeginTable(("opts" + group).c_str(), 3, ImGuiTableFlags_SizingFixedFit);
         if (table) {
             // The same name width in every group keeps the values in one column.
@@ -560,6 +572,8 @@ void draw_mod_page(SettingsScreens& screens, const ModInfo& mod) {
             if (draw_mod_option(screens, mod, option, settings, bindings, stacked)) screens.dirty = true;
         }
         if (table) ImGui::EndTable();
+        // A group's heading names its options.
+        if (heading) name_items(*heading, drawn_since(group_top));
     }
     ImGui::EndDisabled();
 

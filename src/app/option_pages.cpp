@@ -1,6 +1,7 @@
 #include "app/option_pages.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -162,6 +163,7 @@ void draw_graphics_page(SettingsScreens& screens) {
 
     ImGui::Spacing();
     if (ImGui::BeginTabBar("filters")) {
+        const ImRect bar = GImGui->CurrentTabBar->BarRect;
         struct Tab {
             const char* id;
             const char* text;
@@ -182,7 +184,10 @@ void draw_graphics_page(SettingsScreens& screens) {
             const bool open = begin_cut_tab(label.c_str(), flags);
             if (!gpu) ImGui::PopStyleColor();
             if (open) {
+                const ImVec2 top = ImGui::GetCursorScreenPos();
                 draw_filter_editor(screens, *tabs[index].filter, tabs[index].id, column);
+                // The tabs name the filter's rows under them.
+                name_items(bar, drawn_since(top));
                 ImGui::EndTabItem();
             }
         }

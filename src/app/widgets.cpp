@@ -655,6 +655,12 @@ void name_items(const ImRect& names, const ImRect& items) {
     this_frame().named.push_back({window->ID, naming, named});
 }
 
+ImRect drawn_since(const ImVec2& top_left) {
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float bottom = window->DC.CursorPos.y - ImGui::GetStyle().ItemSpacing.y;
+    return ImRect(top_left, ImVec2(std::max(top_left.x, window->WorkRect.Max.x), std::max(top_left.y, bottom)));
+}
+
 void each_named_items(const std::function<void(const ImRect& names, const ImRect& items)>& take) {
     const ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImVec2 origin = window->DC.CursorStartPos;

@@ -95,6 +95,9 @@ bool begin_cut_tab(const char* label, ImGuiTabItemFlags flags = 0);
 // in this frame, in the current window. The items of one call may hold those
 // of another, each with its own names.
 void name_items(const ImRect& names, const ImRect& items);
+// Where the items drawn since the cursor stood at `top_left` lie: from there
+// to the room's right edge and down to the last of them.
+ImRect drawn_since(const ImVec2& top_left);
 // Each of what name_items kept for the current window in the last frame and
 // in this one so far, on the screen as it stands now.
 void each_named_items(const std::function<void(const ImRect& names, const ImRect& items)>& take);
