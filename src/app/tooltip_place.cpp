@@ -1,11 +1,15 @@
-// Tooltips: their text wrapped to a line the window holds, and where the
-// tooltip of the keyboard's or gamepad's cursor lies. Its places, by this
-// order of preference:
-//   off the item itself;
-//   off the lines that name it (see name_items);
-//   off the control the cursor goes to next;
-//   off the window's other named items;
-//   the nearest of those alike.
+// Tooltips: all of their text, wrapped to a line the window holds, and where
+// the tooltip of the keyboard's or gamepad's cursor lies. Its places, by
+// this order of preference, each a function below:
+//   off the item itself (covers_item);
+//   off the lines that name it (covers_names; see name_items), the tooltip
+//     made wider, up to the window's width, before it covers either;
+//   off the control the cursor goes to next (covers_next_control);
+//   off the footer's messages, in the height of the page's pane, and off
+//     the row under the item's (covers_footer_or_next_row);
+//   off the window's other named items (covers_others);
+//   inside the page's pane, not beside it over the page list (leaves_pane);
+//   the nearest of those alike (distance).
 // The mouse's tooltip lies at its pointer, where the GUI puts it.
 #include "app/tooltip_place.h"
 
@@ -13,6 +17,8 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,11 +35,34 @@ void tooltip_of_lines(const std::vector<std::string>& lines) {
     ImGui::EndTooltip();
 }
 
-std::vector<std::string> tooltip_lines(const std::string& text) {
-    // The tooltip's own padding on both sides, and a margin to the window's edges.
+// A tooltip's usual width of text: 35 letters or so, less where the window
+// is narrower, its own padding on both sides and a margin to the window's edges.
+float usual_tooltip_width() {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float most = ImGui::GetMainViewport()->WorkSize.x - 4 * style.WindowPadding.x;
-    return wrap_lines(text, std::max(1.0f, std::min(most, 35.0f * ImGui::GetFontSize())));
+    return std::max(1.0f, std::min(most, 35.0f * ImGui::GetFontSize()));
+}
+
+// The widest a tooltip's text may be: the window's width less the margins
+// the GUI keeps to its edges and the tooltip's own padding.
+float widest_tooltip_width() {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float room = ImGui::GetMainViewport()->Size.x -
+                       2 * (style.DisplaySafeAreaPadding.x + style.WindowPadding.x);
+    return std::max(usual_tooltip_width(), room);
+}
+
+// All of the text, a word wider than the line broken at the line's end.
+std::vector<std::string> tooltip_lines(const std::string& text, float width) {
+    return wrap_lines_whole(text, width);
+}
+
+ImVec2 tooltip_size(const std::vector<std::string>& lines) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    std::string joined;
+    for (const std::string& line : lines) joined += (joined.empty() ? "" : "\n") + line;
+    const ImVec2 drawn = ImGui::CalcTextSize(joined.c_str());
+    return ImVec2(drawn.x + 2 * style.WindowPadding.x, drawn.y + 2 * style.WindowPadding.y);
 }
 
 // Whether the rectangles share more than a rounding's worth.
@@ -47,7 +76,125 @@ bool holds(const ImRect& outer, const ImRect& inner) {
            inner.Max.x <= outer.Max.x + 0.5f && inner.Max.y <= outer.Max.y + 0.5f;
 }
 
-ImVec2 place_off_item(const ImRect& item, const ImVec2& size) {
+// What lies around the item in its window, on the screen as it stands now.
+struct Around {
+    std::vector<ImRect> names;       // the lines that name the item
+    std::optional<ImRect> next;      // the control the cursor goes to next
+    std::optional<ImRect> next_row;  // the row under the item's, with its names
+    std::vector<ImRect> others;      // the window's other named items
+    ImRect pane;                     // the page's pane that holds the window
+};
+
+// The outermost pane that holds the current window, short of the launcher's
+// own window: what lies outside it (the page list, the footer and its
+// messages) belongs to no item of the page.
+ImRect page_pane() {
+    const ImGuiWindow* pane = ImGui::GetCurrentWindow();
+    while ((pane->Flags & ImGuiWindowFlags_ChildWindow) && pane->ParentWindow &&
+           (pane->ParentWindow->Flags & ImGuiWindowFlags_ChildWindow))
+        pane = pane->ParentWindow;
+    return pane->Rect();
+}
+
+Around around_item(const ImRect& item) {
+    Around around;
+    around.pane = page_pane();
+    // The smallest area that holds the item is its row; what follows the
+    // item in each area that holds it, the nearest first, is where the
+    // cursor goes next (a row's last line, the rest of a section).
+    std::optional<ImRect> row, row_items;
+    struct Area {
+        ImRect names, items;
+    };
+    std::vector<Area> apart;
+    each_named_items([&](const ImRect& names, const ImRect& items) {
+        if (holds(items, item)) {
+            around.names.push_back(names);
+            if (!row_items || items.GetArea() < row_items->GetArea()) {
+                row_items = items;
+                row = items;
+                row->Add(names);
+            }
+            const ImRect rest(items.Min.x, item.Max.y, items.Max.x, items.Max.y);
+            if (rest.GetHeight() > 0.5f && (!around.next || rest.Max.y < around.next->Max.y)) around.next = rest;
+        } else if (!meets(items, item)) {
+            around.others.push_back(items);
+            apart.push_back({names, items});
+        }
+    });
+    // Else the first item below.
+    const bool follows = around.next.has_value();
+    for (const ImRect& other : around.others)
+        if (!follows && other.Min.y >= item.Max.y - 0.5f && (!around.next || other.Min.y < around.next->Min.y))
+            around.next = other;
+    // The row under the item's: the nearest named area below it, whole.
+    const float bottom = row ? row->Max.y : item.Max.y;
+    for (const Area& area : apart) {
+        ImRect whole = area.items;
+        whole.Add(area.names);
+        if (whole.Min.y >= bottom - 0.5f && (!around.next_row || whole.Min.y < around.next_row->Min.y))
+            around.next_row = whole;
+    }
+    return around;
+}
+
+// The rules, in their order: each counts what the place covers.
+int covers_item(const ImRect& place, const ImRect& item) { return meets(place, item) ? 1 : 0; }
+
+int covers_names(const ImRect& place, const Around& around) {
+    return static_cast<int>(
+        std::count_if(around.names.begin(), around.names.end(), [&](const ImRect& r) { return meets(r, place); }));
+}
+
+int covers_next_control(const ImRect& place, const Around& around) {
+    return around.next && meets(*around.next, place) ? 1 : 0;
+}
+
+// Above or under the page's pane, over the footer's messages, or over the
+// row under the item's, which may hold what reads as the item's own (the
+// other action bound to the same chord).
+int covers_footer_or_next_row(const ImRect& place, const Around& around) {
+    const bool off_pane = place.Min.y < around.pane.Min.y - 0.5f || place.Max.y > around.pane.Max.y + 0.5f;
+    return off_pane || (around.next_row && meets(*around.next_row, place)) ? 1 : 0;
+}
+
+int covers_others(const ImRect& place, const Around& around) {
+    return static_cast<int>(
+        std::count_if(around.others.begin(), around.others.end(), [&](const ImRect& r) { return meets(r, place); }));
+}
+
+// Beside the page's pane, over the page list.
+int leaves_pane(const ImRect& place, const Around& around) { return holds(around.pane, place) ? 0 : 1; }
+
+float distance(const ImRect& place, const ImRect& item) {
+    const float dx = std::max({0.0f, item.Min.x - place.Max.x, place.Min.x - item.Max.x});
+    const float dy = std::max({0.0f, item.Min.y - place.Max.y, place.Min.y - item.Max.y});
+    return dx + dy;
+}
+
+struct Score {
+    int item, names, next, footer, others, pane;
+    float distance;
+    bool operator<(const Score& o) const {
+        if (item != o.item) return item < o.item;
+        if (names != o.names) return names < o.names;
+        if (next != o.next) return next < o.next;
+        if (footer != o.footer) return footer < o.footer;
+        if (pane != o.pane) return pane < o.pane;
+        if (std::fabs(distance - o.distance) > 0.5f) return distance < o.distance;
+        return others < o.others;
+    }
+    // Off the item and off its names.
+    bool clear() const { return item == 0 && names == 0; }
+};
+
+struct Placed {
+    ImVec2 at;
+    Score score;
+};
+
+// Where a tooltip of this size goes to lie off the item (see the order above).
+Placed place_off_item(const ImRect& item, const ImVec2& size) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImGuiViewport* view = ImGui::GetMainViewport();
     // Off the window's edges by as much as the GUI keeps its own tooltips.
@@ -56,73 +203,41 @@ ImVec2 place_off_item(const ImRect& item, const ImVec2& size) {
     const ImVec2 most(std::max(least.x, view->Pos.x + view->Size.x - margin.x - size.x),
                       std::max(least.y, view->Pos.y + view->Size.y - margin.y - size.y));
     const ImVec2 gap(style.ItemSpacing.x / 2, style.ItemSpacing.y / 2);
-
-    // The lines that name the item, what follows it in the areas they name,
-    // and the other items of its window, on the screen as they stand now.
-    std::vector<ImRect> names, follows, others;
-    each_named_items([&](const ImRect& naming, const ImRect& items) {
-        if (holds(items, item)) {
-            names.push_back(naming);
-            const ImRect rest(items.Min.x, item.Max.y, items.Max.x, items.Max.y);
-            if (rest.GetHeight() > 0.5f) follows.push_back(rest);
-        } else if (!meets(items, item)) {
-            others.push_back(items);
-        }
-    });
-    // Where the cursor goes next: what follows the item in the smallest
-    // area that holds it (a row's last line), else the first item below.
-    const ImRect* next = nullptr;
-    for (const ImRect& rest : follows)
-        if (!next || rest.Max.y < next->Max.y) next = &rest;
-    for (const ImRect& other : others)
-        if (follows.empty() && other.Min.y >= item.Max.y - 0.5f && (!next || other.Min.y < next->Min.y))
-            next = &other;
+    const Around around = around_item(item);
 
     // Beside, above and under the item and each of those, at the item's
-    // left, at its right, or clear of the naming lines on either side.
-    std::vector<float> xs{item.Min.x, item.Max.x - size.x, item.Max.x + gap.x, item.Min.x - gap.x - size.x};
-    std::vector<float> ys{item.Min.y - gap.y - size.y, item.Max.y + gap.y, item.Min.y};
-    const auto around = [&](const ImRect& r) {
+    // left, at its right, or clear of the naming lines on either side; and
+    // against the pane's edges.
+    std::vector<float> xs{item.Min.x, item.Max.x - size.x, item.Max.x + gap.x, item.Min.x - gap.x - size.x,
+                          around.pane.Min.x, around.pane.Max.x - size.x};
+    std::vector<float> ys{item.Min.y - gap.y - size.y, item.Max.y + gap.y, item.Min.y, item.Max.y - size.y,
+                          around.pane.Min.y, around.pane.Max.y - size.y};
+    const auto beside = [&](const ImRect& r) {
         xs.push_back(r.Max.x + gap.x);
         xs.push_back(r.Min.x - gap.x - size.x);
         ys.push_back(r.Min.y - gap.y - size.y);
         ys.push_back(r.Max.y + gap.y);
     };
-    for (const ImRect& r : names) around(r);
-    if (next) around(*next);
+    for (const ImRect& r : around.names) beside(r);
+    if (around.next) beside(*around.next);
+    if (around.next_row) beside(*around.next_row);
 
-    // By this order: off the item, off the lines that name it, off the
-    // control the cursor goes to next, off the window's other items; the
-    // nearest of those alike, the first found where they are as near.
-    struct Score {
-        int item, names, next, others;
-        float distance;
-        bool operator<(const Score& o) const {
-            if (item != o.item) return item < o.item;
-            if (names != o.names) return names < o.names;
-            if (next != o.next) return next < o.next;
-            if (others != o.others) return others < o.others;
-            return distance < o.distance - 0.5f;
-        }
-    };
-    const auto count = [](const std::vector<ImRect>& rects, const ImRect& place) {
-        return static_cast<int>(std::count_if(rects.begin(), rects.end(),
-                                              [&](const ImRect& r) { return meets(r, place); }));
-    };
-    ImVec2 best = least;
+    // The best by the order, the first found where two are alike.
+    Placed best{least, {}};
     bool found = false;
-    Score best_score{};
     for (const float y : ys)
         for (const float x : xs) {
             const ImVec2 at(std::clamp(x, least.x, most.x), std::clamp(y, least.y, most.y));
             const ImRect place(at, ImVec2(at.x + size.x, at.y + size.y));
-            const float dx = std::max({0.0f, item.Min.x - place.Max.x, place.Min.x - item.Max.x});
-            const float dy = std::max({0.0f, item.Min.y - place.Max.y, place.Min.y - item.Max.y});
-            const Score score{meets(place, item) ? 1 : 0, count(names, place), next && meets(*next, place) ? 1 : 0,
-                              count(others, place), dx + dy};
-            if (!found || score < best_score) {
-                best = at;
-                best_score = score;
+            const Score score{covers_item(place, item),
+                              covers_names(place, around),
+                              covers_next_control(place, around),
+                              covers_footer_or_next_row(place, around),
+                              covers_others(place, around),
+                              leaves_pane(place, around),
+                              distance(place, item)};
+            if (!found || score < best.score) {
+                best = {at, score};
                 found = true;
             }
         }
@@ -138,17 +253,28 @@ void show_tooltip(const std::string& text) {
         show_tooltip_off_item(text);
         return;
     }
-    tooltip_of_lines(tooltip_lines(text));
+    tooltip_of_lines(tooltip_lines(text, usual_tooltip_width()));
 }
 
 void show_tooltip_off_item(const std::string& text) {
-    const std::vector<std::string> lines = tooltip_lines(text);
-    const ImGuiStyle& style = ImGui::GetStyle();
-    std::string joined;
-    for (const std::string& line : lines) joined += (joined.empty() ? "" : "\n") + line;
-    const ImVec2 drawn = ImGui::CalcTextSize(joined.c_str());
-    const ImVec2 size(drawn.x + 2 * style.WindowPadding.x, drawn.y + 2 * style.WindowPadding.y);
-    ImGui::SetNextWindowPos(place_off_item(last_item_rect(), size));
+    const ImRect item = last_item_rect();
+    // Made wider, and so shorter, step by step up to the window's width when
+    // it finds no place off the item and its names.
+    const float usual = usual_tooltip_width(), widest = widest_tooltip_width();
+    const float step = std::max(2.0f * ImGui::GetFontSize(), (widest - usual) / 8.0f);
+    std::vector<std::string> lines;
+    Placed placed{};
+    for (float width = usual;; width = std::min(widest, width + step)) {
+        std::vector<std::string> wrapped = tooltip_lines(text, width);
+        const Placed here = place_off_item(item, tooltip_size(wrapped));
+        if (lines.empty() || (here.score.item < placed.score.item ||
+                              (here.score.item == placed.score.item && here.score.names < placed.score.names))) {
+            lines = std::move(wrapped);
+            placed = here;
+        }
+        if (placed.score.clear() || width >= widest) break;
+    }
+    ImGui::SetNextWindowPos(placed.at);
     tooltip_of_lines(lines);
 }
 

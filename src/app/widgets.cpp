@@ -206,6 +206,10 @@ std::vector<std::string> wrap_words(const std::string& text, float width, bool k
 
 std::vector<std::string> wrap_lines(const std::string& text, float width) { return wrap_words(text, width, false); }
 
+std::vector<std::string> wrap_lines_whole(const std::string& text, float width) {
+    return wrap_words(text, width, true);
+}
+
 std::vector<std::string> wrap_path_lines(const std::string& label, const std::string& path, float width) {
     std::vector<std::string> lines;
     std::string line = label;

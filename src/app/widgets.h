@@ -32,6 +32,9 @@ std::string elide_path_left(const std::string& path, float room);
 // inside itself at the line's end, losing nothing; any other word that wide
 // is cut at its right end with "...". A line feed always breaks.
 std::vector<std::string> wrap_lines(const std::string& text, float width);
+// The same, but a word wider than a whole line goes on at the line's end and
+// breaks there: nothing is lost (a tooltip's text, shown nowhere else whole).
+std::vector<std::string> wrap_lines_whole(const std::string& text, float width);
 // The text in those lines, wrapped at the room left on the line (or at the
 // width given), in the colour (the text colour when none); each line starts
 // where the first did.
