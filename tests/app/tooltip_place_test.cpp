@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/app.h"
 #include "app/controls_page.h"
 #include "app/mods_page.h"
+#include "data/mods.h"
 #include "gui_driver.h"
 #include "small_window_fixture.h"
 #include "test_util.h"
@@ -107,8 +109,9 @@ protected:
     // The keyboard's cursor shown on the item, as a move of the cursor onto
     // it leaves it; then the pane scrolled to show the item in its middle,
     // so that there is room around the item and what names it for a place
-    // off both, however far a long folder's path spreads them.
-    void cursor_onto(const std::string& in, const test::IdPath& path) {
+    // off both, however far a long folder's path spreads them (or at its
+    // foot, as a move down leaves it, the room all above it).
+    void cursor_onto(const std::string& in, const test::IdPath& path, bool at_foot = false) {
         ImRect rect;
         ASSERT_TRUE(locate_in_sight(in, path, rect)) << "the item was not drawn";
         ImGuiContext& g = *GImGui;
@@ -117,7 +120,8 @@ protected:
         frames(4);
         ASSERT_EQ(g.NavId, test::gui_item(in, path));
         ImGuiWindow* pane = g.NavWindow;
-        const float off_middle = cursor_rect().GetCenter().y - pane->InnerClipRect.GetCenter().y;
+        const float off_middle = at_foot ? cursor_rect().Max.y - pane->InnerClipRect.Max.y
+                                         : cursor_rect().GetCenter().y - pane->InnerClipRect.GetCenter().y;
         ImGui::SetScrollY(pane, pane->Scroll.y + off_middle);
         frames(4);
         ASSERT_EQ(g.NavId, test::gui_item(in, path));
@@ -263,6 +267,180 @@ TEST_F(TooltipPlaceTest, TheCursorsTooltipLiesOffItsItemAndWhatNamesIt) {
                 const ImRect drawn = pane->NavRectRel[0];
                 EXPECT_FALSE(meet(in_pane, drawn)) << "the tooltip " << describe(in_pane) << " covers " << other << " "
                                                    << describe(drawn) << " in the pane's content";
+            }
+        }
+    }
+}
+
+// A description of some 850 letters: in both smallest windows, taller than
+// the room above and below its control in the pane's middle, and at the
+// pane's foot taller at scale 1.5 than the room above its name unless the
+// tooltip is made wider.
+std::string long_about() {
+    std::string about;
+    for (int i = 1; about.size() < 850; ++i)
+        about += "Step " + std::to_string(i) + " draws the camera a little further back, and the cards, the counters "
+                 "and the field's edges follow it. ";
+    about.resize(about.rfind(' ', 850));
+    return about;
+}
+
+// A name whose first word is wider than a tooltip's line.
+const std::string kLongWord =
+    "Duel-view-for-the-field-the-counters-and-the-cards-as-a-wide-screen-shows-them";
+
+// Where room is short, in both smallest windows (and a wide mod list as
+// tall), the cursor on an item at the middle or the foot of its pane: its
+// tooltip holds its whole text, meets neither the item nor the lines that
+// name it, and where such a place is free it lies in the page's pane, off the
+// footer and its red message, and off the row under the item's.
+TEST_F(TooltipPlaceTest, WhereRoomIsShortTheTooltipStaysInThePaneWhole) {
+    const test::IdPath hotkeys{"controls", "Hotkeys", "hotkeys"};
+    const auto in_hotkeys = [&](std::initializer_list<test::IdStep> rest) {
+        test::IdPath path = hotkeys;
+        path.insert(path.end(), rest.begin(), rest.end());
+        return path;
+    };
+    const std::string chord = "Right Ctrl + Right Shift + Right Alt + Keypad Enter";
+    struct Case {
+        const char* what;
+        int32_t page;
+        const char* tab;
+        const char* in;
+        test::IdPath item;
+        std::string tip;                 // the tooltip's whole text
+        std::vector<std::string> names;  // the lines that name the item
+        std::string next_row;            // the label of the row under the item's
+        bool in_pane;                    // a place in the page's pane is free
+        std::function<void(App&)> set;
+        bool tab_bar = false;  // the Graphics page's tab bar names the item
+        bool wide = false;     // in a window wide enough for the mod list
+        bool at_foot = false;  // the item at its pane's foot, else in its middle
+    } cases[] = {
+        {"a remove button of the last row", Controls, "hotkeys", "page", in_hotkeys({"menu", "0", "x"}),
+         "Remove Escape", {"Menu"}, "", true,
+         [](App& a) { a.screens.file.settings.input.hotkeys.erase("menu"); }},
+        {"the last control of a pane over a red footer", Mods, "", "mod", {"peek", "+"},
+         "Add a key, a gamepad input or a chord (up to 4 inputs held together)",
+         {"Show the opponent's hand while this is held"}, "", true,
+         [](App& a) { a.screens.save_error = "the settings folder is read only"; }},
+        {"a cut chord's chip over the row of the same chord", Controls, "hotkeys", "page",
+         in_hotkeys({"load_state", "0", "##chip"}), chord, {"Load state"}, "Menu", true,
+         [](App& a) {
+             a.screens.file.settings.input.hotkeys["load_state"] = {
+                 {"Right Ctrl", "Right Shift", "Right Alt", "Keypad Enter"}};
+         }},
+        {"the Graphics page's filter box", Graphics, "", "page", {"filters", "###filter_3d", "filter_3d", "##filter"},
+         "None (the PS1's pixels)", {}, "", true,
+         [](App& a) {
+             a.screens.file.settings.video.renderer = "gpu";
+             a.screens.file.settings.video.filter.filter = "none";
+         },
+         true},
+        {"a check box under its group's heading", Mods, "", "mod", {"corners", "##v"}, kCornersAbout,
+         {"Move the life-point counters to the corners", "Counters"}, "How far", true,
+         [](App& a) {
+             for (ModInfo& mod : a.screens.mods)
+                 for (ModOption& option : mod.options)
+                     if (option.id == "corners" || option.id == "zoom") option.group = "Counters";
+         }},
+        {"a data mod's check box under its heading", Mods, "", "modlist", {"hd_pack", "##on"}, "Off", {"Data mods"},
+         "", true,
+         [](App& a) {
+             ModInfo pack;
+             pack.id = "hd_pack";
+             pack.name = "HD pack";
+             pack.kind = "data";
+             pack.dir = "/home/a-player/.local/share/wqx/mods/hd_pack";
+             a.screens.mods.push_back(pack);
+         },
+         false, true},
+        {"a slider described at length", Mods, "", "mod", {"zoom", "##v"}, long_about(),
+         {"How far the camera draws back from the field"}, "", false,
+         [](App& a) {
+             for (ModInfo& mod : a.screens.mods)
+                 for (ModOption& option : mod.options)
+                     if (option.id == "zoom") option.description = long_about();
+         },
+         false, false, true},
+        {"a cut box whose name has a word wider than a line", Mods, "", "page", {"##mod"}, kLongWord + " and more",
+         {}, "", true,
+         [](App& a) {
+             for (ModInfo& mod : a.screens.mods)
+                 if (mod.id == "duel_view") mod.name = kLongWord + " and more";
+         }},
+    };
+    for (const Smallest& size : kSmallest) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at scale " + std::to_string(size.scale));
+            App& a = start_described();
+            c.set(a);
+            use(size);
+            if (c.wide) SDL_SetWindowSize(window, 2 * size.w, size.h);
+            a.page = c.page;
+            a.screens.controls_tab_request = c.tab;
+            frames(3);
+            ASSERT_NO_FATAL_FAILURE(cursor_onto(c.in, c.item, c.at_foot));
+            const ImGuiWindow* tip = tooltip_window();
+            ASSERT_NE(tip, nullptr) << "no tooltip";
+            EXPECT_TRUE(test::holds_wrapped(tooltip_text(), c.tip)) << tooltip_text();
+            const ImRect place = tip->Rect();
+            const ImRect item = cursor_rect();
+            EXPECT_FALSE(meet(place, item)) << "the tooltip " << describe(place) << " covers the item " << describe(item);
+
+            // The naming lines, read where they stand: a row's label alone
+            // in the table's first column.
+            const ImGuiWindow* holder = gui_window(c.in);
+            ImRect area = holder->InnerClipRect;
+            if (c.page == Controls) {
+                const ImGuiTable* table = ImGui::TableFindByID(test::gui_item("page", hotkeys));
+                ASSERT_NE(table, nullptr);
+                area = ImRect(table->Columns[0].MinX, area.Min.y, table->Columns[0].MaxX, area.Max.y);
+            }
+            const std::vector<Line> lines = lines_in(area, holder->Name, "(restart)");
+            std::vector<std::pair<std::string, ImRect>> naming;
+            for (const std::string& name : c.names) {
+                const std::optional<ImRect> box = text_box(lines, name);
+                ASSERT_TRUE(box) << name << " not found in\n" << all_lines(lines);
+                naming.emplace_back(name, *box);
+            }
+            if (c.tab_bar) {
+                const ImGuiTabBar* bar = GImGui->TabBars.GetByKey(test::gui_item("page", {"filters"}));
+                ASSERT_NE(bar, nullptr);
+                naming.emplace_back("the tab bar", bar->BarRect);
+            }
+            for (const auto& [what, r] : naming)
+                EXPECT_FALSE(meet(place, r)) << "the tooltip " << describe(place) << " covers " << what << " "
+                                             << describe(r);
+            if (!c.in_pane) continue;
+
+            // In the pane's height, off the footer; inside the pane whenever
+            // the pane is as wide as the tooltip.
+            const ImRect pane = gui_window("page")->Rect();
+            EXPECT_TRUE(place.Min.y >= pane.Min.y - 0.5f && place.Max.y <= pane.Max.y + 0.5f)
+                << "the tooltip " << describe(place) << " leaves the page's pane " << describe(pane) << " for the footer";
+            if (place.GetWidth() <= pane.GetWidth()) {
+                EXPECT_TRUE(pane.Contains(place)) << "the tooltip " << describe(place) << " lies beside the page's pane "
+                                                  << describe(pane);
+            }
+            // The nearest such place: against the item or a line naming it
+            // (whose glyphs lie inside the line's frame).
+            ImRect reach = place;
+            reach.Expand(ImGui::GetFrameHeight() / 2 + ImGui::GetStyle().ItemSpacing.y / 2);
+            bool near = meet(reach, item);
+            std::string names;
+            for (const auto& [what, r] : naming) {
+                near = near || meet(reach, r);
+                names += " " + what + " " + describe(r);
+            }
+            EXPECT_TRUE(near) << "the tooltip " << describe(place) << " lies far from the item " << describe(item)
+                              << " and its names:" << names;
+            if (!c.next_row.empty()) {
+                const std::optional<ImRect> label = text_box(lines, c.next_row);
+                ASSERT_TRUE(label) << c.next_row << " not found in\n" << all_lines(lines);
+                const ImRect row(pane.Min.x, label->Min.y, pane.Max.x, label->Max.y);
+                EXPECT_FALSE(meet(place, row)) << "the tooltip " << describe(place) << " covers the next row "
+                                               << describe(row);
             }
         }
     }
