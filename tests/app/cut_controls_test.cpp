@@ -244,6 +244,38 @@ TEST_F(CutControlsTest, ACutControlIsMarkedAndWholeInItsTooltip) {
                                                                                          : " was meant to be whole");
 }
 
+// The Graphics page's tabs with the Software renderer, which takes no input
+// on them, in both smallest windows: a tab cut short still shows its whole
+// name, and only its name, in a single tooltip, to the mouse resting on it.
+TEST_F(CutControlsTest, ADisabledCutTabIsWholeInTheMousesTooltip) {
+    const struct {
+        const char* id;
+        std::string whole;
+    } tabs[] = {{"###filter_3d", "Polygon battles and fusions"}, {"###filter_2d", "The duel field and the menus"}};
+    for (const Smallest& size : kSmallest) {
+        for (const auto& tab : tabs) {
+            SCOPED_TRACE(tab.whole + " at scale " + std::to_string(size.scale));
+            App& a = start_with_presets();
+            a.screens.file.settings.video.renderer = "software";
+            use(size);
+            a.page = Graphics;
+            frames(3);
+            ImRect rect;
+            ASSERT_TRUE(locate_in_sight("page", {"filters", tab.id}, rect));
+            std::string shown;
+            for (const std::string& line : test::drawn_lines(rect, gui_window("page")->Name)) shown += line + "\n";
+            EXPECT_FALSE(test::holds_wrapped(shown, tab.whole)) << "meant to be cut: " << shown;
+            mouse_to(rect.GetCenter().x, rect.GetCenter().y);
+            frames(60);
+            // The name alone: not the tab's id, which its label holds after "###".
+            EXPECT_EQ(test::squeezed(tooltip_text()), test::squeezed(tab.whole)) << tooltip_text();
+            EXPECT_EQ(tooltips_shown(), 1);
+            mouse_to(1, 1);
+            frames(2);
+        }
+    }
+}
+
 // The preset row in the smallest windows: the presets in their order, a
 // name wider than the row cut to a line of its own, a short one after it.
 TEST_F(CutControlsTest, PresetsKeepTheirOrderWhenCut) {
