@@ -110,8 +110,10 @@ protected:
     // it leaves it; then the pane scrolled to show the item in its middle,
     // so that there is room around the item and what names it for a place
     // off both, however far a long folder's path spreads them (or at its
-    // foot, as a move down leaves it, the room all above it).
-    void cursor_onto(const std::string& in, const test::IdPath& path, bool at_foot = false) {
+    // foot or its top, as a move down or up leaves it, the room all on one
+    // side of it).
+    enum class At { middle, top, foot };
+    void cursor_onto(const std::string& in, const test::IdPath& path, At at = At::middle) {
         ImRect rect;
         ASSERT_TRUE(locate_in_sight(in, path, rect)) << "the item was not drawn";
         ImGuiContext& g = *GImGui;
@@ -120,8 +122,10 @@ protected:
         frames(4);
         ASSERT_EQ(g.NavId, test::gui_item(in, path));
         ImGuiWindow* pane = g.NavWindow;
-        const float off_middle = at_foot ? cursor_rect().Max.y - pane->InnerClipRect.Max.y
-                                         : cursor_rect().GetCenter().y - pane->InnerClipRect.GetCenter().y;
+        const ImRect item = cursor_rect(), view = pane->InnerClipRect;
+        const float off_middle = at == At::foot ? item.Max.y - view.Max.y
+                                 : at == At::top ? item.Min.y - view.Min.y
+                                                 : item.GetCenter().y - view.GetCenter().y;
         ImGui::SetScrollY(pane, pane->Scroll.y + off_middle);
         frames(4);
         ASSERT_EQ(g.NavId, test::gui_item(in, path));
@@ -315,11 +319,18 @@ TEST_F(TooltipPlaceTest, WhereRoomIsShortTheTooltipStaysInThePaneWhole) {
         std::function<void(App&)> set;
         bool tab_bar = false;  // the Graphics page's tab bar names the item
         bool wide = false;     // in a window wide enough for the mod list
-        bool at_foot = false;  // the item at its pane's foot, else in its middle
+        At at = At::middle;    // where in its pane the item stands
     } cases[] = {
         {"a remove button of the last row", Controls, "hotkeys", "page", in_hotkeys({"menu", "0", "x"}),
          "Remove Escape", {"Menu"}, "", true,
          [](App& a) { a.screens.file.settings.input.hotkeys.erase("menu"); }},
+        {"a slider above the next option's name", Mods, "", "mod", {"zoom", "##v"}, "Zero skips at once.",
+         {"How far the camera draws back from the field"}, "Show the opponent's hand", true,
+         [](App& a) {
+             for (ModInfo& mod : a.screens.mods)
+                 for (ModOption& option : mod.options)
+                     if (option.id == "zoom") option.description = "Zero skips at once.";
+         }},
         {"the last control of a pane over a red footer", Mods, "", "mod", {"peek", "+"},
          "Add a key, a gamepad input or a chord (up to 4 inputs held together)",
          {"Show the opponent's hand while this is held"}, "", true,
@@ -362,7 +373,7 @@ TEST_F(TooltipPlaceTest, WhereRoomIsShortTheTooltipStaysInThePaneWhole) {
                  for (ModOption& option : mod.options)
                      if (option.id == "zoom") option.description = long_about();
          },
-         false, false, true},
+         false, false, At::foot},
         {"a cut box whose name has a word wider than a line", Mods, "", "page", {"##mod"}, kLongWord + " and more",
          {}, "", true,
          [](App& a) {
@@ -380,7 +391,7 @@ TEST_F(TooltipPlaceTest, WhereRoomIsShortTheTooltipStaysInThePaneWhole) {
             a.page = c.page;
             a.screens.controls_tab_request = c.tab;
             frames(3);
-            ASSERT_NO_FATAL_FAILURE(cursor_onto(c.in, c.item, c.at_foot));
+            ASSERT_NO_FATAL_FAILURE(cursor_onto(c.in, c.item, c.at));
             const ImGuiWindow* tip = tooltip_window();
             ASSERT_NE(tip, nullptr) << "no tooltip";
             EXPECT_TRUE(test::holds_wrapped(tooltip_text(), c.tip)) << tooltip_text();
