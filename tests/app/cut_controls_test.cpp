@@ -244,34 +244,43 @@ TEST_F(CutControlsTest, ACutControlIsMarkedAndWholeInItsTooltip) {
                                                                                          : " was meant to be whole");
 }
 
-// The Graphics page's tabs with the Software renderer, which takes no input
-// on them, in both smallest windows: a tab cut short still shows its whole
-// name, and only its name, in a single tooltip, to the mouse resting on it.
-TEST_F(CutControlsTest, ADisabledCutTabIsWholeInTheMousesTooltip) {
+// The Graphics page's tabs, cut short in both smallest windows, with the GPU
+// renderer and with Software, which takes no input on them: the mouse resting
+// on one brings its whole name, and only its name, in a single tooltip, at
+// once and for as long as it rests there.
+TEST_F(CutControlsTest, ACutTabIsWholeInTheMousesTooltip) {
     const struct {
         const char* id;
         std::string whole;
     } tabs[] = {{"###filter_3d", "Polygon battles and fusions"}, {"###filter_2d", "The duel field and the menus"}};
     for (const Smallest& size : kSmallest) {
-        for (const auto& tab : tabs) {
-            SCOPED_TRACE(tab.whole + " at scale " + std::to_string(size.scale));
-            App& a = start_with_presets();
-            a.screens.file.settings.video.renderer = "software";
-            use(size);
-            a.page = Graphics;
-            frames(3);
-            ImRect rect;
-            ASSERT_TRUE(locate_in_sight("page", {"filters", tab.id}, rect));
-            std::string shown;
-            for (const std::string& line : test::drawn_lines(rect, gui_window("page")->Name)) shown += line + "\n";
-            EXPECT_FALSE(test::holds_wrapped(shown, tab.whole)) << "meant to be cut: " << shown;
-            mouse_to(rect.GetCenter().x, rect.GetCenter().y);
-            frames(60);
-            // The name alone: not the tab's id, which its label holds after "###".
-            EXPECT_EQ(test::squeezed(tooltip_text()), test::squeezed(tab.whole)) << tooltip_text();
-            EXPECT_EQ(tooltips_shown(), 1);
-            mouse_to(1, 1);
-            frames(2);
+        for (const char* renderer : {"gpu", "software"}) {
+            for (const auto& tab : tabs) {
+                SCOPED_TRACE(tab.whole + " with " + renderer + " at scale " + std::to_string(size.scale));
+                App& a = start_with_presets();
+                a.screens.file.settings.video.renderer = renderer;
+                use(size);
+                a.page = Graphics;
+                frames(3);
+                ImRect rect;
+                ASSERT_TRUE(locate_in_sight("page", {"filters", tab.id}, rect));
+                std::string shown;
+                for (const std::string& line : test::drawn_lines(rect, gui_window("page")->Name)) shown += line + "\n";
+                EXPECT_FALSE(test::holds_wrapped(shown, tab.whole)) << "meant to be cut: " << shown;
+                // The pointer comes from elsewhere in the window.
+                mouse_to(1, 1);
+                frames(1);
+                mouse_to(rect.GetCenter().x, rect.GetCenter().y);
+                // Not after the GUI's wait for a tooltip of its own; the name
+                // alone, without the tab's id that its label holds after "###".
+                for (const int wait : {3, 60}) {
+                    frames(wait);
+                    EXPECT_EQ(test::squeezed(tooltip_text()), test::squeezed(tab.whole)) << tooltip_text();
+                    EXPECT_EQ(tooltips_shown(), 1);
+                }
+                mouse_to(1, 1);
+                frames(2);
+            }
         }
     }
 }
