@@ -727,7 +727,18 @@ TEST_F(ModsPageTest, TheCursorOnANumberShowsItsDescription) {
     } cases[] = {{"an int slider", "frames", false},
                  {"an int field with its range", "frames", true},
                  {"a float slider", "gamma", false},
-                 {"an int field with step buttons", "budget", false}};
+                 {"an int field with step buttons", "budget", false},
+                 {"a decimal field with step buttons and no range", "drift", false}};
+    // A decimal option of no range: a field with step buttons.
+    for (ModInfo& m : a.screens.mods) {
+        if (m.id != "fast_forward") continue;
+        ModOption drift = *find_option(m, "gamma");
+        drift.id = "drift";
+        drift.name = "Drift";
+        drift.description = "About Drift.";
+        drift.has_min = drift.has_max = false;
+        m.options.push_back(drift);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ModSettings(&a.screens.file.doc).set_option_value(mod, *find_option(mod, "unlimited"), Json(c.toggle));
@@ -740,6 +751,21 @@ TEST_F(ModsPageTest, TheCursorOnANumberShowsItsDescription) {
         const std::string about = "About " + find_option(mod, c.id)->name + ".";
         EXPECT_TRUE(shows_wrapped(about)) << frame_text();
     }
+}
+
+// A preset whose name fits its button still explains itself, to the
+// keyboard's cursor on it as to the mouse.
+TEST_F(ModsPageTest, APresetThatFitsShowsItsDescription) {
+    open();
+    ImRect rect;
+    ASSERT_TRUE(locate_in_sight("mod", {"turbo", "##preset"}, rect));
+    ImGui::SetNavCursorVisible(true);
+    frames(3);
+    EXPECT_TRUE(shows_wrapped("Everything fast")) << frame_text();
+    ImGui::SetNavCursorVisible(false);
+    mouse_to(rect.GetCenter().x, rect.GetCenter().y);
+    frames(3);
+    EXPECT_TRUE(shows_wrapped("Everything fast")) << frame_text();
 }
 
 TEST_F(ModsPageTest, BindingOptionTakesChordsWhileTheModStaysOff) {

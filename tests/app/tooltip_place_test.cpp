@@ -459,7 +459,8 @@ TEST_F(TooltipPlaceTest, WhereRoomIsShortTheTooltipStaysInThePaneWhole) {
 
 // The mouse resting on an item shows the item's tooltip at the pointer,
 // also where the keyboard's cursor was left on the item and hidden: the
-// pointer moved within the item takes the tooltip along.
+// pointer moved within the item takes the tooltip along, and off the item
+// the tooltip goes.
 TEST_F(TooltipPlaceTest, AMouseUsersTooltipFollowsThePointer) {
     App& a = start_described();
     struct Case {
@@ -502,8 +503,10 @@ TEST_F(TooltipPlaceTest, AMouseUsersTooltipFollowsThePointer) {
             EXPECT_NEAR(places[1].y - places[0].y, moved, 0.5f)
                 << "the pointer moved down by " << moved << ", the tooltip from " << places[0].y << " to "
                 << places[1].y;
+            // Off the item the tooltip goes, though the hidden cursor stays on it.
             mouse_to(1, 1);
-            frames(2);
+            frames(3);
+            EXPECT_EQ(tooltip_window(), nullptr) << "the tooltip follows the pointer off its item: " << tooltip_text();
         }
     }
 }
