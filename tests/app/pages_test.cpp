@@ -768,6 +768,40 @@ TEST_F(ModsPageTest, APresetThatFitsShowsItsDescription) {
     EXPECT_TRUE(shows_wrapped("Everything fast")) << frame_text();
 }
 
+// The wide mod list with names longer than it is wide: a cut name is whole
+// in the tooltip of the keyboard's cursor on it, and a broken mod's "!" stays
+// inside the list, as does every row.
+TEST_F(ModsPageTest, TheModListsCutNamesAreReadableByKeysAndItsMarksInside) {
+    App& a = open();
+    const std::string name = "Fast forward: the game runs faster for as long as its key is held down by the player";
+    for (ModInfo& mod : a.screens.mods)
+        if (mod.id == "fast_forward") mod.name = name;
+    ModInfo broken;
+    broken.id = "broken_one";
+    broken.name = "A broken mod whose name is also longer than the list of mods is wide";
+    broken.dir = "/home/a-player/.local/share/wqx/mods/broken_one";
+    broken.error = "mod.json: not valid JSON";
+    a.screens.mods.push_back(broken);
+    frames(3);
+    const ImGuiWindow* list = gui_window("modlist");
+    ASSERT_NE(list, nullptr) << "meant to be wide enough for the list";
+    EXPECT_LE(list->DC.CursorMaxPos.x, list->WorkRect.Max.x + 0.5f) << "a row reaches past the list's edge";
+    std::string shown;
+    for (const std::string& line : test::drawn_lines(list->InnerClipRect, list->Name)) shown += line + "\n";
+    EXPECT_NE(shown.find('!'), std::string::npos) << "the broken mod's mark is not in the list:\n" << shown;
+    EXPECT_FALSE(test::holds_wrapped(shown, name)) << "meant to be cut:\n" << shown;
+
+    ImRect rect;
+    ASSERT_TRUE(locate_in_sight("modlist", {"fast_forward", "###name"}, rect));
+    ImGui::SetNavCursorVisible(true);
+    frames(3);
+    std::string tip;
+    for (const ImGuiWindow* w : GImGui->Windows)
+        if (w->Active && !w->Hidden && (w->Flags & ImGuiWindowFlags_Tooltip))
+            for (const std::string& line : test::drawn_lines(w->Rect(), w->Name)) tip += line + "\n";
+    EXPECT_TRUE(test::holds_wrapped(tip, name)) << "the cursor's tooltip: " << tip;
+}
+
 TEST_F(ModsPageTest, BindingOptionTakesChordsWhileTheModStaysOff) {
     App& a = open();
     ASSERT_TRUE(click("mod", option("", "hold", "+")));
