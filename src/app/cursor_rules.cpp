@@ -34,6 +34,12 @@
 
 namespace ferrolin {
 
+namespace {
+
+// The way along a pane of the move asked for in this frame: +1 towards its
+// end (Down, PageDown, End), -1 towards its top (Up, PageUp, Home), 0 across
+// or none. PageUp and PageDown look for their item from a page away, and
+// Home and End from the content's edge, each looking back the other way.
 int way_of_move() {
     const ImGuiContext& g = *GImGui;
     if (!g.NavMoveSubmitted) return 0;
@@ -43,6 +49,8 @@ int way_of_move() {
     return way(g.NavMoveDir);
 }
 
+}  // namespace
+
 bool edge_move_asked(int way) {
     const ImGuiContext& g = *GImGui;
     return way_of_move() == way && (g.NavMoveFlags & ImGuiNavMoveFlags_ScrollToEdgeY);
@@ -51,16 +59,6 @@ bool edge_move_asked(int way) {
 bool arrow_move_asked(int way) {
     const ImGuiContext& g = *GImGui;
     return way_of_move() == way && !(g.NavMoveFlags & (ImGuiNavMoveFlags_ScrollToEdgeY | ImGuiNavMoveFlags_IsPageMove));
-}
-
-float notch_of(const ImGuiWindow* pane) {
-    // As the mouse wheel's.
-    return std::trunc(std::min(5 * pane->FontRefSize, pane->InnerRect.GetHeight() * 0.67f));
-}
-
-float page_step_of(const ImGuiWindow* pane) {
-    // The line at the view's edge is seen again at the other.
-    return std::max(pane->InnerClipRect.GetHeight() - ImGui::GetTextLineHeightWithSpacing(), 1.0f);
 }
 
 ImGuiWindow* pane_to_step(ImGuiWindow* holder) {
@@ -108,6 +106,30 @@ bool wholly_in_sight(const PaneView& view, float top, float bottom, float scroll
     const float seen_top = view.top + scroll, seen_bottom = seen_top + view.height;
     if (bottom - top > view.height) return std::min(bottom, seen_bottom) - std::max(top, seen_top) >= view.height - 0.5f;
     return top >= seen_top - 0.5f && bottom <= seen_bottom + 0.5f;
+}
+
+float notch_of(const ImGuiWindow* pane) {
+    // As the mouse wheel's.
+    return std::trunc(std::min(5 * pane->FontRefSize, pane->InnerRect.GetHeight() * 0.67f));
+}
+
+float page_step_of(const ImGuiWindow* pane) {
+    // The line at the view's edge is seen again at the other.
+    return std::max(pane->InnerClipRect.GetHeight() - ImGui::GetTextLineHeightWithSpacing(), 1.0f);
+}
+
+// Where a key that steps the pane takes it: a notch, a view less a line,
+// or the edge, by the key's way and kind.
+float stepped_scroll(const ImGuiWindow* pane, int way, int flags) {
+    const PaneView view = pane_view(pane);
+    float scroll = view.scroll;
+    if (flags & ImGuiNavMoveFlags_ScrollToEdgeY)
+        scroll = way > 0 ? view.last : 0.0f;
+    else if (flags & ImGuiNavMoveFlags_IsPageMove)
+        scroll += way * page_step_of(pane);
+    else
+        scroll += way * notch_of(pane);
+    return std::clamp(scroll, 0.0f, view.last);
 }
 
 }  // namespace
@@ -334,18 +356,10 @@ void App::show_item(ImGuiWindow* holder, const ImRect& item, int way, bool with_
 
 void App::step_when_nothing_found(ImGuiWindow* holder, const ImRect& item, const AskedMove& asked) {
     ImGuiWindow* pane = pane_to_step(holder);
-    const PaneView view = pane_view(pane);
-    float scroll = view.scroll;
-    if (asked.flags & ImGuiNavMoveFlags_ScrollToEdgeY)
-        scroll = asked.way > 0 ? view.last : 0.0f;
-    else if (asked.flags & ImGuiNavMoveFlags_IsPageMove)
-        scroll += asked.way * page_step_of(pane);
-    else
-        scroll += asked.way * notch_of(pane);
-    scroll = std::clamp(scroll, 0.0f, view.last);
+    const float scroll = stepped_scroll(pane, asked.way, asked.flags);
     ImGui::SetScrollY(pane, scroll);
     // Stepped past the item: a layout change leaves the scroll as the player put it.
-    if (pane == holder && !wholly_in_sight(view, item.Min.y, item.Max.y, scroll))
+    if (pane == holder && !wholly_in_sight(pane_view(holder), item.Min.y, item.Max.y, scroll))
         scrolled_on = {holder->ID, GImGui->NavId};
 }
 
@@ -405,14 +419,7 @@ void App::step_page_pane() {
     ImGuiWindow* pane = pane_to_step(page_pane);
     const int flags = g.NavMoveFlags;
     ImGui::NavMoveRequestCancel();
-    float scroll = pane->Scroll.y;
-    if (flags & ImGuiNavMoveFlags_ScrollToEdgeY)
-        scroll = way > 0 ? pane->ScrollMax.y : 0.0f;
-    else if (flags & ImGuiNavMoveFlags_IsPageMove)
-        scroll += way * page_step_of(pane);
-    else
-        scroll += way * notch_of(pane);
-    ImGui::SetScrollY(pane, std::clamp(scroll, 0.0f, pane->ScrollMax.y));
+    ImGui::SetScrollY(pane, stepped_scroll(pane, way, flags));
 }
 
 // Called inside the "page" child after its body.

@@ -48,6 +48,16 @@ std::vector<Input> inputs(bool end) {
     return all;
 }
 
+// The keys that step a pane, each way in turn: the gamepad has its d-pad's
+// two of them.
+std::vector<Input> pane_keys(bool pad_alone) {
+    std::vector<Input> keys = {{pad_alone, Key::down}, {pad_alone, Key::up}};
+    if (!pad_alone)
+        keys.insert(keys.end(),
+                    {{false, Key::page_down}, {false, Key::page_up}, {false, Key::end}, {false, Key::home}});
+    return keys;
+}
+
 class PageReachTest : public SmallWindowTest {
 protected:
     void press_edge_key(const Input& in) {
@@ -337,10 +347,7 @@ TEST_F(PageReachTest, APageWithoutAnItemScrollsOnItsPane) {
                 EXPECT_TRUE(GImGui->NavCursorVisible);
                 // Each key pressed until its edge is in sight, every press
                 // scrolling further; the cursor stays on the pane.
-                std::vector<Input> keys = {{pad_alone, Key::down}, {pad_alone, Key::up}};
-                if (!pad_alone)
-                    keys.insert(keys.end(), {{false, Key::page_down}, {false, Key::page_up}, {false, Key::end},
-                                             {false, Key::home}});
+                const std::vector<Input> keys = pane_keys(pad_alone);
                 for (const Input& in : keys) {
                     SCOPED_TRACE(input_name(in));
                     const bool end = towards_end(in.key);
@@ -391,10 +398,7 @@ TEST_F(PageReachTest, TheModsOwnPaneUnderItsBoxGoesOnWithTheKeys) {
                     cursor = gui_window("page")->ChildId;
                     ASSERT_EQ(on(), cursor);
                 }
-                std::vector<Input> keys = {{pad_alone, Key::down}, {pad_alone, Key::up}};
-                if (!pad_alone)
-                    keys.insert(keys.end(), {{false, Key::page_down}, {false, Key::page_up}, {false, Key::end},
-                                             {false, Key::home}});
+                const std::vector<Input> keys = pane_keys(pad_alone);
                 for (const Input& in : keys) {
                     SCOPED_TRACE(input_name(in));
                     ASSERT_FALSE(shows_edge("mod", towards_end(in.key))) << "the edge was in sight already";
@@ -413,10 +417,7 @@ TEST_F(PageReachTest, TheModsOwnPaneUnderItsBoxGoesOnWithTheKeys) {
 // scrolled; End from the box goes to the page's last item, and Home from
 // there back to the box.
 TEST_F(PageReachTest, DownFromTheModBoxLandsOnTheModsFirstItem) {
-    // Only shown: a place of the player's, whatever TMPDIR is.
-    std::string status = "cannot open /home/a-player/a folder of the player's/with names that go on for a while/"
-                         "crashes: no program to open it was found (install xdg-utils)";
-    while (status.size() < 700) status += " and then some";
+    const std::string status = long_status(700);
     for (const Smallest& size : kSmallest) {
         for (const bool scrolled : {false, true}) {
             for (const bool pad_alone : {false, true}) {
@@ -471,10 +472,7 @@ TEST_F(PageReachTest, DownFromTheModBoxLandsOnTheModsFirstItem) {
 // once the next moves came back to it) the page stays where it was, rather
 // than jumping on to its end.
 TEST_F(PageReachTest, TheFooterChangingLeavesTheScrollAsThePlayerPutIt) {
-    // Only shown: a place of the player's, whatever TMPDIR is.
-    std::string status = "cannot open /home/a-player/a folder of the player's/with names that go on for a while/"
-                         "crashes: no program to open it was found (install xdg-utils)";
-    while (status.size() < 400) status += " and then some";
+    const std::string status = long_status(400);
     enum class Before { scrolled_on, moved_there, moved_back };
     for (const Smallest& size : kSmallest) {
         for (const Before before : {Before::scrolled_on, Before::moved_there, Before::moved_back}) {

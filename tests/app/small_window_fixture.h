@@ -115,6 +115,15 @@ inline std::string joined(const std::vector<std::string>& lines) {
     return all;
 }
 
+// A footer status of at least this length, naming only a place of the
+// player's: its lines do not depend on TMPDIR.
+inline std::string long_status(size_t length) {
+    std::string status = "cannot open /home/a-player/a folder of the player's/with names that go on for a while/"
+                         "crashes: no program to open it was found (install xdg-utils)";
+    while (status.size() < length) status += " and then some";
+    return status;
+}
+
 // A player's home whose name is long: the Steam folders found in it are only
 // shown, so it lies outside the tests' folders and keeps its shape.
 inline const std::string kLongHome = "/home/a-player-whose-home-folder-has-a-rather-long-name";

@@ -172,10 +172,7 @@ TEST_F(SmallWindowTest, EveryPageEnteredByEveryRouteShowsTheCursorsItem) {
 // leaves the item in sight, and a scroll of the mouse wheel on a still
 // layout stays where it was put.
 TEST_F(SmallWindowTest, TheCursorsItemStaysInSightWhenTheFooterChanges) {
-    // Only shown: a place of the player's, whatever TMPDIR is.
-    std::string status = "cannot open /home/a-player/a folder of the player's/with names that go on for a while/"
-                         "crashes: no program to open it was found (install xdg-utils)";
-    while (status.size() < 400) status += " and then some";
+    const std::string status = long_status(400);
     for (const Smallest& size : kSmallest) {
         App& a = start_filled(true);
         use(size);
@@ -510,10 +507,7 @@ TEST_F(SmallWindowTest, ThePageListFollowsTheWindowsSize) {
 // under the panes, which give up the room.
 TEST_F(SmallWindowTest, TheFootersMessagesAreWhole) {
     App& a = start_filled();
-    // Only shown: a place of the player's, whatever TMPDIR is.
-    std::string status = "cannot open /home/a-player/a folder of the player's/with names that go on for a while/"
-                         "crashes: no program to open it was found (install xdg-utils)";
-    while (status.size() < 300) status += " and then some";
+    const std::string status = long_status(300);
     const std::string save_error =
         "cannot write /home/a-player/.config/wqx-launcher/settings.json.tmp: No space left on device";
     for (const Smallest& size : kSmallest) {

@@ -79,6 +79,13 @@ std::string all_lines(const std::vector<Line>& lines) {
     return text;
 }
 
+// An item of the Controls page's Hotkeys tab, by its path inside the tab.
+test::IdPath in_hotkeys(std::initializer_list<test::IdStep> rest) {
+    test::IdPath path{"controls", "Hotkeys", "hotkeys"};
+    path.insert(path.end(), rest.begin(), rest.end());
+    return path;
+}
+
 // Whether two rectangles share more than a rounding's worth.
 bool meet(const ImRect& a, const ImRect& b) {
     return std::min(a.Max.x, b.Max.x) - std::max(a.Min.x, b.Min.x) > 0.5f &&
@@ -153,12 +160,6 @@ TEST_F(TooltipPlaceTest, TheCursorsTooltipLiesOffItsItemAndWhatNamesIt) {
     App& a = start_described();
     const std::string folder = a.steam.installs[0].dir;
     ASSERT_GE(a.steam.installs.size(), 2u) << "the chooser was meant to show a folder's box";
-    const test::IdPath hotkeys{"controls", "Hotkeys", "hotkeys"};
-    const auto in_hotkeys = [&](std::initializer_list<test::IdStep> rest) {
-        test::IdPath path = hotkeys;
-        path.insert(path.end(), rest.begin(), rest.end());
-        return path;
-    };
     struct Case {
         const char* what;
         int32_t page;
@@ -215,7 +216,7 @@ TEST_F(TooltipPlaceTest, TheCursorsTooltipLiesOffItsItemAndWhatNamesIt) {
                 naming.emplace_back("the option's name", *name);
             } else if (c.page == Controls) {
                 // The row's label, alone in the table's first column.
-                const ImGuiTable* table = ImGui::TableFindByID(test::gui_item("page", hotkeys));
+                const ImGuiTable* table = ImGui::TableFindByID(test::gui_item("page", in_hotkeys({})));
                 ASSERT_NE(table, nullptr);
                 const ImRect column(table->Columns[0].MinX, holder->InnerClipRect.Min.y, table->Columns[0].MaxX,
                                     holder->InnerClipRect.Max.y);
@@ -299,12 +300,6 @@ const std::string kLongWord =
 // name it, and where such a place is free it lies in the page's pane, off the
 // footer and its red message, and off the row under the item's.
 TEST_F(TooltipPlaceTest, WhereRoomIsShortTheTooltipStaysInThePaneWhole) {
-    const test::IdPath hotkeys{"controls", "Hotkeys", "hotkeys"};
-    const auto in_hotkeys = [&](std::initializer_list<test::IdStep> rest) {
-        test::IdPath path = hotkeys;
-        path.insert(path.end(), rest.begin(), rest.end());
-        return path;
-    };
     const std::string chord = "Right Ctrl + Right Shift + Right Alt + Keypad Enter";
     struct Case {
         const char* what;
@@ -404,7 +399,7 @@ TEST_F(TooltipPlaceTest, WhereRoomIsShortTheTooltipStaysInThePaneWhole) {
             const ImGuiWindow* holder = gui_window(c.in);
             ImRect area = holder->InnerClipRect;
             if (c.page == Controls) {
-                const ImGuiTable* table = ImGui::TableFindByID(test::gui_item("page", hotkeys));
+                const ImGuiTable* table = ImGui::TableFindByID(test::gui_item("page", in_hotkeys({})));
                 ASSERT_NE(table, nullptr);
                 area = ImRect(table->Columns[0].MinX, area.Min.y, table->Columns[0].MaxX, area.Max.y);
             }
