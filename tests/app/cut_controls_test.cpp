@@ -26,11 +26,12 @@ const std::string kFaithfulAbout = "Every option as the PlayStation release had 
 const std::string kModern = "Modern comfort settings for players on a wide screen";
 const std::string kChord = "Right Ctrl + Right Shift + Right Alt + Keypad Enter";
 
-// The tooltips shown in the last frame.
-int tooltips_shown() {
+// The tooltips asked for in the last frame, those hidden in favour of a later
+// one too: the GUI hides its own under ours, which would still be two asks.
+int tooltips_asked() {
     int shown = 0;
     for (const ImGuiWindow* w : GImGui->Windows)
-        if (w->Active && !w->Hidden && (w->Flags & ImGuiWindowFlags_Tooltip)) ++shown;
+        if (w->Active && (w->Flags & ImGuiWindowFlags_Tooltip)) ++shown;
     return shown;
 }
 
@@ -215,7 +216,7 @@ TEST_F(CutControlsTest, ACutControlIsMarkedAndWholeInItsTooltip) {
                 for (const std::string& piece : unmarked_pieces(shown))
                     EXPECT_TRUE(of_the_text(c.whole, piece)) << "\"" << piece << "\" is not of the text";
                 EXPECT_TRUE(once_in(tooltip_text(), c.tip)) << "by the cursor: " << tooltip_text();
-                EXPECT_EQ(tooltips_shown(), 1) << "by the cursor";
+                EXPECT_EQ(tooltips_asked(), 1) << "by the cursor";
 
                 // The mouse moved, off every item: the cursor still shows on it, and so does the tooltip.
                 mouse_to(1, 1);
@@ -225,7 +226,7 @@ TEST_F(CutControlsTest, ACutControlIsMarkedAndWholeInItsTooltip) {
                 ASSERT_FALSE(GImGui->NavHighlightItemUnderNav) << "the mouse did not count as moved";
                 ASSERT_TRUE(GImGui->NavCursorVisible && GImGui->NavId == target);
                 EXPECT_TRUE(once_in(tooltip_text(), c.tip)) << "by the cursor: " << tooltip_text();
-                EXPECT_EQ(tooltips_shown(), 1) << "by the cursor";
+                EXPECT_EQ(tooltips_asked(), 1) << "by the cursor";
 
                 // The mouse alone resting on it, for as long as the GUI waits
                 // before a tooltip of its own.
@@ -233,7 +234,7 @@ TEST_F(CutControlsTest, ACutControlIsMarkedAndWholeInItsTooltip) {
                 mouse_to(rect.GetCenter().x, rect.GetCenter().y);
                 frames(60);
                 EXPECT_TRUE(once_in(tooltip_text(), c.tip)) << "by the mouse: " << tooltip_text();
-                EXPECT_EQ(tooltips_shown(), 1) << "by the mouse";
+                EXPECT_EQ(tooltips_asked(), 1) << "by the mouse";
                 mouse_to(1, 1);
                 frames(2);
             }
@@ -276,7 +277,7 @@ TEST_F(CutControlsTest, ACutTabIsWholeInTheMousesTooltip) {
                 for (const int wait : {3, 60}) {
                     frames(wait);
                     EXPECT_EQ(test::squeezed(tooltip_text()), test::squeezed(tab.whole)) << tooltip_text();
-                    EXPECT_EQ(tooltips_shown(), 1);
+                    EXPECT_EQ(tooltips_asked(), 1);
                 }
                 mouse_to(1, 1);
                 frames(2);
