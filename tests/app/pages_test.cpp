@@ -555,6 +555,65 @@ TEST_F(PagesTest, ModChoicesAreShownWhole) {
     }
 }
 
+// A box out of sight draws nothing, into its own place or another's: what a
+// box in sight, wholly or in part, shows is its own choice alone, however the
+// pane is scrolled.
+TEST_F(PagesTest, ABoxOutOfSightDrawsIntoNoOtherBox) {
+    std::string options;
+    for (int i = 0; i < 12; ++i) {
+        const std::string n = std::to_string(i);
+        options += std::string(i ? ", " : "") + R"({"id": "o)" + n + R"(", "name": "Option )" + n +
+                   R"(", "type": "enum", "default": "v", "values": [{"id": "v", "label": "Choice )" + n + R"("}]})";
+    }
+    write_mod(game / "mods", "many", R"({"schema": 1, "id": "many", "name": "Many", "kind": "builtin", "options": [)" +
+                                         options + "]}");
+    App& a = start_with_mods(Mods);
+    SDL_SetWindowSize(window, 640, 420);
+    apply_gui_style(1.0f);
+    select_mod_page(a.screens, "many");
+    frames(3);
+    int whole = 0, in_part = 0, out_of_sight = 0;
+    for (int step = 0; step <= 8; ++step) {
+        ImGuiWindow* pane = gui_window("mod");
+        ImGui::SetScrollY(pane, step / 8.0f * pane->ScrollMax.y);
+        frames(2);
+        for (int i = 0; i < 12; ++i) {
+            const std::string id = "o" + std::to_string(i);
+            ImRect rect;
+            ASSERT_TRUE(locate("mod", {"opts", id.c_str(), "##v"}, rect) || locate("mod", {id.c_str(), "##v"}, rect));
+            const ImRect view = gui_window("mod")->InnerClipRect;
+            if (!view.Overlaps(rect)) {
+                ++out_of_sight;
+                continue;
+            }
+            (view.Contains(rect) ? whole : in_part) += 1;
+            const std::string own = "Choice " + std::to_string(i);
+            const std::vector<std::string> shown = test::drawn_lines(rect);
+            if (view.Contains(rect)) {
+                EXPECT_EQ(shown, std::vector<std::string>{own}) << "scrolled " << step << "/8";
+                continue;
+            }
+            // Cut by the pane's edge, the glyphs it cuts into are left out:
+            // what remains are letters of its own, in their order, once each.
+            std::string letters;
+            for (const std::string& line : shown)
+                for (const char c : line)
+                    if (c != ' ') letters += c;
+            bool in_order = true;
+            for (size_t c = 0, at = 0; c < letters.size() && in_order; ++c) {
+                const size_t found = own.find(letters[c], at);
+                in_order = found != std::string::npos;
+                at = found + 1;
+            }
+            EXPECT_TRUE(in_order) << "\"" << letters << "\" in " << own << ", scrolled " << step << "/8";
+        }
+    }
+    // Each kind of place was met.
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(in_part, 0);
+    EXPECT_GT(out_of_sight, 0);
+}
+
 // Options too long for a table are stacked, each inside the window: a long
 // name wraps beside a bool's check box and its Default button, and a long
 // choice is cut in its box. The keyboard reaches every control in sight.
