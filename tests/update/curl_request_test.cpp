@@ -228,7 +228,14 @@ TEST_F(CurlBackground, WhatLiesAtTheNameBeforeTheStart) {
         EXPECT_EQ(test::read_text(players), "the player's");
         if (c.message.empty()) {
             EXPECT_EQ(r.kind, 0) << r.message;
-            EXPECT_EQ(test::read_text(c.path), package);
+            // Only a file is read: a FIFO left at the name would hold the
+            // read up until a writer came.
+            struct stat named;
+            const bool file = lstat(c.path.c_str(), &named) == 0 && S_ISREG(named.st_mode);
+            EXPECT_TRUE(file) << "no file at the name";
+            if (file) {
+                EXPECT_EQ(test::read_text(c.path), package);
+            }
             EXPECT_TRUE(download.lock.held());
         } else {
             EXPECT_EQ(r.kind, 2);
@@ -236,8 +243,9 @@ TEST_F(CurlBackground, WhatLiesAtTheNameBeforeTheStart) {
             EXPECT_EQ(server_.requests().size(), requests) << "curl ran";
             EXPECT_EQ(test::read_text(c.path), before);
             EXPECT_EQ(test::exists(c.path), c.held);
-            EXPECT_EQ(waits, c.held ? DownloadLock::kTries - 1 : 0);
         }
+        // Clearing the name of what is no download costs no try.
+        EXPECT_EQ(waits, c.held ? DownloadLock::kTries - 1 : 0);
         download.discard();
         SDL_RemovePath(c.path.c_str());
     }
