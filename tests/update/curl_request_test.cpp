@@ -251,6 +251,63 @@ TEST_F(CurlBackground, WhatLiesAtTheNameBeforeTheStart) {
     }
 }
 
+// Root opens any file and writes in any folder, so what a player without it
+// meets at the name is tried by an unprivileged child: a file it may not open
+// is kept and the download fails with why, a folder it may not write fails
+// with that and not with the missing file, and a link it may not remove fails
+// with the removal's reason, not the open's. Nothing in the folder changes,
+// and curl does not run.
+TEST_F(CurlBackground, WhatThePlayerMayNotChangeAtTheName) {
+    const std::string package = "a release package";
+    server_.route("/package", {200, package});
+    // Another user's file when the tests run as root, else the player's own
+    // that it may only read.
+    const mode_t unopenable = geteuid() == 0 ? 0600 : 0400;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path, const std::string& players)> arrange;
+        mode_t folder_mode;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a file the player may not open",
+         [&](const std::string& p, const std::string&) {
+             test::write_text(p, "another user's");
+             ASSERT_EQ(chmod(p.c_str(), unopenable), 0);
+         },
+         0755, "Permission denied"},
+        {"a folder the player may not write", [](const std::string&, const std::string&) {}, 0555,
+         "Permission denied"},
+        {"a link the player may not remove",
+         [](const std::string& p, const std::string& players) { ASSERT_EQ(symlink(players.c_str(), p.c_str()), 0); },
+         0555, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir home;
+        const std::string folder = home / "downloads", path = folder + "/wqx-update.zip";
+        const std::string players = home / "players.sav";
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        test::write_text(players, "the player's");
+        ASSERT_TRUE(test::give_to_nobody(home.path()));
+        c.arrange(path, players);
+        ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
+        const auto before = test::tree_snapshot(home.path());
+        const size_t requests = server_.requests().size();
+        const std::string url = server_.url("/package");
+        const std::string message = test::unprivileged_child_report([&] {
+            CurlDownload download;
+            download.start(url, path, static_cast<int64_t>(package.size()));
+            poll_until_finished(download);
+            return download.request.result.message;
+        });
+        EXPECT_EQ(test::tree_snapshot(home.path()), before);
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        EXPECT_EQ(message, "cannot create " + path + ": " + c.reason);
+        EXPECT_EQ(server_.requests().size(), requests) << "curl ran";
+    }
+}
+
 // The lock is held on the file curl writes. One that another put at the name
 // between the open and the lock (as a start's clean-up that removes a stale
 // download, and another launcher that starts one, would) is opened again and
