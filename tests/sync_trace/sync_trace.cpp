@@ -25,6 +25,9 @@
 // WQX_SYNC_MOVE_AT_FLOCK=DEST, the file is renamed to DEST instead, as one
 // moving it away at that moment would. With WQX_SYNC_AT_EVERY_FLOCK set,
 // either happens at every lock, as a name that keeps changing would.
+// With WQX_SYNC_REMOVE_AT_LSTAT_AFTER_FLOCK set, the name that the first lstat
+// after the process's first exclusive flock looked at is removed right after
+// that lstat, as another program removing it at that moment would.
 // With WQX_SYNC_FLOCK_ENOLCK set, every flock fails with ENOLCK, as on a
 // network file system without its lock service.
 // With WQX_SYNC_NO_UNLINK set, every removal of a file (unlink, unlinkat,
@@ -73,6 +76,9 @@ char replace_at_flock[PATH_MAX];
 char move_at_flock[PATH_MAX];
 bool replaced_at_flock = false;
 bool at_every_flock = false;
+bool remove_at_lstat = false;
+bool flocked = false;
+bool removed_at_lstat = false;
 bool flock_enolck = false;
 bool no_unlink = false;
 
@@ -88,9 +94,11 @@ __attribute__((constructor)) void read_settings() {
         strncpy(replace_at_flock, file, sizeof replace_at_flock - 1);
     if (const char* dest = getenv("WQX_SYNC_MOVE_AT_FLOCK")) strncpy(move_at_flock, dest, sizeof move_at_flock - 1);
     at_every_flock = getenv("WQX_SYNC_AT_EVERY_FLOCK") != nullptr;
+    remove_at_lstat = getenv("WQX_SYNC_REMOVE_AT_LSTAT_AFTER_FLOCK") != nullptr;
     flock_enolck = getenv("WQX_SYNC_FLOCK_ENOLCK") != nullptr;
     no_unlink = getenv("WQX_SYNC_NO_UNLINK") != nullptr;
     unsetenv("WQX_SYNC_AT_EVERY_FLOCK");
+    unsetenv("WQX_SYNC_REMOVE_AT_LSTAT_AFTER_FLOCK");
     unsetenv("WQX_SYNC_FLOCK_ENOLCK");
     unsetenv("WQX_SYNC_NO_UNLINK");
     unsetenv("WQX_SYNC_REPLACE_AT_FLOCK");
@@ -270,8 +278,10 @@ int rmdir(const char* path) {
 // The C library's remove calls its own unlink and rmdir, past this library.
 int remove(const char* path) {
     static const auto next = real<int (*)(const char*)>("remove");
+    // The C library's own look, past this library's.
+    static const auto look = real<int (*)(const char*, struct stat*)>("lstat");
     struct stat info;
-    if (lstat(path, &info) == 0 && !S_ISDIR(info.st_mode) && unlink_fails()) return -1;
+    if (look(path, &info) == 0 && !S_ISDIR(info.st_mode) && unlink_fails()) return -1;
     const int r = next(path);
     if (r == 0) note_removal("remove", AT_FDCWD, path);
     return r;
@@ -286,6 +296,7 @@ int flock(int fd, int operation) {
         return -1;
     }
     const int r = next(fd, operation);
+    if (r == 0 && (operation & LOCK_EX)) __atomic_store_n(&flocked, true, __ATOMIC_SEQ_CST);
     if (r == 0 && (operation & LOCK_EX) && (replace_at_flock[0] || move_at_flock[0]) &&
         (!__atomic_exchange_n(&replaced_at_flock, true, __ATOMIC_SEQ_CST) || at_every_flock)) {
         if (replace_at_flock[0])
@@ -295,6 +306,21 @@ int flock(int fd, int operation) {
     }
     return r;
 }
+
+// Not traced either: the removal is the other program's.
+int lstat(const char* path, struct stat* info) {
+    static const auto next = real<int (*)(const char*, struct stat*)>("lstat");
+    static const auto remove_file = real<int (*)(const char*)>("unlink");
+    const int r = next(path, info);
+    if (r == 0 && remove_at_lstat && __atomic_load_n(&flocked, __ATOMIC_SEQ_CST) &&
+        !__atomic_exchange_n(&removed_at_lstat, true, __ATOMIC_SEQ_CST))
+        remove_file(path);
+    return r;
+}
+
+// The same call, under the name large-file builds use.
+static_assert(sizeof(struct stat) == sizeof(struct stat64));
+int lstat64(const char* path, struct stat64* info) { return lstat(path, reinterpret_cast<struct stat*>(info)); }
 
 int fsync(int fd) {
     static const auto next = real<int (*)(int)>("fsync");
