@@ -64,6 +64,15 @@ DownloadLock::Try DownloadLock::try_take_to_write(const std::string& path, std::
             return Try::refused;
         }
         fd = file;
+        // The names are counted before the one at path is looked at: removed
+        // in between, it is then seen gone, whereas counted after, the file
+        // would seem to have that other name alone and be emptied.
+        struct stat locked;
+        if (fstat(fd, &locked) != 0) {
+            const int err = errno;
+            release();
+            return fail(err);
+        }
         // A start's clean-up may have removed the file between the open and
         // the lock: only the file still at the name is ours to write.
         if (!still_at(path)) {
@@ -71,12 +80,6 @@ DownloadLock::Try DownloadLock::try_take_to_write(const std::string& path, std::
             continue;
         }
         // Another name's bytes would go with ours: only this name goes.
-        struct stat locked;
-        if (fstat(fd, &locked) != 0) {
-            const int err = errno;
-            release();
-            return fail(err);
-        }
         if (locked.st_nlink != 1) {
             const bool removed = unlink(path.c_str()) == 0;
             const int err = errno;

@@ -320,6 +320,10 @@ TEST_F(CurlBackground, WhatTheDiskDoesAroundTheLock) {
     const std::string path = dir_ / "wqx-update.zip";
     const std::string fresh = dir_ / "fresh", moved = dir_ / "moved", backup = dir_ / "backup";
     const auto stale = [&] { test::write_text(path, "a stale download"); };
+    const auto backup_at_the_name = [&] {
+        test::write_text(backup, "the backup's");
+        ASSERT_EQ(link(backup.c_str(), path.c_str()), 0);
+    };
     // The file put at the name, watched from here.
     struct stat put;
     const auto still_at_the_name = [&] {
@@ -343,16 +347,21 @@ TEST_F(CurlBackground, WhatTheDiskDoesAroundTheLock) {
          [&] { EXPECT_EQ(test::read_text(path), "a stale download"); },
          "cannot create " + path + ": No locks available"},
         // A backup's hard link at the name, in a folder the user may not change.
-        {"a hard link that cannot be removed", {"WQX_SYNC_NO_UNLINK=1"},
-         [&] {
-             test::write_text(backup, "the backup's");
-             ASSERT_EQ(link(backup.c_str(), path.c_str()), 0);
-         },
+        {"a hard link that cannot be removed", {"WQX_SYNC_NO_UNLINK=1"}, backup_at_the_name,
          [&] {
              EXPECT_EQ(test::read_text(path), "the backup's");
              EXPECT_EQ(test::read_text(backup), "the backup's");
          },
          "cannot create " + path + ": Permission denied"},
+        // Another program removes the backup's second name as the lock looks
+        // at it: the file has one name left, the backup's, and is not emptied.
+        {"a hard link removed as the lock looks at the name", {"WQX_SYNC_REMOVE_AT_LSTAT_AFTER_FLOCK=1"},
+         backup_at_the_name,
+         [&] {
+             EXPECT_FALSE(test::exists(path));
+             EXPECT_EQ(test::read_text(backup), "the backup's");
+         },
+         "cannot create " + path + ": No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
