@@ -28,6 +28,14 @@ bool DownloadLock::take(const std::string& path) {
     return true;
 }
 
+namespace {
+
+// A removal's result: the name is clear also when another program removed
+// it first.
+bool cleared(int removal) { return removal == 0 || errno == ENOENT; }
+
+}  // namespace
+
 DownloadLock::Try DownloadLock::try_take_to_write(const std::string& path, std::string& error) {
     release();
     const auto fail = [&](int err) {
@@ -49,12 +57,12 @@ DownloadLock::Try DownloadLock::try_take_to_write(const std::string& path, std::
             const int err = errno;
             struct stat named;
             if (lstat(path.c_str(), &named) != 0 || S_ISREG(named.st_mode)) return fail(err);
-            if (remove(path.c_str()) != 0) return fail(errno);
+            if (!cleared(remove(path.c_str()))) return fail(errno);
             continue;
         }
         if (fstat(file, &opened) != 0 || !S_ISREG(opened.st_mode)) {
             close(file);
-            if (remove(path.c_str()) != 0) return fail(errno);
+            if (!cleared(remove(path.c_str()))) return fail(errno);
             continue;
         }
         if (flock(file, LOCK_EX | LOCK_NB) != 0) {
@@ -81,7 +89,7 @@ DownloadLock::Try DownloadLock::try_take_to_write(const std::string& path, std::
         }
         // Another name's bytes would go with ours: only this name goes.
         if (locked.st_nlink != 1) {
-            const bool removed = unlink(path.c_str()) == 0;
+            const bool removed = cleared(unlink(path.c_str()));
             const int err = errno;
             release();
             if (!removed) return fail(err);

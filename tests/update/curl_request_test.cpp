@@ -354,14 +354,10 @@ TEST_F(CurlBackground, WhatTheDiskDoesAroundTheLock) {
          },
          "cannot create " + path + ": Permission denied"},
         // Another program removes the backup's second name as the lock looks
-        // at it: the file has one name left, the backup's, and is not emptied.
+        // at it: the file has one name left, the backup's, and is not
+        // emptied; the name, clear, takes a file of the download's own.
         {"a hard link removed as the lock looks at the name", {"WQX_SYNC_REMOVE_AT_LSTAT_AFTER_FLOCK=1"},
-         backup_at_the_name,
-         [&] {
-             EXPECT_FALSE(test::exists(path));
-             EXPECT_EQ(test::read_text(backup), "the backup's");
-         },
-         "cannot create " + path + ": No such file or directory"},
+         backup_at_the_name, [&] { EXPECT_EQ(test::read_text(backup), "the backup's"); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
