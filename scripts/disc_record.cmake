@@ -16,10 +16,14 @@ if(NOT "${WQX_DISC_SHA1}" STREQUAL "" OR NOT "${WQX_DISC_SIZE}" STREQUAL "")
   if(NOT wqx_disc_sha1 MATCHES "^[0-9a-f]+$" OR NOT wqx_disc_sha1_length EQUAL 40)
     message(FATAL_ERROR "WQX_DISC_SHA1 must be the SHA-1 of the disc's .bin, 40 hex digits (got \"${WQX_DISC_SHA1}\")")
   endif()
-  if(NOT WQX_DISC_SIZE MATCHES "^0*[1-9][0-9]*$")
+  string(REGEX REPLACE "^0+" "" wqx_disc_size "${WQX_DISC_SIZE}")
+  # At most 2^64 - 1, the launcher's size type: compared as digits, since
+  # math() stops at 2^63 - 1.
+  string(LENGTH "${wqx_disc_size}" wqx_disc_size_length)
+  if(NOT WQX_DISC_SIZE MATCHES "^0*[1-9][0-9]*$" OR wqx_disc_size_length GREATER 20
+     OR (wqx_disc_size_length EQUAL 20 AND wqx_disc_size STRGREATER "18446744073709551615"))
     message(FATAL_ERROR "WQX_DISC_SIZE must be the size of the disc's .bin in bytes (got \"${WQX_DISC_SIZE}\")")
   endif()
-  string(REGEX REPLACE "^0+" "" wqx_disc_size "${WQX_DISC_SIZE}")
   set(wqx_disc_definitions "WQX_DISC_SHA1=\"${wqx_disc_sha1}\"" "WQX_DISC_SIZE=${wqx_disc_size}ULL")
 endif()
 

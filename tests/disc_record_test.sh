@@ -22,6 +22,15 @@ cases=(
     "$sha|2k|refused"
     "$sha|-2048|refused"
     "$sha|00|refused"
+    # The largest size the launcher holds, 2^64 - 1, and past it: as digits,
+    # a longer number may still sort first.
+    "$sha|18446744073709551615|WQX_DISC_SHA1=\"$sha\" WQX_DISC_SIZE=18446744073709551615ULL"
+    "$sha|0018446744073709551615|WQX_DISC_SHA1=\"$sha\" WQX_DISC_SIZE=18446744073709551615ULL"
+    "$sha|9999999999999999999|WQX_DISC_SHA1=\"$sha\" WQX_DISC_SIZE=9999999999999999999ULL"
+    "$sha|18446744073709551616|refused"
+    "$sha|99999999999999999999|refused"
+    "$sha|100000000000000000000|refused"
+    "$sha|0100000000000000000000|refused"
 )
 failed=0
 for row in "${cases[@]}"; do
