@@ -132,49 +132,88 @@ progress() {
     done
 }
 
-# SDL, patched and built statically, installed under a prefix keyed by version and patch.
+# SDL's configure and build each run in a session of their own, which a stop
+# ends whole (cmake killed alone leaves its build tool running). A stop of this
+# script (^C, a TERM, a closed terminal, or its caller's end: see build.sh)
+# stops them and their progress lines.
+sdl_job='' sdl_ticker='' sdl_work=''
+stop_sdl_build() {
+    if [ -n "$sdl_job" ]; then
+        kill -TERM -- "-$sdl_job" 2>/dev/null || true
+        wait "$sdl_job" 2>/dev/null || true
+    fi
+    if [ -n "$sdl_ticker" ]; then
+        kill "$sdl_ticker" 2>/dev/null || true
+        wait "$sdl_ticker" 2>/dev/null || true
+    fi
+    sdl_job='' sdl_ticker=''
+}
+sdl_stopped() {
+    stop_sdl_build
+    rm -rf "$sdl_work" 2>/dev/null || true
+    trap - "$1"
+    kill -s "$1" $$
+}
+# logged LOG COMMAND...: runs COMMAND with its output added to LOG; its status.
+logged() {
+    local log=$1 status=0
+    shift
+    setsid "$@" </dev/null >>"$log" 2>&1 &
+    sdl_job=$!
+    wait "$sdl_job" || status=$?
+    sdl_job=
+    return "$status"
+}
+
+# SDL, patched and built statically, installed under a prefix keyed by version
+# and patch, in sdl_prefix.
 build_sdl() {
-    local key prefix
+    local key
     key=$(sha256sum "$sdl_patch" | cut -c1-12)
-    prefix="$cache/sdl3-${sdl_version}-$key"
-    if [ -f "$prefix/.complete" ]; then echo "$prefix"; return 0; fi
+    sdl_prefix="$cache/sdl3-${sdl_version}-$key"
+    if [ -f "$sdl_prefix/.complete" ]; then return 0; fi
     local src work
     src=$(fetch "$sdl_package" "$sdl_version" "$sdl_orig" "$sdl_sha256") || exit 1
     work=$(mktemp -d "$cache/tmp.XXXXXX")
     cp -a "$src" "$work/src"
     patch -s -p1 -d "$work/src" <"$sdl_patch" || { rm -rf "$work"; die "the SDL patch does not apply"; }
-    say "building SDL $sdl_version (once; cached in $prefix)"
-    local gen=() log="$work/sdl.log" ticker
+    say "building SDL $sdl_version (once; cached in $sdl_prefix)"
+    local gen=() log="$work/sdl.log"
     command -v ninja >/dev/null && gen=(-G Ninja)
     : >"$log"
+    sdl_work=$work
+    trap 'sdl_stopped TERM' TERM
+    trap 'sdl_stopped INT' INT
+    trap 'sdl_stopped HUP' HUP
     progress "$log" </dev/null >/dev/null &
-    ticker=$!
+    sdl_ticker=$!
     local failed=
-    cmake -S "$work/src" -B "$work/build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release \
+    logged "$log" cmake -S "$work/src" -B "$work/build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$work/prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
         -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF \
-        -DSDL_INSTALL_DOCS=OFF >>"$log" 2>&1 || failed="configuring SDL failed"
-    [ -n "$failed" ] || cmake --build "$work/build" --parallel "$(nproc)" >>"$log" 2>&1 || failed="building SDL failed"
-    kill "$ticker"
+        -DSDL_INSTALL_DOCS=OFF || failed="configuring SDL failed"
+    [ -n "$failed" ] || logged "$log" cmake --build "$work/build" --parallel "$(nproc)" || failed="building SDL failed"
+    stop_sdl_build
+    trap - TERM INT HUP
     [ -z "$failed" ] || { tail -n 40 "$log" >&2; rm -rf "$work"; die "$failed"; }
     cmake --install "$work/build" >/dev/null || { rm -rf "$work"; die "installing SDL failed"; }
     touch "$work/prefix/.complete"
-    rm -rf "$prefix"
-    mv "$work/prefix" "$prefix"
+    rm -rf "$sdl_prefix"
+    mv "$work/prefix" "$sdl_prefix"
     rm -rf "$work"
-    echo "$prefix"
 }
 
 main() {
     install_packages
     mkdir -p "$cache"
-    local args=() sdl imgui
+    local args=() imgui
     # A system SDL is good enough only from 3.4 on (it honours the working directory).
     if pkg-config --atleast-version=3.4.0 sdl3 2>/dev/null; then
         say "using the system's SDL $(pkg-config --modversion sdl3)"
     else
-        sdl=$(build_sdl) || exit 1
-        args+=("-DCMAKE_PREFIX_PATH=$sdl")
+        # Not in a subshell: a stop of this script must reach SDL's build.
+        build_sdl
+        args+=("-DCMAKE_PREFIX_PATH=$sdl_prefix")
     fi
     imgui=$(fetch "$imgui_package" "$imgui_version" "$imgui_orig" "$imgui_sha256") || exit 1
     args+=("-DWQX_IMGUI_DIR=$imgui")
