@@ -9,7 +9,11 @@ while [ "${1:-}" = --target ] && [ $# -ge 2 ]; do
     targets+=(--target "$2")
     shift 2
 done
-deps=$("$top/scripts/deps.sh" | tail -n 1)
+# deps.sh prints the CMake arguments on its last line. It runs as this
+# script's own child (a lone command in $(...) is not forked again), told to
+# stop when this script ends before it: a stop of the build stops SDL's.
+deps=$(setpriv --pdeathsig TERM "$top/scripts/deps.sh")
+deps=${deps##*$'\n'}
 gen=()
 if [ ! -f "$top/build/CMakeCache.txt" ] && command -v ninja >/dev/null; then gen=(-G Ninja); fi
 # SDL's folder is looked up afresh: a changed patch gives it a new prefix,

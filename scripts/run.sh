@@ -3,5 +3,6 @@
 # Only the launcher is built: the tests wait for the test command.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$top/scripts/build.sh" --target wqx-launcher >&2
+# Told to stop when this script ends before it, as build.sh tells deps.sh.
+setpriv --pdeathsig TERM "$top/scripts/build.sh" --target wqx-launcher >&2
 exec "$top/build/wqx-launcher" "$@"
