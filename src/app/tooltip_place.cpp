@@ -7,9 +7,9 @@
 //   off the control the cursor goes to next (covers_next_control);
 //   off the footer's messages, in the height of the page's pane, and off
 //     the row under the item's (covers_footer_or_next_row);
-//   off the window's other named items (covers_others);
 //   inside the page's pane, not beside it over the page list (leaves_pane);
-//   the nearest of those alike (distance).
+//   the nearest of those alike (distance);
+//   off the window's other named items, of those as near (covers_others).
 // The mouse's tooltip lies at its pointer, where the GUI puts it.
 #include "app/tooltip_place.h"
 
@@ -172,25 +172,26 @@ float distance(const ImRect& place, const ImRect& item) {
     return dx + dy;
 }
 
-struct Score {
-    int item, names, next, footer, others, pane;
-    float distance;
-    bool operator<(const Score& o) const {
-        if (item != o.item) return item < o.item;
-        if (names != o.names) return names < o.names;
-        if (next != o.next) return next < o.next;
-        if (footer != o.footer) return footer < o.footer;
-        if (pane != o.pane) return pane < o.pane;
-        if (std::fabs(distance - o.distance) > 0.5f) return distance < o.distance;
-        return others < o.others;
-    }
-    // Off the item and off its names.
-    bool clear() const { return item == 0 && names == 0; }
-};
+}  // namespace
+
+bool better_tooltip_place(const TooltipPlaceScore& a, const TooltipPlaceScore& b) {
+    if (a.item != b.item) return a.item < b.item;
+    if (a.names != b.names) return a.names < b.names;
+    if (a.next != b.next) return a.next < b.next;
+    if (a.footer != b.footer) return a.footer < b.footer;
+    if (a.pane != b.pane) return a.pane < b.pane;
+    if (std::fabs(a.distance - b.distance) > 0.5f) return a.distance < b.distance;
+    return a.others < b.others;
+}
+
+namespace {
+
+// Off the item and off its names.
+bool clear(const TooltipPlaceScore& score) { return score.item == 0 && score.names == 0; }
 
 struct Placed {
     ImVec2 at;
-    Score score;
+    TooltipPlaceScore score;
 };
 
 // Where a tooltip of this size goes to lie off the item (see the order above).
@@ -229,14 +230,14 @@ Placed place_off_item(const ImRect& item, const ImVec2& size) {
         for (const float x : xs) {
             const ImVec2 at(std::clamp(x, least.x, most.x), std::clamp(y, least.y, most.y));
             const ImRect place(at, ImVec2(at.x + size.x, at.y + size.y));
-            const Score score{covers_item(place, item),
-                              covers_names(place, around),
-                              covers_next_control(place, around),
-                              covers_footer_or_next_row(place, around),
-                              covers_others(place, around),
-                              leaves_pane(place, around),
-                              distance(place, item)};
-            if (!found || score < best.score) {
+            const TooltipPlaceScore score{covers_item(place, item),
+                                          covers_names(place, around),
+                                          covers_next_control(place, around),
+                                          covers_footer_or_next_row(place, around),
+                                          covers_others(place, around),
+                                          leaves_pane(place, around),
+                                          distance(place, item)};
+            if (!found || better_tooltip_place(score, best.score)) {
                 best = {at, score};
                 found = true;
             }
@@ -272,7 +273,7 @@ void show_tooltip_off_item(const std::string& text) {
             lines = std::move(wrapped);
             placed = here;
         }
-        if (placed.score.clear() || width >= widest) break;
+        if (clear(placed.score) || width >= widest) break;
     }
     ImGui::SetNextWindowPos(placed.at);
     tooltip_of_lines(lines);

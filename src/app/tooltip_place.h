@@ -15,4 +15,14 @@ void show_tooltip(const std::string& text);
 // tooltip_place.cpp begins with.
 void show_tooltip_off_item(const std::string& text);
 
+// What a place for that tooltip covers, by the rules of that order: how many
+// of each, whether it leaves the page's pane, how far it lies from the item.
+struct TooltipPlaceScore {
+    int item = 0, names = 0, next = 0, footer = 0, others = 0, pane = 0;
+    float distance = 0.0f;
+};
+// Whether the place scored `a` is better than `b`: the first rule in which
+// they differ decides.
+bool better_tooltip_place(const TooltipPlaceScore& a, const TooltipPlaceScore& b);
+
 }  // namespace ferrolin

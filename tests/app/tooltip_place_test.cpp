@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/controls_page.h"
 #include "app/mods_page.h"
+#include "app/tooltip_place.h"
 #include "data/mods.h"
 #include "gui_driver.h"
 #include "small_window_fixture.h"
@@ -150,6 +151,34 @@ protected:
     static constexpr const char* kCornersAbout =
         "Moved, the counters stay clear of the cards that the duel lays out in the middle of the field.";
 };
+
+// The order of the places' rules: a place worse by one rule loses to one
+// worse by every rule after it; places alike in all are neither better;
+// distances within half a pixel are alike.
+TEST(TooltipPlaceOrder, AnEarlierRuleOutweighsEveryLaterOne) {
+    using Worsen = std::function<void(TooltipPlaceScore&)>;
+    const std::vector<std::pair<const char*, Worsen>> rules = {
+        {"over the item", [](TooltipPlaceScore& s) { s.item = 1; }},
+        {"over its names", [](TooltipPlaceScore& s) { s.names = 1; }},
+        {"over the next control", [](TooltipPlaceScore& s) { s.next = 1; }},
+        {"over the footer or the next row", [](TooltipPlaceScore& s) { s.footer = 1; }},
+        {"beside the page's pane", [](TooltipPlaceScore& s) { s.pane = 1; }},
+        {"farther", [](TooltipPlaceScore& s) { s.distance = 40.0f; }},
+        {"over another named item", [](TooltipPlaceScore& s) { s.others = 2; }},
+    };
+    for (size_t i = 0; i < rules.size(); ++i) {
+        TooltipPlaceScore worse, later;
+        rules[i].second(worse);
+        for (size_t j = i + 1; j < rules.size(); ++j) rules[j].second(later);
+        EXPECT_TRUE(better_tooltip_place(later, worse)) << rules[i].first << " outweighs every later rule";
+        EXPECT_FALSE(better_tooltip_place(worse, later)) << rules[i].first;
+        EXPECT_FALSE(better_tooltip_place(worse, worse)) << rules[i].first << ", alike";
+    }
+    TooltipPlaceScore near, nearly;
+    nearly.distance = 0.4f;
+    near.others = 1;
+    EXPECT_TRUE(better_tooltip_place(nearly, near)) << "as near, off the other items";
+}
 
 // The cursor on each kind of control that explains itself in a tooltip, in
 // both smallest windows: the tooltip meets neither the control nor the lines
