@@ -209,12 +209,12 @@ TEST_F(SmallWindowTest, TheCursorsItemStaysInSightWhenTheFooterChanges) {
                 a.status = status;
                 frames(3);
                 EXPECT_TRUE(cursor_item_in_sight({}, false)) << "the footer grown";
-                // The pane moves only to keep the item whole (the Steam
-                // section's message aside, which has none here).
+                // On every page the pane moves only to keep the item whole
+                // (no item here has a message of its own to keep).
                 const float view_top = pane->InnerClipRect.Min.y - (pane->DC.CursorStartPos.y + pane->Scroll.y);
                 const bool whole_where_put = item.Min.y >= view_top + put - 0.5f &&
                                              item.Max.y <= view_top + put + pane->InnerClipRect.GetHeight() + 0.5f;
-                if (whole_where_put && (page == Controls || page == System)) {
+                if (whole_where_put) {
                     EXPECT_EQ(pane->Scroll.y, put) << "the footer grown moved a page whose item stayed whole";
                 }
                 a.status.clear();
