@@ -191,6 +191,9 @@ private:
     void draw_play_page();
     // play_top: where the Play button, whose press writes the run's message, begins.
     void draw_last_run(float play_top);
+    // A message of Play's written in this frame: shown with Play also when
+    // no keyboard cursor stands on it (a click).
+    void leave_run_message(const std::string& message);
     void draw_disc_page();
     void start_disc_check(const std::string& path);
     void take_dialog_answer();
@@ -210,6 +213,8 @@ private:
     float list_shown_w = 0.0f, list_shown_h = 0.0f;  // at this size of the list
     bool page_entered = false;     // the cursor was put on the page's first item
     bool page_top = false;         // the page is shown from its top in this frame
+    int why_not_play_frames = 0;   // frames left to bring greyed Play and why into sight
+    int run_message_frames = 0;    // frames left to bring a message Play just wrote into sight
     AskedMove asked_move;  // in the last frame
     // The cursor's item as the player last saw it, in its pane's content coordinates.
     struct SeenItem {

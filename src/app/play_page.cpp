@@ -1,7 +1,9 @@
 // The Play page: what the game will get, the Play button, and the last run.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/app.h"
@@ -16,6 +18,37 @@
 
 namespace ferrolin {
 
+namespace {
+
+// The scroll of the current pane that shows the lines from top to bottom
+// (screen y's of this frame), as much of them from their top as the view
+// holds. from_top: with the pane's top when they fit there with it, else
+// with their bottom at the view's foot; else moved as little as it must.
+float scroll_showing(float top, float bottom, bool from_top) {
+    const ImGuiWindow* pane = ImGui::GetCurrentWindow();
+    const float margin = ImGui::GetStyle().ItemSpacing.y;
+    // Where they and the view stand with the pane at its top.
+    const float view_top = pane->InnerClipRect.Min.y, height = pane->InnerClipRect.GetHeight();
+    top += pane->Scroll.y;
+    bottom = std::min(bottom + pane->Scroll.y, top + height - 2 * margin);
+    float scroll = pane->Scroll.y;
+    if (from_top)
+        scroll = bottom + margin <= view_top + height ? 0.0f : bottom + margin - (view_top + height);
+    else if (top - margin < view_top + scroll)
+        scroll = top - margin - view_top;
+    else if (bottom + margin > view_top + scroll + height)
+        scroll = bottom + margin - (view_top + height);
+    return std::max(scroll, 0.0f);
+}
+
+}  // namespace
+
+void App::leave_run_message(const std::string& message) {
+    run_message = message;
+    // The footer may grow with it (a save error) in the next frame.
+    run_message_frames = 3;
+}
+
 void App::play() {
     // The update ends by relaunching the launcher, which must not leave a game behind.
     if (update_under_way()) {
@@ -26,25 +59,25 @@ void App::play() {
     run_lines.clear();
     if (game.process) return;
     if (game_path.empty()) {
-        run_message = "The game was not found.";
+        leave_run_message("The game was not found.");
         return;
     }
     screens.dirty = true;
     save_settings_now(screens);
     if (!screens.save_error.empty()) {
-        run_message = not_saved_text(screens.save_error);
+        leave_run_message(not_saved_text(screens.save_error));
         return;
     }
     ProbeResult probe = probe_game(game_path, settings->path);
     if (probe.kind != 0) {
-        run_message = probe_message(probe);
+        leave_run_message(probe_message(probe));
         return;
     }
     const std::vector<std::string> args = game_arguments(game_path, *settings);
     const std::string log = prepare_run_log(settings_dir.path);
     std::string error;
     if (!game.start(args, settings_dir.path, &error, echo_game_output, log)) {
-        run_message = error;
+        leave_run_message(error);
         return;
     }
     crash_path.clear();
@@ -131,7 +164,13 @@ void App::draw_play_page() {
     ImGui::EndDisabled();
     ImGui::PopStyleColor(3);
 
+    // Entering the page brings a greyed Play into sight with why: the page's
+    // first frames lay it out, so it is looked at until it shows.
+    if (page_top) why_not_play_frames = enabled ? 0 : 8;
     if (!enabled) {
+        // Where the sentence that says why ends.
+        const auto said = [] { return ImGui::GetCursorScreenPos().y - ImGui::GetStyle().ItemSpacing.y; };
+        float why_end = 0.0f;
         if (running) {
             wrapped_text_disabled("The game is running.");
         } else if (updating) {
@@ -147,9 +186,23 @@ void App::draw_play_page() {
                 "The game's executable (%s) was not found. Put it beside the launcher, or start the launcher with "
                 "--game PATH (or $%s). Looked at:",
                 "wqx", "WQX_GAME");
+            // The places looked at follow as far as the view holds them.
+            why_end = said();
             for (const std::string& place : game_places) {
                 ImGui::Bullet();
                 wrapped_path("", place);
+            }
+        }
+        if (why_end == 0.0f) why_end = said();
+        if (why_not_play_frames > 0) {
+            ImGuiWindow* pane = ImGui::GetCurrentWindow();
+            const float scroll = scroll_showing(play_top, why_end, true);
+            // The frame that enters the page still stands where the page before left it.
+            if (!page_top && std::fabs(pane->Scroll.y - std::min(scroll, pane->ScrollMax.y)) <= 0.5f) {
+                why_not_play_frames = 0;
+            } else {
+                ImGui::SetScrollY(scroll);
+                --why_not_play_frames;
             }
         }
     }
@@ -166,6 +219,15 @@ void App::draw_last_run(float play_top) {
     const float first_line_end = ImGui::GetCursorScreenPos().y + ImGui::GetTextLineHeight();
     wrapped_text(run_message, &red);
     message_under_items(play_top, message_top);
+    // A message Play's press just wrote comes into sight with it, as the
+    // keyboard's cursor on Play brings it; a click leaves no cursor shown.
+    const ImGuiContext& g = *GImGui;
+    if (run_message_frames > 0) {
+        --run_message_frames;
+        if (!(g.NavCursorVisible && g.NavId == ImGui::GetID("Play")))
+            ImGui::SetScrollY(scroll_showing(
+                play_top, ImGui::GetCursorScreenPos().y - ImGui::GetStyle().ItemSpacing.y, false));
+    }
     // Play names what its last press ended with: the cursor on it shows the
     // message's first line, and the buttons for its lines, with it.
     if (run_lines.empty()) {
@@ -193,12 +255,17 @@ void App::draw_last_run(float play_top) {
     // The style draws no child borders; the output wants its frame. Its lines
     // wrap inside it, breaking a word wider than the box, so none is cut.
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
-    // It takes the room left under it with the page at its top, and at least
-    // a few lines: a height that followed the page's scroll would change the
-    // page's own height as it scrolls.
+    // It takes the room left under it with the page at its top; else, when
+    // that is short of a few lines, the room the view has under Play's block
+    // seen from Play, so that Play, the message and the box's end show
+    // together; else those few lines. Neither follows the page's scroll,
+    // which would change the page's own height as it scrolls.
     const ImGuiStyle& style = ImGui::GetStyle();
     const float least = 8 * ImGui::GetTextLineHeightWithSpacing() + 2 * style.WindowPadding.y;
-    const float height = std::max(ImGui::GetContentRegionAvail().y - ImGui::GetScrollY(), least);
+    const float at_top = ImGui::GetContentRegionAvail().y - ImGui::GetScrollY();
+    const float under_play = ImGui::GetCurrentWindow()->InnerClipRect.GetHeight() -
+                             (ImGui::GetCursorScreenPos().y - play_top) - 2 * style.ItemSpacing.y;
+    const float height = at_top >= least ? at_top : under_play >= least ? under_play : least;
     const bool open = ImGui::BeginChild("log", ImVec2(0, height), ImGuiChildFlags_Borders);
     ImGui::PopStyleVar();
     if (open) {
@@ -210,6 +277,8 @@ void App::draw_last_run(float play_top) {
         run_lines_new = false;
     }
     ImGui::EndChild();
+    // Play names the box too, where the view holds them together.
+    name_cursor_block(play_top, first_line_end);
 }
 
 }  // namespace ferrolin
