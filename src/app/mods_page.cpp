@@ -567,9 +567,18 @@ void draw_mod_page(SettingsScreens& screens, const ModInfo& mod) {
         } else if (!stacked) {
             continue;
         }
+        bool first = true;
         for (const ModOption& option : mod.options) {
             if (option.group != group) continue;
             if (draw_mod_option(screens, mod, option, settings, bindings, stacked)) screens.dirty = true;
+            if (first && heading) {
+                // The heading names the group's options: the cursor on the
+                // first brings it into sight too. Stacked, the option ends
+                // above the spacing line that follows it.
+                const float end = ImGui::GetCurrentWindow()->DC.CursorMaxPos.y - (stacked ? style.ItemSpacing.y : 0.0f);
+                name_cursor_block(heading->Min.y, heading->Max.y, end);
+            }
+            first = false;
         }
         if (table) ImGui::EndTable();
         // A group's heading names its options.

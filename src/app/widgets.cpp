@@ -683,6 +683,11 @@ void name_cursor_block(float top, float first_line_end) {
     this_frame().blocks.push_back({at.window, {top - at.origin, first_line_end - at.origin, at.bottom}});
 }
 
+void name_cursor_block(float top, float first_line_end, float bottom) {
+    const DrawnSoFar at = drawn_so_far();
+    this_frame().blocks.push_back({at.window, {top - at.origin, first_line_end - at.origin, bottom - at.origin}});
+}
+
 bool cursor_block(const ImGuiWindow* window, const ImRect& item, float height, float& top, float& bottom) {
     bool whole = false, found = false;
     for (const auto& [id, drawn] : last_frame().blocks) {

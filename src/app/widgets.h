@@ -155,6 +155,9 @@ void hand_cursor_to(ImGuiID id);
 // `first_line_end`. The cursor landing on one of them brings the block into
 // sight with it.
 void name_cursor_block(float top, float first_line_end);
+// The same ending at `bottom` (a screen y) rather than at the cursor's line:
+// a heading with the first of the items it names.
+void name_cursor_block(float top, float first_line_end, float bottom);
 // A button's subject (the lines that name what it acts on) is such a block
 // too; blocks may nest, a section's heading around its subject line.
 struct CursorBlock {
