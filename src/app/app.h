@@ -169,17 +169,19 @@ private:
     struct CursorView {
         uint32_t window = 0, item = 0;
         float top = 0.0f, bottom = 0.0f, view_w = 0.0f, view_h = 0.0f, message_bottom = 0.0f;
+        float names_top = 0.0f, names_bottom = 0.0f;  // the lines that name it, with it
         bool operator==(const CursorView&) const = default;
     };
     void remember_cursor_item();
     void keep_cursor_item();
     void follow_cursor();
+    void show_cursor_on_key();
     void follow_cursor(const AskedMove& asked, const CursorView& seen);
     void show_item(ImGuiWindow* holder, const ImRect& item, int way, bool with_message, bool edges_only = false);
     void step_when_nothing_found(ImGuiWindow* holder, const ImRect& item, const AskedMove& asked);
     bool bring_back_first(ImGuiWindow* holder, const ImRect& item);
     bool press_only_shows(ImGuiWindow* holder, const ImRect& item);
-    void keep_on_layout_change(ImGuiWindow* holder, const ImRect& item, bool handed);
+    void keep_on_layout_change(ImGuiWindow* holder, const ImRect& item, bool handed, bool names_changed);
     void step_page_pane();
     void note_page_key(const SDL_Event& event);
 

@@ -15,9 +15,13 @@
 // - press_only_shows: Enter, Space or South on an item not wholly in sight
 //   bring it into sight and do nothing else;
 // - keep_on_layout_change: when the layout changes around the item (the
-//   footer grows, a message is written for it) the pane moves only if the
-//   item or its message is no longer whole; a scroll of the player's own
-//   past the item stays; an item handed the cursor without a move is shown;
+//   footer grows, a message is written for it, its own press rewraps its
+//   name) the pane moves only if the item, its message or the lines that
+//   name it, when those changed, are no longer whole; a scroll of the
+//   player's own past the item stays; an item handed the cursor without a
+//   move is shown;
+// - show_cursor_on_key: a key that moves the cursor shows it, where a rule
+//   of a page moves it too;
 // - step_page_pane: on the pane of a page without items, the keys step it;
 // - escape_to_list: Escape steps out of a page, then into the page list;
 // - keep_page_cursor: an item gone from under the cursor hands it on.
@@ -27,6 +31,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "app/app.h"
@@ -267,12 +272,24 @@ void App::keep_cursor_item() {
 // not) in the next.
 void App::follow_cursor() {
     ImGuiContext& g = *GImGui;
+    show_cursor_on_key();
     const AskedMove asked = asked_move;
     const CursorView seen = cursor_view;
     cursor_view = CursorView{};
     follow_cursor(asked, seen);
     asked_move = {};
     if (g.NavMoveSubmitted) asked_move = {way_of_move(), static_cast<int>(g.NavMoveFlags), g.NavId};
+}
+
+// The GUI shows the cursor when a key's move lands, but not when a rule of a
+// page takes the move over (Down from the Mods page's "Mod" box to the mod's
+// first item): after a click hid the cursor (one on a pane's scroll bar
+// strip), the key's landing would go unframed. Any key that asks a move
+// shows it.
+void App::show_cursor_on_key() {
+    ImGuiContext& g = *GImGui;
+    if (g.NavMoveSubmitted && !(g.NavMoveFlags & ImGuiNavMoveFlags_FocusApi) && g.NavId != 0 && !g.NavCursorVisible)
+        ImGui::SetNavCursorVisible(true);
 }
 
 void App::follow_cursor(const AskedMove& asked, const CursorView& seen) {
@@ -295,8 +312,11 @@ void App::follow_cursor(const AskedMove& asked, const CursorView& seen) {
     const PaneView view = pane_view(holder);
     ItemMessage message;
     const bool has_message = item_message(holder, item, message);
-    cursor_view = {holder->ID, g.NavId,     item.Min.y, item.Max.y, holder->InnerClipRect.GetWidth(),
-                   view.height, has_message ? message.bottom : 0.0f};
+    // The lines that name the item, however tall: its own press may rewrap them.
+    float names_top = item.Min.y, names_bottom = item.Max.y;
+    cursor_block(holder, item, FLT_MAX, names_top, names_bottom);
+    cursor_view = {holder->ID,  g.NavId,     item.Min.y, item.Max.y, holder->InnerClipRect.GetWidth(),
+                   view.height, has_message ? message.bottom : 0.0f, names_top, names_bottom};
 
     const bool moved_to = g.NavJustMovedToId != 0 && g.NavJustMovedToId == g.NavId;
     const bool page_move = asked.flags & ImGuiNavMoveFlags_IsPageMove;
@@ -323,7 +343,11 @@ void App::follow_cursor(const AskedMove& asked, const CursorView& seen) {
         // edge with the item where both fit: its landing is no single step.
         show_item(holder, item, asked.way < 0 ? -1 : 1, false, page_move);
     } else if (!still_on && !g.NavMoveSubmitted && cursor_view != seen) {
-        keep_on_layout_change(holder, item, seen.item != g.NavId);
+        // The lines that name the item moved about it: its own press rewrapped them.
+        const auto moved = [&](float now, float was) { return std::fabs((now - item.Min.y) - (was - seen.top)) > 0.5f; };
+        const bool names_changed =
+            seen.item == g.NavId && (moved(names_top, seen.names_top) || moved(names_bottom, seen.names_bottom));
+        keep_on_layout_change(holder, item, seen.item != g.NavId, names_changed);
     }
 }
 
@@ -387,16 +411,18 @@ bool App::press_only_shows(ImGuiWindow* holder, const ImRect& item) {
 }
 
 // The layout changed around the item the cursor stays on (the pane's size,
-// the item's place, a message written for it): the pane moves only when the
-// item, or its message as far as the pane holds it, is no longer whole, and
-// then shows them with what names the item. An item handed the cursor
-// without a move (its button replaced) is shown as a landing is.
-void App::keep_on_layout_change(ImGuiWindow* holder, const ImRect& item, bool handed) {
+// the item's place, a message written for it, its name rewrapped): the pane
+// moves only when the item, its message as far as the pane holds it, or the
+// lines that name it when those changed, are no longer whole, and then shows
+// them with what names the item. An item handed the cursor without a move
+// (its button replaced) is shown as a landing is.
+void App::keep_on_layout_change(ImGuiWindow* holder, const ImRect& item, bool handed, bool names_changed) {
     const PaneView view = pane_view(holder);
+    float top = item.Min.y, bottom = item.Max.y;
+    if (names_changed) cursor_block(holder, item, view.height, top, bottom);
     ItemMessage message;
-    float bottom = item.Max.y;
-    if (item_message(holder, item, message)) bottom = std::max(bottom, std::min(message.bottom, item.Min.y + view.height));
-    if (!handed && wholly_in_sight(view, item.Min.y, bottom, view.scroll)) return;
+    if (item_message(holder, item, message)) bottom = std::max(bottom, std::min(message.bottom, top + view.height));
+    if (!handed && wholly_in_sight(view, top, bottom, view.scroll)) return;
     show_item(holder, item, 0, !handed);
 }
 
