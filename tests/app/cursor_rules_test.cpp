@@ -85,6 +85,77 @@ protected:
             }
         }
     }
+    // A name of words that fills the line a stacked check box option's name
+    // has in a pane this wide, beside its box: the "Default" button the box
+    // gets once ticked leaves it too short.
+    std::string name_filling(float pane_width) {
+        struct Ask {
+            float width;
+            std::string name;
+        } ask{pane_width, ""};
+        ImGuiContextHook hook;
+        hook.Type = ImGuiContextHookType_NewFramePost;
+        hook.UserData = &ask;
+        hook.Callback = [](ImGuiContext*, ImGuiContextHook* h) {
+            auto* asked = static_cast<Ask*>(h->UserData);
+            const ImGuiStyle& style = ImGui::GetStyle();
+            const float room = asked->width - ImGui::GetFrameHeight() - style.ItemSpacing.x;
+            // Words that reach below the line, so a line cut at its foot loses letters.
+            static const char* const words[] = {"gray", "jade", "pulpy", "glossy", "ply"};
+            std::string name = "Glow";
+            for (int i = 0; ImGui::CalcTextSize((name + " " + words[i % 5]).c_str()).x <= room; ++i)
+                name += std::string(" ") + words[i % 5];
+            asked->name = name;
+        };
+        const ImGuiID id = ImGui::AddContextHook(GImGui, &hook);
+        frames(1);
+        ImGui::RemoveContextHook(GImGui, id);
+        return ask.name;
+    }
+    // Whether the text is drawn whole in the view of the pane that holds the
+    // cursor: its words in order, each whole, other text between them
+    // allowed (a button beside a line).
+    static ::testing::AssertionResult names_in_sight(const std::string& text) {
+        const ImGuiWindow* holder = GImGui->NavWindow;
+        std::string shown;
+        for (const std::string& line : test::drawn_lines(holder->InnerClipRect, holder->Name)) shown += line + "\n";
+        size_t at = 0;
+        for (size_t start = 0; start < text.size();) {
+            const size_t end = std::min(text.find(' ', start), text.size());
+            const std::string word = text.substr(start, end - start);
+            start = end + 1;
+            const size_t found = shown.find(word, at);
+            if (found == std::string::npos)
+                return ::testing::AssertionFailure() << "\"" << text << "\" is not whole in sight: \"" << word
+                                                     << "\" is missing from\n" << shown;
+            at = found + word.size();
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // Whether the cursor's frame is drawn around its item: the lines of the
+    // cursor's colour in its window's drawing, at the item's edges.
+    static ::testing::AssertionResult frame_drawn_on_cursor() {
+        const ImGuiContext& g = *GImGui;
+        const ImGuiWindow* holder = g.NavWindow;
+        if (!holder || g.NavId == 0 || !g.NavCursorVisible)
+            return ::testing::AssertionFailure() << "the cursor is hidden";
+        const ImRect item = ImGui::WindowRectRelToAbs(const_cast<ImGuiWindow*>(holder), holder->NavRectRel[0]);
+        ImRect around = item;
+        around.Expand(8.0f);
+        const ImU32 colour = ImGui::GetColorU32(ImGuiCol_NavCursor) & 0x00FFFFFFu;
+        int seen = 0;
+        const ImDrawData* data = ImGui::GetDrawData();
+        for (int l = 0; data && l < data->CmdListsCount; ++l) {
+            const ImDrawList* list = data->CmdLists[l];
+            if (std::string(list->_OwnerName) != holder->Name) continue;
+            for (const ImDrawVert& v : list->VtxBuffer)
+                if ((v.col & 0x00FFFFFFu) == colour && (v.col >> 24) != 0 && around.Contains(v.pos) &&
+                    !item.Contains(v.pos))
+                    ++seen;
+        }
+        if (seen > 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no frame is drawn around the cursor's item in " << holder->Name;
+    }
     // Down to the page's last item.
     void to_last_item(bool pad_alone) {
         for (ImGuiID last = 0; GImGui->NavId != last;) {
@@ -498,6 +569,173 @@ TEST_F(CursorRulesTest, ADefaultButtonEndsAtItsCellsEnd) {
                 const ImGuiTable* table = ImGui::TableFindByID(gui_item("page", place.table));
                 ASSERT_NE(table, nullptr);
                 EXPECT_NEAR(button.Max.x, table->Columns[1].WorkMaxX, 1.0f);
+            }
+        }
+    }
+}
+
+// A mod whose options stand in groups under their headings; "glow"'s name
+// is given by the test.
+const char* const kGroupedMod = R"({"schema": 1, "id": "grouped", "name": "Card table", "kind": "builtin",
+  "options": [
+    {"id": "speed", "name": "How fast the cards are dealt", "type": "float", "min": 0, "max": 2, "step": 0.1,
+     "default": 1},
+    {"id": "tint", "name": "Tint the duel field", "type": "bool", "group": "Colours", "default": false},
+    {"id": "border", "name": "The border drawn around the field", "type": "enum", "group": "Colours",
+     "default": "dark", "values": [{"id": "dark", "label": "Dark"}, {"id": "light", "label": "Light"}]},
+    {"id": "glow", "name": "Glow", "type": "bool", "group": "Colours", "default": false},
+    {"id": "hand", "name": "How many cards the hand shows", "type": "int", "group": "Hand", "min": 1, "max": 9,
+     "default": 5}]})";
+
+// The Mods page with a short mod pane (a long footer message), by the
+// keyboard alone and by the gamepad alone, in both smallest windows. After
+// every key, and after the change its own press makes, the cursor's item and
+// the lines that name it are whole in the pane's view, with the cursor's
+// frame drawn on the item:
+// - a group's first option, reached down and reached up, with the group's
+//   heading ("Colours");
+// - a check box ticked, whose "Default" button then narrows its name, which
+//   rewraps to one more line under the box;
+// - Down after a click that hid the cursor: just off the foot of the pane's
+//   scroll bar strip (on the page, which takes the focus with the cursor on
+//   the "Mod" box), and on the strip's end (on the pane).
+TEST_F(CursorRulesTest, TheCursorsItemAndTheLinesThatNameItStayInSightWithItsFrame) {
+    enum class Act { reach_down, reach_up, tick, click_off_strip, click_strip_end };
+    struct Row {
+        const char* what;
+        Act act;
+    } rows[] = {
+        {"the group's first option reached down", Act::reach_down},
+        {"the group's first option reached up", Act::reach_up},
+        {"a check box ticked", Act::tick},
+        {"Down after a click off the strip's foot", Act::click_off_strip},
+        {"Down after a click on the strip's end", Act::click_strip_end},
+    };
+    ASSERT_TRUE(make_dirs(game / "mods/grouped"));
+    test::write_text(game / "mods/grouped/mod.json", kGroupedMod);
+    for (const Smallest& size : kSmallest) {
+        for (const Row& row : rows) {
+            for (const bool pad_alone : {false, true}) {
+                SCOPED_TRACE(std::string(row.what) + " by " + way_name(pad_alone) + " at scale " +
+                             std::to_string(size.scale));
+                App& a = start_filled();
+                use(size);
+                if (pad_alone) {
+                    ASSERT_NO_FATAL_FAILURE(attach_pad());
+                }
+                a.status = long_status(600);
+                a.page = Mods;
+                select_mod_page(a.screens, "grouped");
+                frames(3);
+                ImGuiWindow* pane = gui_window("mod");
+                ASSERT_NE(pane, nullptr);
+                // Glow's name fills its line beside its check box, to the
+                // width the "Default" button takes once the box is ticked.
+                ModOption* glow = nullptr;
+                std::map<ImGuiID, std::vector<std::string>> names;  // the lines that name each item
+                for (ModInfo& mod : a.screens.mods)
+                    for (ModOption& option : mod.options)
+                        if (mod.id == "grouped") {
+                            if (option.id == "glow") {
+                                glow = &option;
+                                option.name = name_filling(pane->WorkRect.GetWidth());
+                            }
+                            names[gui_item("mod", {option.id, "##v"})] = {option.name};
+                        }
+                ASSERT_NE(glow, nullptr);
+                const ImGuiID tint = gui_item("mod", {"tint", "##v"}), glow_box = gui_item("mod", {"glow", "##v"});
+                names[tint].insert(names[tint].begin(), "Colours");
+                frames(2);
+                std::string keys;
+                const auto check = [&](const std::string& key) {
+                    keys += key + " ";
+                    // A press's change is laid out in the next frame, and the
+                    // scroll it asks for applies in the one after.
+                    pump(2);
+                    SCOPED_TRACE("after " + keys);
+                    ASSERT_TRUE(cursor_item_in_sight({}, false));
+                    EXPECT_TRUE(frame_drawn_on_cursor());
+                    const auto named = names.find(GImGui->NavId);
+                    if (named == names.end()) return;
+                    for (const std::string& name : named->second) EXPECT_TRUE(names_in_sight(name));
+                };
+                const auto key = [&](Move m) {
+                    static const char* const key_names[] = {"Up", "Down", "Left", "Right", "Enter", "Escape"};
+                    step(pad_alone, m);
+                    check(key_names[m]);
+                };
+                ASSERT_NO_FATAL_FAILURE(enter_page(pad_alone));
+                ASSERT_NO_FATAL_FAILURE(check("Down"));
+                ASSERT_EQ(GImGui->NavId, gui_item("page", {"##mod"}));
+                const auto down_to = [&](ImGuiID item) {
+                    for (int i = 0; i < 10 && GImGui->NavId != item; ++i) key(move_down);
+                    ASSERT_EQ(GImGui->NavId, item);
+                };
+                // A click that hides the cursor, the mouse left where it clicked.
+                const auto click_at = [&](float x, float y) {
+                    mouse_to(x, y);
+                    pump(1);
+                    mouse_button(true);
+                    pump(1);
+                    mouse_button(false);
+                    pump(2);
+                    keys += "(a click) ";
+                    ASSERT_FALSE(GImGui->NavCursorVisible) << "the click was meant to hide the cursor";
+                };
+                const ImRect strip = ImGui::GetWindowScrollbarRect(pane, ImGuiAxis_Y);
+                switch (row.act) {
+                case Act::reach_down:
+                    ASSERT_NO_FATAL_FAILURE(down_to(tint));
+                    break;
+                case Act::reach_up:
+                    if (pad_alone) {
+                        ASSERT_NO_FATAL_FAILURE(down_to(gui_item("mod", {"hand", "##v"})));
+                    } else {
+                        press_key(SDLK_END, SDL_SCANCODE_END);
+                        check("End");
+                    }
+                    for (int i = 0; i < 10 && GImGui->NavId != tint; ++i) key(move_up);
+                    ASSERT_EQ(GImGui->NavId, tint);
+                    break;
+                case Act::tick: {
+                    ASSERT_NO_FATAL_FAILURE(down_to(glow_box));
+                    // The name on one line beside the box, then on two.
+                    const auto name_line = [&] {
+                        for (const std::string& line : cursor_pane_lines())
+                            if (line.rfind("Glow ", 0) == 0) return line;
+                        return std::string();
+                    };
+                    const std::string last_word = glow->name.substr(glow->name.rfind(' ') + 1);
+                    ASSERT_NE(name_line().find(" " + last_word), std::string::npos) << joined(cursor_pane_lines());
+                    if (pad_alone) {
+                        press(SDL_GAMEPAD_BUTTON_SOUTH);
+                        check("South");
+                    } else {
+                        press_key(SDLK_SPACE, SDL_SCANCODE_SPACE);
+                        check("Space");
+                    }
+                    ASSERT_TRUE(ModSettings(&a.screens.file.doc).mod_option_is_set("grouped", *glow));
+                    EXPECT_EQ(name_line().find(" " + last_word), std::string::npos)
+                        << "the name was meant to rewrap:\n" << joined(cursor_pane_lines());
+                    break;
+                }
+                case Act::click_off_strip:
+                    // A pixel past the strip's foot: the page's own.
+                    ASSERT_GT(strip.GetWidth(), 0.0f);
+                    ASSERT_NO_FATAL_FAILURE(click_at(strip.GetCenter().x, strip.Max.y + 1.0f));
+                    key(move_down);
+                    key(move_down);
+                    break;
+                case Act::click_strip_end:
+                    // Past the bar's rounded end, on the pane.
+                    ASSERT_GT(strip.GetWidth(), 0.0f);
+                    ASSERT_NO_FATAL_FAILURE(click_at(strip.GetCenter().x, strip.Max.y - 1.0f));
+                    key(move_down);
+                    key(move_down);
+                    break;
+                }
+                app.reset();
+                pad.reset();
             }
         }
     }
