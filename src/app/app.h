@@ -177,8 +177,13 @@ private:
     void follow_cursor();
     void show_cursor_on_key();
     void follow_cursor(const AskedMove& asked, const CursorView& seen);
-    void show_item(ImGuiWindow* holder, const ImRect& item, int way, bool with_message, bool edges_only = false);
+    void show_item(ImGuiWindow* holder, const ImRect& item, int way, bool with_message, bool step = false);
     void step_when_nothing_found(ImGuiWindow* holder, const ImRect& item, const AskedMove& asked);
+    bool keep_the_way(ImGuiWindow* holder, const ImRect& item, const AskedMove& asked);
+    void page_key_lands(ImGuiWindow* holder, const ImRect& item, int way);
+    bool page_key_leaves_pane(ImGuiWindow* holder, const ImRect& item);
+    void land_on(ImGuiWindow* pane, uint32_t item, uint32_t focus_scope, const ImRect& rect, float scroll);
+    CursorView cursor_view_of(ImGuiWindow* holder, uint32_t item, const ImRect& rect) const;
     bool bring_back_first(ImGuiWindow* holder, const ImRect& item);
     bool press_only_shows(ImGuiWindow* holder, const ImRect& item);
     void keep_on_layout_change(ImGuiWindow* holder, const ImRect& item, bool handed, bool names_changed);

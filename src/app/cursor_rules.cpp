@@ -5,7 +5,21 @@
 // - show_item: a key that finds an item moves to it and shows it whole, with
 //   the lines that name it; moving up, or entering, from the pane's top when
 //   both fit; moving down, down to the pane's end when both fit; else the
-//   pane scrolls as little as it must;
+//   pane scrolls as little as it must. An arrow's or a page key's landing
+//   goes to the edge only within a view less a line of where the view stood,
+//   so it passes over no line (the line at the view's far edge is seen again
+//   at its near one);
+// - page_key_lands: PageUp and PageDown are judged here, not by the GUI,
+//   from the items each window drew in the last frame (drawn_items.h): the
+//   key lands, in its own press, on the farthest item in its way within a
+//   view less a line, passing over no item that is not seen whole before or
+//   after; with none within that, the pane steps a view less a line (not past
+//   an item not yet seen whole) and the key lands on the first item the step
+//   brings wholly into sight, if any. In a pane drawn as part of the page
+//   (the mod's own) the keys move among its items, PageDown from the box
+//   above it too; PageUp leaves it only from its first item;
+// - keep_the_way: Down, PageDown and End never land above the item they
+//   left in the same pane, nor Up, PageUp and Home below it;
 // - step_when_nothing_found: a key that finds no further item its way
 //   scrolls the pane one step that way (Up and Down a wheel's notch, PageUp
 //   and PageDown a view less a line, Home and End to the top and the end), so
@@ -33,8 +47,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "app/app.h"
+#include "app/drawn_items.h"
 #include "app/widgets.h"
 
 namespace ferrolin {
@@ -135,6 +151,91 @@ float stepped_scroll(const ImGuiWindow* pane, int way, int flags) {
     else
         scroll += way * notch_of(pane);
     return std::clamp(scroll, 0.0f, view.last);
+}
+
+// The pane's view with the scroll it takes in this frame: one asked for
+// already (a landing just shown) applies as the pane begins.
+PaneView next_view(ImGuiWindow* pane) {
+    PaneView view = pane_view(pane);
+    if (pane->ScrollTarget.y < FLT_MAX) {
+        // As the GUI takes it (edge snapping aside).
+        const float decoration = pane->DecoOuterSizeY1 + pane->DecoInnerSizeY1 + pane->DecoOuterSizeY2;
+        const float scroll = pane->ScrollTarget.y - pane->ScrollTargetCenterRatio.y * (pane->SizeFull.y - decoration);
+        view.scroll = std::clamp(std::round(scroll), 0.0f, view.last);
+    }
+    return view;
+}
+
+// The scroll that shows the item whole with the lines that name it (and with
+// its message, as far as the pane holds it): way < 0 from the pane's top
+// when it fits there, way > 0 down to the pane's end when it fits there,
+// else as little as it must. A step's landing (an arrow's, a page key's)
+// goes to the edge only within a view less a line of where the view stood,
+// so that it passes over no line: the line at the view's far edge is seen
+// again at its near one.
+float shown_scroll(const ImGuiWindow* holder, const ImRect& item, int way, bool with_message, bool step,
+                   const PaneView& view) {
+    float top = item.Min.y, bottom = item.Max.y;
+    cursor_block(holder, item, view.height, top, bottom);
+    ItemMessage message;
+    if (with_message && item_message(holder, item, message))
+        bottom = std::max(bottom, std::min(message.bottom, top + view.height));
+    const auto shows = [&](float scroll) { return wholly_in_sight(view, top, bottom, scroll); };
+    const auto near = [&](float scroll) { return !step || std::fabs(scroll - view.scroll) <= page_step_of(holder) + 0.5f; };
+    float scroll = view.scroll;
+    if (way < 0 && shows(0.0f) && near(0.0f)) {
+        scroll = 0.0f;
+    } else if (way > 0 && view.last > 0.0f && shows(view.last) && near(view.last)) {
+        scroll = view.last;
+    } else if (!shows(scroll)) {
+        const float spare = view.height - (bottom - top);
+        const float margin = std::clamp(spare / 2, 0.0f, ImGui::GetStyle().ItemSpacing.y);
+        scroll = top < view.top + scroll || spare < 0.0f ? top - margin - view.top
+                                                          : bottom + margin - (view.top + view.height);
+    }
+    return std::clamp(scroll, 0.0f, view.last);
+}
+
+// Whether the item at `to` lies further along the pane from `from` the way
+// given: +1 below it, -1 above it (not beside it on its line).
+bool further_along(const ImRect& from, const ImRect& to, int way) {
+    const float ahead = way * (to.GetCenter().y - from.GetCenter().y);
+    return ahead > 0.5f && (way > 0 ? to.Min.y >= from.Min.y - 0.5f : to.Max.y <= from.Max.y + 0.5f);
+}
+
+// How far apart two items stand across the pane: 0 when they share a column.
+float apart_across(const ImRect& a, const ImRect& b) { return std::max({0.0f, b.Min.x - a.Max.x, a.Min.x - b.Max.x}); }
+
+// A page key asked for in this frame: +1 PageDown, -1 PageUp, else 0.
+int page_key_asked() {
+    const ImGuiContext& g = *GImGui;
+    return g.NavMoveSubmitted && (g.NavMoveFlags & ImGuiNavMoveFlags_IsPageMove) ? way_of_move() : 0;
+}
+
+// An item a page key may land on, with what a landing shows with it.
+struct PageStop {
+    DrawnItem item;
+    float top, bottom;
+};
+
+// The items of the pane further along from `from` (all of them without
+// one), nearest first; an item's neighbour on its line by how far across.
+std::vector<PageStop> page_stops(const ImGuiWindow* pane, const ImRect* from, int way, float view_height) {
+    std::vector<PageStop> stops;
+    for (const DrawnItem& item : items_drawn_last_frame(pane)) {
+        if (item.id == GImGui->NavId || (from && !further_along(*from, item.rect, way))) continue;
+        PageStop stop{item, item.rect.Min.y, item.rect.Max.y};
+        cursor_block(pane, item.rect, view_height, stop.top, stop.bottom);
+        stops.push_back(stop);
+    }
+    const ImRect at = from ? *from : ImRect();
+    std::stable_sort(stops.begin(), stops.end(), [&](const PageStop& a, const PageStop& b) {
+        const float ya = way > 0 ? a.item.rect.Min.y : -a.item.rect.Max.y;
+        const float yb = way > 0 ? b.item.rect.Min.y : -b.item.rect.Max.y;
+        if (std::fabs(ya - yb) > 0.5f) return ya < yb;
+        return from && apart_across(at, a.item.rect) < apart_across(at, b.item.rect);
+    });
+    return stops;
 }
 
 }  // namespace
@@ -250,6 +351,9 @@ void App::remember_cursor_item() {
     ImGuiContext& g = *GImGui;
     seen_item = {};
     if (g.NavId == 0 || !g.NavWindow || g.NavLayer != ImGuiNavLayer_Main) return;
+    // The window's record is of another item when the cursor is bound for
+    // it (a focus asked for in the last frame): none is better than that.
+    if (g.NavWindow->NavLastIds[ImGuiNavLayer_Main] != g.NavId) return;
     const ImRect& r = g.NavWindow->NavRectRel[ImGuiNavLayer_Main];
     seen_item = {g.NavWindow->ID, g.NavId, r.Min.x, r.Min.y, r.Max.x, r.Max.y};
 }
@@ -300,7 +404,7 @@ void App::follow_cursor(const AskedMove& asked, const CursorView& seen) {
     const bool entered = page_entered;
     page_entered = false;
     ImGuiWindow* holder = g.NavWindow;
-    if (g.NavId == 0 || !g.NavCursorVisible || !holder || g.NavLayer != ImGuiNavLayer_Main ||
+    if (g.NavId == 0 || !holder || g.NavLayer != ImGuiNavLayer_Main ||
         holder->RootWindowForNav->ChildId != ImGui::GetID("page")) {
         scrolled_on = {};
         return;
@@ -309,19 +413,17 @@ void App::follow_cursor(const AskedMove& asked, const CursorView& seen) {
     ImRect item = holder->NavRectRel[ImGuiNavLayer_Main];
     if (seen_item.window == holder->ID && seen_item.item == g.NavId)
         item = ImRect(seen_item.x0, seen_item.y0, seen_item.x1, seen_item.y1);
-    const PaneView view = pane_view(holder);
-    ItemMessage message;
-    const bool has_message = item_message(holder, item, message);
-    // The lines that name the item, however tall: its own press may rewrap them.
-    float names_top = item.Min.y, names_bottom = item.Max.y;
-    cursor_block(holder, item, FLT_MAX, names_top, names_bottom);
-    cursor_view = {holder->ID,  g.NavId,     item.Min.y, item.Max.y, holder->InnerClipRect.GetWidth(),
-                   view.height, has_message ? message.bottom : 0.0f, names_top, names_bottom};
+    if (!g.NavCursorVisible) {
+        // A page key after a click: the cursor shows where the key lands.
+        scrolled_on = {};
+        if (const int way = page_key_asked()) page_key_lands(holder, item, way);
+        return;
+    }
+    cursor_view = cursor_view_of(holder, g.NavId, item);
 
     const bool moved_to = g.NavJustMovedToId != 0 && g.NavJustMovedToId == g.NavId;
-    const bool page_move = asked.flags & ImGuiNavMoveFlags_IsPageMove;
-    // The key found no other item (a page key may land on its own item).
-    const bool stayed = asked.way != 0 && asked.from == g.NavId && (!moved_to || page_move);
+    // The key found no other item.
+    const bool stayed = asked.way != 0 && asked.from == g.NavId && !moved_to;
     const bool landed = moved_to && !stayed;
     const bool still_on = scrolled_on.window == holder->ID && scrolled_on.item == g.NavId && !moved_to && !entered;
     if (!still_on) scrolled_on = {};
@@ -339,43 +441,154 @@ void App::follow_cursor(const AskedMove& asked, const CursorView& seen) {
     } else if (entered) {
         show_item(holder, item, -1, false);
     } else if (landed) {
-        // A page key scrolls as the GUI has it, but for showing the pane's
-        // edge with the item where both fit: its landing is no single step.
-        show_item(holder, item, asked.way < 0 ? -1 : 1, false, page_move);
+        // Home and End go to the edge at once; an arrow's landing is a step.
+        if (!keep_the_way(holder, item, asked))
+            show_item(holder, item, asked.way < 0 ? -1 : 1, false, !(asked.flags & ImGuiNavMoveFlags_ScrollToEdgeY));
     } else if (!still_on && !g.NavMoveSubmitted && cursor_view != seen) {
         // The lines that name the item moved about it: its own press rewrapped them.
         const auto moved = [&](float now, float was) { return std::fabs((now - item.Min.y) - (was - seen.top)) > 0.5f; };
         const bool names_changed =
-            seen.item == g.NavId && (moved(names_top, seen.names_top) || moved(names_bottom, seen.names_bottom));
+            seen.item == g.NavId && (moved(cursor_view.names_top, seen.names_top) ||
+                                  moved(cursor_view.names_bottom, seen.names_bottom));
         keep_on_layout_change(holder, item, seen.item != g.NavId, names_changed);
+    }
+    // This frame's page key, from where the cursor now stands.
+    if (const int way = page_key_asked()) {
+        holder = g.NavWindow;
+        item = holder->NavRectRel[ImGuiNavLayer_Main];
+        if (!moved_to && seen_item.window == holder->ID && seen_item.item == g.NavId)
+            item = ImRect(seen_item.x0, seen_item.y0, seen_item.x1, seen_item.y1);
+        page_key_lands(holder, item, way);
     }
 }
 
-// way < 0: from the pane's top when the item fits there with it; way > 0:
-// down to the pane's end when it fits there; else, unless edges_only, as
-// little as it must. What
-// names the item comes with it (see name_cursor_block), and with_message its
-// message as far as the pane holds it.
-void App::show_item(ImGuiWindow* holder, const ImRect& item, int way, bool with_message, bool edges_only) {
+App::CursorView App::cursor_view_of(ImGuiWindow* holder, uint32_t id, const ImRect& item) const {
     const PaneView view = pane_view(holder);
-    float top = item.Min.y, bottom = item.Max.y;
-    cursor_block(holder, item, view.height, top, bottom);
     ItemMessage message;
-    if (with_message && item_message(holder, item, message))
-        bottom = std::max(bottom, std::min(message.bottom, top + view.height));
-    const auto shows = [&](float scroll) { return wholly_in_sight(view, top, bottom, scroll); };
-    float scroll = view.scroll;
-    if (way < 0 && shows(0.0f)) {
-        scroll = 0.0f;
-    } else if (way > 0 && view.last > 0.0f && shows(view.last)) {
-        scroll = view.last;
-    } else if (!edges_only && !shows(scroll)) {
-        const float spare = view.height - (bottom - top);
-        const float margin = std::clamp(spare / 2, 0.0f, ImGui::GetStyle().ItemSpacing.y);
-        scroll = top < view.top + scroll || spare < 0.0f ? top - margin - view.top
-                                                          : bottom + margin - (view.top + view.height);
+    const bool has_message = item_message(holder, item, message);
+    // The lines that name the item, however tall: its own press may rewrap them.
+    float names_top = item.Min.y, names_bottom = item.Max.y;
+    cursor_block(holder, item, FLT_MAX, names_top, names_bottom);
+    return {holder->ID,  id,   item.Min.y, item.Max.y, holder->InnerClipRect.GetWidth(),
+            view.height, has_message ? message.bottom : 0.0f, names_top, names_bottom};
+}
+
+// way < 0: from the pane's top when the item fits there with it; way > 0:
+// down to the pane's end when it fits there; else as little as it must (see
+// shown_scroll). What names the item comes with it (see name_cursor_block),
+// and with_message its message as far as the pane holds it.
+void App::show_item(ImGuiWindow* holder, const ImRect& item, int way, bool with_message, bool step) {
+    ImGui::SetScrollY(holder, shown_scroll(holder, item, way, with_message, step, pane_view(holder)));
+}
+
+// A page key (the GUI's own move cancelled) lands on the farthest item in
+// its way within a view less a line of the item, or of the view's edge when
+// the item lies behind it, and shows it with the lines that name it; every
+// item it passes over is seen whole before or after. Where none lies within
+// that, the pane steps a view less a line, but not past the near edge of an
+// item not yet seen whole, and the key lands on the first item the step
+// brings wholly into sight; with none, the cursor stays.
+void App::page_key_lands(ImGuiWindow* holder, const ImRect& item, int way) {
+    ImGui::NavMoveRequestCancel();
+    ImGuiWindow* pane = holder;
+    PaneView view = next_view(pane);
+    std::vector<PageStop> stops = page_stops(pane, &item, way, view.height);
+    // Where the reach is measured from: the item, or the view's edge.
+    float from = way > 0 ? std::max(item.Max.y, view.top + view.scroll)
+                         : std::min(item.Min.y, view.top + view.scroll + view.height);
+    if (stops.empty()) {
+        if (way < 0 && page_key_leaves_pane(holder, item)) return;
+        // A pane that does not scroll above one drawn as part of it that does
+        // (the Mods page's box above the mod's own): the key goes on in that
+        // pane, PageDown onto its items from the top of its view.
+        pane = pane_to_step(holder);
+        view = next_view(pane);
+        if (way > 0 && pane != holder) {
+            stops = page_stops(pane, nullptr, way, view.height);
+            from = view.top + view.scroll;
+        }
     }
-    ImGui::SetScrollY(holder, std::clamp(scroll, 0.0f, view.last));
+    const float reach = page_step_of(pane);
+    const auto whole = [&](const PageStop& stop, float scroll) {
+        return wholly_in_sight(view, stop.top, stop.bottom, scroll);
+    };
+    for (size_t i = stops.size(); i-- > 0;) {
+        const PageStop& stop = stops[i];
+        const bool within = whole(stop, view.scroll) || (way > 0 ? stop.bottom <= from + reach + 0.5f
+                                                                  : stop.top >= from - reach - 0.5f);
+        if (!within) continue;
+        const float scroll = shown_scroll(pane, stop.item.rect, way, false, true, view);
+        bool passes_one = false;
+        for (size_t j = 0; j < i && !passes_one; ++j) passes_one = !whole(stops[j], view.scroll) && !whole(stops[j], scroll);
+        if (passes_one) continue;
+        land_on(pane, stop.item.id, stop.item.focus_scope, stop.item.rect, scroll);
+        return;
+    }
+    float scroll = std::clamp(view.scroll + way * reach, 0.0f, view.last);
+    const float seen_top = view.top + view.scroll, seen_bottom = seen_top + view.height;
+    for (const PageStop& stop : stops) {
+        if (way > 0 ? stop.top < seen_top - 0.5f : stop.bottom > seen_bottom + 0.5f) continue;
+        const float spare = view.height - (stop.bottom - stop.top);
+        const float margin = std::clamp(spare / 2, 0.0f, ImGui::GetStyle().ItemSpacing.y);
+        if (way > 0) scroll = std::max(view.scroll, std::min(scroll, stop.top - margin - view.top));
+        if (way < 0) scroll = std::min(view.scroll, std::max(scroll, stop.bottom + margin - view.top - view.height));
+        break;
+    }
+    for (const PageStop& stop : stops) {
+        if (!whole(stop, scroll)) continue;
+        land_on(pane, stop.item.id, stop.item.focus_scope, stop.item.rect, scroll);
+        return;
+    }
+    ImGui::SetScrollY(pane, scroll);
+    if (pane == holder && !wholly_in_sight(view, item.Min.y, item.Max.y, scroll))
+        scrolled_on = {holder->ID, GImGui->NavId};
+}
+
+// PageUp on the first item of a pane drawn as part of the page (the mod's
+// own) goes on to the nearest item above the pane, and the pane shows its
+// top when that is within a step.
+bool App::page_key_leaves_pane(ImGuiWindow* holder, const ImRect& item) {
+    ImGuiWindow* outer = holder->ParentWindow;
+    if (!(holder->ChildFlags & ImGuiChildFlags_NavFlattened) || !outer) return false;
+    // The pane's place in the outer window's content coordinates.
+    const float pane_top = holder->Pos.y - outer->DC.CursorStartPos.y;
+    const float across = holder->DC.CursorStartPos.x - outer->DC.CursorStartPos.x;
+    const ImRect above(item.Min.x + across, pane_top, item.Max.x + across, pane_top);
+    const std::vector<PageStop> stops = page_stops(outer, &above, -1, pane_view(outer).height);
+    if (stops.empty()) return false;
+    const PageStop& stop = stops.front();
+    const PaneView view = next_view(holder);
+    if (view.scroll <= page_step_of(holder) + 0.5f) ImGui::SetScrollY(holder, 0.0f);
+    land_on(outer, stop.item.id, stop.item.focus_scope, stop.item.rect,
+            shown_scroll(outer, stop.item.rect, -1, false, true, next_view(outer)));
+    return true;
+}
+
+// The cursor put on the item, in this frame, with its frame drawn, and the
+// pane scrolled to show it.
+void App::land_on(ImGuiWindow* pane, uint32_t id, uint32_t focus_scope, const ImRect& rect, float scroll) {
+    ImGuiContext& g = *GImGui;
+    if (g.NavWindow != pane) ImGui::SetNavWindow(pane);
+    ImGui::SetNavID(id, ImGuiNavLayer_Main, focus_scope, rect);
+    g.NavCursorVisible = g.NavHighlightItemUnderNav = true;
+    ImGui::SetScrollY(pane, scroll);
+    scrolled_on = {};
+    // Shown as it is: the next frame sees no change to follow.
+    cursor_view = cursor_view_of(pane, id, rect);
+}
+
+// Down, PageDown and End never put the cursor on an item above the one it
+// left in the same pane, nor Up, PageUp and Home on one below: the GUI's
+// choice is undone and the key steps the pane as one that found nothing.
+bool App::keep_the_way(ImGuiWindow* holder, const ImRect& item, const AskedMove& asked) {
+    ImGuiContext& g = *GImGui;
+    if (seen_item.window != holder->ID || seen_item.item != asked.from || asked.from == 0) return false;
+    const ImRect from(seen_item.x0, seen_item.y0, seen_item.x1, seen_item.y1);
+    if (!further_along(from, item, -asked.way)) return false;
+    ImGui::SetNavID(asked.from, ImGuiNavLayer_Main, g.NavFocusScopeId, from);
+    cursor_view = cursor_view_of(holder, asked.from, from);
+    step_when_nothing_found(holder, from, asked);
+    return true;
 }
 
 void App::step_when_nothing_found(ImGuiWindow* holder, const ImRect& item, const AskedMove& asked) {

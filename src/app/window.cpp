@@ -4,6 +4,8 @@
 #include <imgui_impl_sdl3.h>
 #include <imgui_impl_sdlrenderer3.h>
 
+#include "app/drawn_items.h"
+
 namespace ferrolin {
 
 float usable_scale(float reported) { return reported > 0.0f ? reported : 1.0f; }
@@ -43,6 +45,8 @@ bool create_window(SDL_Window*& window, SDL_Renderer*& renderer, std::string& er
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
+    // The keys' rules look for their items among those drawn.
+    keep_drawn_items();
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
     io.IniFilename = nullptr;

@@ -147,10 +147,20 @@ TEST_F(SmallWindowTest, EveryPageEnteredByEveryRouteShowsTheCursorsItem) {
                     const bool was_in_sight = cursor_item_in_sight({}, false);
                     const ImGuiWindow* pane = pane_to_step(GImGui->NavWindow);
                     const float before = pane->Scroll.y;
+                    // A step of the view passes over no line: the line at its
+                    // far edge is seen again at its near one.
+                    const float step_most =
+                        pane->InnerClipRect.GetHeight() - (pane->FontRefSize + ImGui::GetStyle().ItemSpacing.y);
                     step(pad_alone, way);
                     if (GImGui->NavId != last) {
-                        EXPECT_TRUE(cursor_item_in_sight(names, way == move_up))
+                        // The page's top comes with an item moved up to, where
+                        // it fits and lies within a step.
+                        EXPECT_TRUE(cursor_item_in_sight(names, way == move_up && before <= step_most + 0.5f))
                             << "press " << i + 1 << (way == move_down ? " down" : " up");
+                        if (was_in_sight) {
+                            EXPECT_LE(std::fabs(pane->Scroll.y - before), step_most + 0.5f)
+                                << "press " << i + 1 << (way == move_down ? " down" : " up") << " passed over lines";
+                        }
                     } else if (was_in_sight) {
                         EXPECT_TRUE(way == move_down ? pane->Scroll.y > before || cursor_pane_at_edge(true)
                                                      : pane->Scroll.y < before || cursor_pane_at_edge(false))
@@ -373,12 +383,12 @@ TEST_F(SmallWindowTest, AButtonShowsWhatItActsOn) {
     }
 }
 
-// The first PageUp or PageDown from an item in the middle of a pane moves
-// the cursor to the item at that edge of the view, and nothing scrolls: the
-// landing is not taken for a single step, which would scroll an option's
-// name above it into sight. Tried at every place the Mods pane scrolls to,
-// in the smallest windows.
-TEST_F(SmallWindowTest, AFirstPageKeyMovesTheCursorWithoutScrolling) {
+// PageUp or PageDown from an item in the middle of a pane lands on an
+// item in its way within a view less a line of it, in the same
+// press: the item whole in sight with its option's name, the view moved by
+// no more than a view less a line, so no line is passed over. Tried at every
+// place the Mods pane scrolls to, in the smallest windows.
+TEST_F(SmallWindowTest, APageKeyLandsInItsOwnPressWithinAViewLessALine) {
     for (const Smallest& size : kSmallest) {
         App& a = start_filled();
         use(size);
@@ -388,6 +398,10 @@ TEST_F(SmallWindowTest, AFirstPageKeyMovesTheCursorWithoutScrolling) {
         ASSERT_NO_FATAL_FAILURE(key_enter_page());
         ImGuiWindow* pane = gui_window("mod");
         ASSERT_NE(pane, nullptr);
+        std::map<ImGuiID, std::string> names;
+        for (const auto& [option, first] : std::map<std::string, std::string>{
+                 {"aspect", "Aspect"}, {"corners", "Move"}, {"zoom", "How"}, {"peek", "Show"}})
+            for (const char* item : {"##v", "Default"}) names[gui_item("mod", {option, item})] = first;
         // The pane's items, in its content's coordinates, walked down.
         std::vector<std::pair<ImGuiID, ImRect>> items;
         for (ImGuiID last = 0; items.size() < 60 && GImGui->NavId != last;) {
@@ -397,6 +411,7 @@ TEST_F(SmallWindowTest, AFirstPageKeyMovesTheCursorWithoutScrolling) {
         }
         ASSERT_GE(items.size(), 4u);
         ASSERT_GT(pane->ScrollMax.y, 0.0f) << "the pane was meant to scroll";
+        const float reach = pane->InnerClipRect.GetHeight() - (pane->FontRefSize + ImGui::GetStyle().ItemSpacing.y);
         int tried = 0;
         for (float y = 0.0f; y <= pane->ScrollMax.y; y += ImGui::GetFontSize() / 3) {
             for (const bool down : {true, false}) {
@@ -405,26 +420,35 @@ TEST_F(SmallWindowTest, AFirstPageKeyMovesTheCursorWithoutScrolling) {
                 // Fully in view, with another item fully in view on either side.
                 const float top = pane->InnerClipRect.Min.y - pane->DC.CursorStartPos.y;
                 const float bottom = top + pane->InnerClipRect.GetHeight();
-                std::vector<ImGuiID> in_view;
-                for (const auto& [id, rect] : items)
-                    if (rect.Min.y >= top && rect.Max.y <= bottom) in_view.push_back(id);
+                std::vector<size_t> in_view;
+                for (size_t i = 0; i < items.size(); ++i)
+                    if (items[i].second.Min.y >= top && items[i].second.Max.y <= bottom) in_view.push_back(i);
                 if (in_view.size() < 3) continue;
+                const size_t from = in_view[in_view.size() / 2];
                 GImGui->NavWindow = pane;
-                GImGui->NavId = in_view[in_view.size() / 2];
+                GImGui->NavId = items[from].first;
                 GImGui->NavLayer = ImGuiNavLayer_Main;
                 ImGui::SetNavCursorVisible(true);
                 frames(3);
                 const float before = pane->Scroll.y;
                 SCOPED_TRACE(std::string(down ? "PageDown" : "PageUp") + " with the pane scrolled to " +
                              std::to_string(before) + " at scale " + std::to_string(size.scale));
-                press_key(down ? SDLK_PAGEDOWN : SDLK_PAGEUP, down ? SDL_SCANCODE_PAGEDOWN : SDL_SCANCODE_PAGEUP);
-                frames(2);
+                tap(down ? SDLK_PAGEDOWN : SDLK_PAGEUP, down ? SDL_SCANCODE_PAGEDOWN : SDL_SCANCODE_PAGEUP);
+                frames(1);
                 ++tried;
-                EXPECT_NE(GImGui->NavId, in_view[in_view.size() / 2]) << "the cursor did not move";
-                // Unless the GUI itself went on to the pane's end, for an item only partly in view there.
-                const float end = down ? pane->ScrollMax.y : 0.0f;
-                EXPECT_TRUE(pane->Scroll.y == before || pane->Scroll.y == end)
-                    << "scrolled from " << before << " to " << pane->Scroll.y;
+                const auto landed = std::find_if(items.begin(), items.end(),
+                                                 [](const auto& item) { return item.first == GImGui->NavId; });
+                ASSERT_NE(landed, items.end()) << "the cursor left the pane's items";
+                const size_t to = static_cast<size_t>(landed - items.begin());
+                EXPECT_TRUE(down ? to > from : to < from) << "the cursor went " << from << " to " << to;
+                EXPECT_TRUE(cursor_item_in_sight(names, false)) << "in the press's own frame";
+                const ImRect& was = items[from].second;
+                const ImRect& now = items[to].second;
+                EXPECT_TRUE(down ? now.Max.y <= was.Max.y + reach + 0.5f : now.Min.y >= was.Min.y - reach - 0.5f)
+                    << "landed beyond a view less a line";
+                EXPECT_LE(std::fabs(pane->Scroll.y - before), reach + 0.5f) << "the view passed over lines";
+                frames(2);
+                EXPECT_TRUE(cursor_item_in_sight(names, false));
             }
         }
         EXPECT_GT(tried, 0) << "no place with items on both sides of one";
