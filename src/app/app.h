@@ -180,6 +180,7 @@ private:
     void show_item(ImGuiWindow* holder, const ImRect& item, int way, bool with_message, bool step = false);
     void step_when_nothing_found(ImGuiWindow* holder, const ImRect& item, const AskedMove& asked);
     bool keep_the_way(ImGuiWindow* holder, const ImRect& item, const AskedMove& asked);
+    bool step_towards_far_item(ImGuiWindow* holder, const ImRect& item, const AskedMove& asked);
     void page_key_lands(ImGuiWindow* holder, const ImRect& item, int way);
     bool page_key_leaves_pane(ImGuiWindow* holder, const ImRect& item);
     void land_on(ImGuiWindow* pane, uint32_t item, uint32_t focus_scope, const ImRect& rect, float scroll);

@@ -20,6 +20,8 @@
 //   above it too; PageUp leaves it only from its first item;
 // - keep_the_way: Down, PageDown and End never land above the item they
 //   left in the same pane, nor Up, PageUp and Home below it;
+// - step_towards_far_item: an arrow whose item lies so far on that showing
+//   it would pass over lines steps the pane a notch towards it instead;
 // - step_when_nothing_found: a key that finds no further item its way
 //   scrolls the pane one step that way (Up and Down a wheel's notch, PageUp
 //   and PageDown a view less a line, Home and End to the top and the end), so
@@ -442,8 +444,9 @@ void App::follow_cursor(const AskedMove& asked, const CursorView& seen) {
         show_item(holder, item, -1, false);
     } else if (landed) {
         // Home and End go to the edge at once; an arrow's landing is a step.
-        if (!keep_the_way(holder, item, asked))
-            show_item(holder, item, asked.way < 0 ? -1 : 1, false, !(asked.flags & ImGuiNavMoveFlags_ScrollToEdgeY));
+        const bool edge = asked.flags & ImGuiNavMoveFlags_ScrollToEdgeY;
+        if (!keep_the_way(holder, item, asked) && (edge || !step_towards_far_item(holder, item, asked)))
+            show_item(holder, item, asked.way < 0 ? -1 : 1, false, !edge);
     } else if (!still_on && !g.NavMoveSubmitted && cursor_view != seen) {
         // The lines that name the item moved about it: its own press rewrapped them.
         const auto moved = [&](float now, float was) { return std::fabs((now - item.Min.y) - (was - seen.top)) > 0.5f; };
@@ -518,6 +521,7 @@ void App::page_key_lands(ImGuiWindow* holder, const ImRect& item, int way) {
                                                                   : stop.top >= from - reach - 0.5f);
         if (!within) continue;
         const float scroll = shown_scroll(pane, stop.item.rect, way, false, true, view);
+        if (std::fabs(scroll - view.scroll) > reach + 0.5f) continue;
         bool passes_one = false;
         for (size_t j = 0; j < i && !passes_one; ++j) passes_one = !whole(stops[j], view.scroll) && !whole(stops[j], scroll);
         if (passes_one) continue;
@@ -575,6 +579,23 @@ void App::land_on(ImGuiWindow* pane, uint32_t id, uint32_t focus_scope, const Im
     scrolled_on = {};
     // Shown as it is: the next frame sees no change to follow.
     cursor_view = cursor_view_of(pane, id, rect);
+}
+
+// An arrow whose item lies so far on that showing it would move the view
+// by more than a view less a line, passing over lines: the cursor stays and
+// the pane steps a notch towards it, as for a key that found nothing; a
+// later press lands on it once it is that near.
+bool App::step_towards_far_item(ImGuiWindow* holder, const ImRect& item, const AskedMove& asked) {
+    ImGuiContext& g = *GImGui;
+    if (seen_item.window != holder->ID || seen_item.item != asked.from || asked.from == 0) return false;
+    const PaneView view = pane_view(holder);
+    const float scroll = shown_scroll(holder, item, asked.way, false, true, view);
+    if (std::fabs(scroll - view.scroll) <= page_step_of(holder) + 0.5f) return false;
+    const ImRect from(seen_item.x0, seen_item.y0, seen_item.x1, seen_item.y1);
+    ImGui::SetNavID(asked.from, ImGuiNavLayer_Main, g.NavFocusScopeId, from);
+    cursor_view = cursor_view_of(holder, asked.from, from);
+    step_when_nothing_found(holder, from, asked);
+    return true;
 }
 
 // Down, PageDown and End never put the cursor on an item above the one it
