@@ -183,7 +183,9 @@ float shown_scroll(const ImGuiWindow* holder, const ImRect& item, int way, bool 
     if (with_message && item_message(holder, item, message))
         bottom = std::max(bottom, std::min(message.bottom, top + view.height));
     const auto shows = [&](float scroll) { return wholly_in_sight(view, top, bottom, scroll); };
-    const auto near = [&](float scroll) { return !step || std::fabs(scroll - view.scroll) <= page_step_of(holder) + 0.5f; };
+    const auto near = [&](float scroll) {
+        return !step || std::fabs(scroll - view.scroll) <= page_step_of(holder) + 0.5f;
+    };
     float scroll = view.scroll;
     if (way < 0 && shows(0.0f) && near(0.0f)) {
         scroll = 0.0f;
@@ -523,7 +525,8 @@ void App::page_key_lands(ImGuiWindow* holder, const ImRect& item, int way) {
         const float scroll = shown_scroll(pane, stop.item.rect, way, false, true, view);
         if (std::fabs(scroll - view.scroll) > reach + 0.5f) continue;
         bool passes_one = false;
-        for (size_t j = 0; j < i && !passes_one; ++j) passes_one = !whole(stops[j], view.scroll) && !whole(stops[j], scroll);
+        for (size_t j = 0; j < i && !passes_one; ++j)
+            passes_one = !whole(stops[j], view.scroll) && !whole(stops[j], scroll);
         if (passes_one) continue;
         land_on(pane, stop.item.id, stop.item.focus_scope, stop.item.rect, scroll);
         return;

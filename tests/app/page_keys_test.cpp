@@ -10,7 +10,6 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -67,11 +66,10 @@ void draw_model_page(std::vector<ImRect>& lines) {
 
 class PageKeysTest : public SmallWindowTest {
 protected:
-    void press(SDL_Keycode k, SDL_Scancode code) { press_key(k, code); }
     void page_key(int way) {
-        press(way > 0 ? SDLK_PAGEDOWN : SDLK_PAGEUP, way > 0 ? SDL_SCANCODE_PAGEDOWN : SDL_SCANCODE_PAGEUP);
+        press_key(way > 0 ? SDLK_PAGEDOWN : SDLK_PAGEUP, way > 0 ? SDL_SCANCODE_PAGEDOWN : SDL_SCANCODE_PAGEUP);
     }
-    void arrow(int way) { press(way > 0 ? SDLK_DOWN : SDLK_UP, way > 0 ? SDL_SCANCODE_DOWN : SDL_SCANCODE_UP); }
+    void arrow(int way) { press_key(way > 0 ? SDLK_DOWN : SDLK_UP, way > 0 ? SDL_SCANCODE_DOWN : SDL_SCANCODE_UP); }
 
     // The items the keys reach in the page's panes, as the last frame drew them.
     std::vector<Item> page_items() {
@@ -149,7 +147,8 @@ protected:
                 const float edge = way > 0 ? std::max(from->rect.Max.y, seen_view.top)
                                            : std::min(from->rect.Min.y, seen_view.bottom);
                 for (const Item& other : items)
-                    if (other.window == to->window && way * (other.rect.GetCenter().y - to->rect.GetCenter().y) > 0.5f) {
+                    if (other.window == to->window &&
+                        way * (other.rect.GetCenter().y - to->rect.GetCenter().y) > 0.5f) {
                         EXPECT_FALSE(way > 0 ? other.rect.Max.y <= edge + reach + 0.5f
                                              : other.rect.Min.y >= edge - reach - 0.5f)
                             << "an item farther on at " << other.rect.Min.y << " lay within a view less a line";
@@ -161,6 +160,15 @@ protected:
         ADD_FAILURE() << "the keys never stopped";
         return seen;
     }
+    // Whether the cursor stands on the last (way +1) or the first item of its pane.
+    bool on_pane_edge(int way) {
+        const std::vector<Item> items = page_items();
+        const Item* on = known(items, GImGui->NavId);
+        if (!on) return false;
+        for (const Item& item : items)
+            if (item.window == on->window && way * (item.rect.Min.y - on->rect.Min.y) > 0.5f) return false;
+        return true;
+    }
     static std::string unseen(const std::vector<ImRect>& lines, const std::vector<bool>& seen) {
         std::string out;
         for (size_t i = 0; i < lines.size(); ++i)
@@ -170,11 +178,13 @@ protected:
 };
 
 // A row each: the System page with and without a short pane (a footer
-// message of several lines), the mod's own pane on the Mods page, and a
+// message of several lines), Graphics with a short pane (its tabs and the
+// Filter box taking the keys), the mod's own pane on the Mods page, and a
 // page built like a model of two views (through the System page's hook) in a
 // window of 640 x 513. From the page's first item, PageDown until the keys
-// stop, then PageUp back; on the model page the arrows too, down and up.
-// Every line of the model page is wholly in sight at some step each way.
+// stop, on the page's last item, then PageUp back to its first; on the
+// model page the arrows too, down and up. Every line of the model page is
+// wholly in sight at some step each way.
 TEST_F(PageKeysTest, PageKeysLandInSightAndPassNothingUnseen) {
     struct Case {
         const char* name;
@@ -188,6 +198,12 @@ TEST_F(PageKeysTest, PageKeysLandInSightAndPassNothingUnseen) {
              a.status = long_status(size.scale > 1.0f ? 900 : 330);
          },
          false},
+        {"Graphics, a short pane", Graphics,
+         [](App& a, const Smallest& size) {
+             a.settings->settings.video.renderer = "gpu";
+             a.status = long_status(size.scale > 1.0f ? 900 : 330);
+         },
+         false},
         {"Mods", Mods, [](App& a, const Smallest&) { select_mod_page(a.screens, "duel_view"); }, false},
         {"the model page", System, [](App&, const Smallest&) {}, true},
     };
@@ -196,7 +212,8 @@ TEST_F(PageKeysTest, PageKeysLandInSightAndPassNothingUnseen) {
             SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(size.scale));
             App& a = start_filled();
             use(size);
-            if (c.model) SDL_SetWindowSize(window, static_cast<int>(640 * size.scale), static_cast<int>(513 * size.scale));
+            if (c.model)
+                SDL_SetWindowSize(window, static_cast<int>(640 * size.scale), static_cast<int>(513 * size.scale));
             a.steam.reset();
             std::vector<ImRect> lines;
             if (c.model) a.screens.system_hook = [&lines](float) { draw_model_page(lines); };
@@ -214,6 +231,7 @@ TEST_F(PageKeysTest, PageKeysLandInSightAndPassNothingUnseen) {
                 ASSERT_TRUE(cursor_item_in_sight({}, false));
             };
             walk(+1, true, c.model);
+            EXPECT_TRUE(on_pane_edge(+1)) << "PageDown stopped short of the page's last item";
             if (c.page == Mods) {
                 // Each PageUp in the mod's pane lands on an item of its own:
                 // the box above the pane only from the mod's first item.
@@ -234,6 +252,7 @@ TEST_F(PageKeysTest, PageKeysLandInSightAndPassNothingUnseen) {
                 continue;
             }
             walk(-1, true, c.model);
+            EXPECT_TRUE(on_pane_edge(-1)) << "PageUp stopped short of the page's first item";
             if (!c.model) continue;
             ASSERT_EQ(lines.size(), 42u);
             for (const bool page : {true, false}) {
