@@ -21,7 +21,8 @@
 // - keep_the_way: Down, PageDown and End never land above the item they
 //   left in the same pane, nor Up, PageUp and Home below it;
 // - step_towards_far_item: an arrow whose item lies so far on that showing
-//   it would pass over lines steps the pane a notch towards it instead;
+//   it would pass over lines steps the pane towards it instead, as a page
+//   key that finds nothing within reach;
 // - step_when_nothing_found: a key that finds no further item its way
 //   scrolls the pane one step that way (Up and Down a wheel's notch, PageUp
 //   and PageDown a view less a line, Home and End to the top and the end), so
@@ -168,6 +169,16 @@ PaneView next_view(ImGuiWindow* pane) {
     return view;
 }
 
+// Whether the lines from top to bottom begin (way > 0) or end (way < 0)
+// less than a line of text from the view as it stands: no line can lie
+// wholly between, so a move that shows them whole hides none for good,
+// however far it goes (one cut at the view's edge shows whole on the way back).
+bool joins_view(const PaneView& view, float top, float bottom, int way) {
+    const float seen_top = view.top + view.scroll, seen_bottom = seen_top + view.height;
+    const float line = ImGui::GetTextLineHeightWithSpacing();
+    return way > 0 ? top < seen_bottom + line : way < 0 && bottom > seen_top - line;
+}
+
 // The scroll that shows the item whole with the lines that name it (and with
 // its message, as far as the pane holds it): way < 0 from the pane's top
 // when it fits there, way > 0 down to the pane's end when it fits there,
@@ -184,7 +195,8 @@ float shown_scroll(const ImGuiWindow* holder, const ImRect& item, int way, bool 
         bottom = std::max(bottom, std::min(message.bottom, top + view.height));
     const auto shows = [&](float scroll) { return wholly_in_sight(view, top, bottom, scroll); };
     const auto near = [&](float scroll) {
-        return !step || std::fabs(scroll - view.scroll) <= page_step_of(holder) + 0.5f;
+        return !step || joins_view(view, top, bottom, way) ||
+               std::fabs(scroll - view.scroll) <= page_step_of(holder) + 0.5f;
     };
     float scroll = view.scroll;
     if (way < 0 && shows(0.0f) && near(0.0f)) {
@@ -594,10 +606,18 @@ bool App::step_towards_far_item(ImGuiWindow* holder, const ImRect& item, const A
     const PaneView view = pane_view(holder);
     const float scroll = shown_scroll(holder, item, asked.way, false, true, view);
     if (std::fabs(scroll - view.scroll) <= page_step_of(holder) + 0.5f) return false;
+    float top = item.Min.y, bottom = item.Max.y;
+    cursor_block(holder, item, view.height, top, bottom);
+    if (joins_view(view, top, bottom, asked.way)) return false;
     const ImRect from(seen_item.x0, seen_item.y0, seen_item.x1, seen_item.y1);
     ImGui::SetNavID(asked.from, ImGuiNavLayer_Main, g.NavFocusScopeId, from);
     cursor_view = cursor_view_of(holder, asked.from, from);
-    step_when_nothing_found(holder, from, asked);
+    // The GUI's scroll to the landing it made goes with it.
+    holder->ScrollTarget.y = FLT_MAX;
+    // As a page key that finds nothing within reach: the pane steps and the
+    // cursor goes to an item the step brings wholly into sight, so it is not
+    // left behind the view's edge while another item shows.
+    page_key_lands(holder, from, asked.way);
     return true;
 }
 

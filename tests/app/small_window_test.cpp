@@ -148,9 +148,12 @@ TEST_F(SmallWindowTest, EveryPageEnteredByEveryRouteShowsTheCursorsItem) {
                     const ImGuiWindow* pane = pane_to_step(GImGui->NavWindow);
                     const float before = pane->Scroll.y;
                     // A step of the view passes over no line: the line at its
-                    // far edge is seen again at its near one.
-                    const float step_most =
-                        pane->InnerClipRect.GetHeight() - (pane->FontRefSize + ImGui::GetStyle().ItemSpacing.y);
+                    // far edge is seen again at its near one. A landing whose
+                    // lines begin less than a line past the view may go on to
+                    // show them whole: no line lies wholly between the views.
+                    const float line = pane->FontRefSize + ImGui::GetStyle().ItemSpacing.y;
+                    const float step_most = pane->InnerClipRect.GetHeight() - line;
+                    const float gap_most = pane->InnerClipRect.GetHeight() + line;
                     step(pad_alone, way);
                     if (GImGui->NavId != last) {
                         // The page's top comes with an item moved up to, where
@@ -158,7 +161,7 @@ TEST_F(SmallWindowTest, EveryPageEnteredByEveryRouteShowsTheCursorsItem) {
                         EXPECT_TRUE(cursor_item_in_sight(names, way == move_up && before <= step_most + 0.5f))
                             << "press " << i + 1 << (way == move_down ? " down" : " up");
                         if (was_in_sight) {
-                            EXPECT_LE(std::fabs(pane->Scroll.y - before), step_most + 0.5f)
+                            EXPECT_LT(std::fabs(pane->Scroll.y - before), gap_most)
                                 << "press " << i + 1 << (way == move_down ? " down" : " up") << " passed over lines";
                         }
                     } else if (was_in_sight) {
