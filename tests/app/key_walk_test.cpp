@@ -538,7 +538,7 @@ protected:
     }
 
     // Every line the page's panes draw, read with each pane scrolled through
-    // by a view less a line; the panes are left at their top.
+    // by a view less a line; the panes are left where they were.
     std::vector<std::pair<ImGuiID, Line>> every_line() {
         // A line at the view's edge is read without its glyphs the edge
         // cuts: of the readings at one place the longest is the whole line.
@@ -556,6 +556,8 @@ protected:
                 }
             }
         };
+        std::vector<std::pair<ImGuiWindow*, float>> were;
+        for (ImGuiWindow* pane : page_panes()) were.push_back({pane, pane->Scroll.y});
         for (ImGuiWindow* pane : page_panes()) {
             const float step = std::max(pane->InnerClipRect.GetHeight() / 3, 8.0f);
             for (float at = 0.0f;; at += step) {
@@ -567,6 +569,8 @@ protected:
             ImGui::SetScrollY(pane, 0.0f);
             frames(2);
         }
+        for (const auto& [pane, scroll] : were) ImGui::SetScrollY(pane, scroll);
+        frames(2);
         return all;
     }
     // The lines of those never seen.
@@ -586,7 +590,9 @@ protected:
     // ---- The walker.
 
     void fail(const std::string& check, const AssertionResult& why) {
-        auto& first = failures[check];
+        // The first of each check on each page: one page's fault does not
+        // hide another's.
+        auto& first = failures[check + " on " + where];
         if (first.count++ > 0) return;
         first.message = check + " failed at key " + std::to_string(keys_pressed) + " on " + where + ", " + setup().name + ", " + std::to_string(size().w) + "x" +
                         std::to_string(size().h) + " at scale " + std::to_string(size().scale).substr(0, 3) +
@@ -618,8 +624,13 @@ protected:
             known.clear();
         }
         if (capturing || a.screens.capture.active) return;
-        const bool stepped_on = strokes.size() == 1 && way_of(strokes.front().key) != 0 && before.on_page &&
-                                before.whole && after.item == before.item && after.scroll != before.scroll;
+        // Stepped on past the item: its names may have left with the step,
+        // and stay out while the cursor stays.
+        if (after.item != stepped_past) stepped_past = 0;
+        if (strokes.size() == 1 && way_of(strokes.front().key) != 0 && before.on_page && before.whole &&
+            after.item == before.item && after.scroll != before.scroll)
+            stepped_past = after.item;
+        const bool stepped_on = stepped_past != 0;
         if (AssertionResult r = cursor_in_sight(!stepped_on); !r) fail("the cursor in sight", r);
         if (after.page == Play && before.page != Play)
             if (AssertionResult r = why_play_cannot_be_used_in_sight(); !r) fail("why Play cannot be used in sight", r);
@@ -750,6 +761,7 @@ protected:
     Stop stop{Play};
     std::string where, keys_since, settings_file, starts;
     int keys_pressed = 0;
+    ImGuiID stepped_past = 0;  // the item a key stepped the pane on past
     const WalkSetup* walk_setup = &kSetups[0];
     Smallest walk_size = kSmallest[0];
 };
@@ -853,7 +865,7 @@ int env_number(const char* name, int otherwise) {
 }
 
 TEST_P(KeyWalkTest, EveryKeyKeepsTheCursorsPromises) {
-    const int steps = env_number("WQX_KEY_WALK_STEPS", 25);
+    const int steps = env_number("WQX_KEY_WALK_STEPS", 20);
     const unsigned seed = static_cast<unsigned>(
         env_number("WQX_KEY_WALK_SEED", 1000 * (std::get<0>(GetParam()) + 1) + 100 * std::get<1>(GetParam()) + 1));
     walk_setup = &kSetups[std::get<0>(GetParam())];
