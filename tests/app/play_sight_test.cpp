@@ -296,5 +296,63 @@ TEST_F(PlaySightTest, ACrashsLastLineIsInSightAtTheLaunchersOwnSize) {
     }
 }
 
+// After a crash in the smallest windows, Play's block shows first and the
+// box of last lines does not fit under it: the page's next step down, by
+// PageDown or by Down to the box (keyboard and d-pad), shows the box down to
+// its last line, the game's last words.
+TEST_F(PlaySightTest, ACrashsLastLineComesWithTheNextStepDownInTheSmallestWindows) {
+    const std::string lines =
+        "i=1; while [ $i -le 60 ]; do echo \"port: line $i of what the game printed\"; i=$((i+1)); done\n";
+    const std::string last = "port: the last words of the game before the fall";
+    enum class Step { page_down, down, pad_down };
+    const struct {
+        const char* name;
+        Step step;
+    } steps[] = {{"PageDown", Step::page_down}, {"Down", Step::down}, {"the d-pad's down", Step::pad_down}};
+    for (const Smallest& size : kSmallest) {
+        for (const auto& s : steps) {
+            SCOPED_TRACE(std::string(s.name) + " at scale " + std::to_string(size.scale));
+            write_settings(dir.path(), 1);
+            test::write_script(game / "wqx", kProbePasses + lines + "echo '" + last + "'\nkill -SEGV $$\n");
+            AppOptions options;
+            options.game = game / "wqx";
+            options.echo_game_output = false;
+            options.check_updates = false;
+            App& a = start_in(dir, options);
+            use(size);
+            frames(3);
+            if (s.step == Step::pad_down) {
+                ASSERT_NO_FATAL_FAILURE(attach_pad());
+            }
+            ASSERT_NO_FATAL_FAILURE(s.step == Step::pad_down ? pad_enter_page() : key_enter_page());
+            ASSERT_EQ(GImGui->NavId, gui_item("page", {"Play"}));
+            step(s.step == Step::pad_down, move_enter);
+            ASSERT_NO_FATAL_FAILURE(run_until_ended(a));
+            frames(8);
+            ASSERT_EQ(a.run_lines.empty() ? "" : a.run_lines.back(), last) << a.run_message;
+            const ImGuiWindow* log = gui_window("log");
+            ASSERT_NE(log, nullptr);
+            ASSERT_GT(log->Rect().Max.y, gui_window("page")->InnerClipRect.Max.y + 0.5f)
+                << "the box was meant not to fit under Play's block";
+            const ImGuiID box = gui_item("page", {"log"});
+            if (s.step == Step::page_down) {
+                press_key(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
+            } else {
+                // Play, Copy, then the box; a press that brings the box's
+                // lines into sight without landing counts as the step too.
+                for (int i = 0; i < 4 && GImGui->NavId != box; ++i) step(s.step == Step::pad_down, move_down);
+                ASSERT_EQ(GImGui->NavId, box) << "Down never reached the box";
+            }
+            frames(2);
+            const std::vector<std::string> shown = page_lines(log->Name);
+            EXPECT_TRUE(!shown.empty() && shown.back() == last) << "the box's end is out of sight:\n" << joined(shown);
+            EXPECT_LE(log->Rect().Max.y, gui_window("page")->InnerClipRect.Max.y + 0.5f)
+                << "the box runs past the pane's foot";
+            app.reset();
+            record.reset();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ferrolin
