@@ -553,6 +553,22 @@ void App::page_key_lands(ImGuiWindow* holder, const ImRect& item, int way) {
         if (way < 0) scroll = std::min(view.scroll, std::max(scroll, stop.bottom + margin - view.top - view.height));
         break;
     }
+    // An item the step would bring into sight without the lines that name
+    // it (a heading above it on the way up, its help below it on the way
+    // down): the step stops short of it rather than leave the cursor behind
+    // while it shows; the next key lands on it with them.
+    for (const PageStop& stop : stops) {
+        if (whole(stop, scroll)) break;
+        const ImRect& r = stop.item.rect;
+        if (!wholly_in_sight(view, r.Min.y, r.Max.y, scroll)) continue;
+        // Cut by more than the scroll's rounding, and so little that the
+        // next step shows the lines that name it with it.
+        const float cut = 2.0f;
+        const float short_of = way < 0 ? std::ceil(r.Min.y + cut - view.top)
+                                       : std::floor(r.Max.y - cut - view.top - view.height);
+        if (way * (short_of - view.scroll) > 0.5f && way * (scroll - short_of) > 0.0f) scroll = short_of;
+        break;
+    }
     for (const PageStop& stop : stops) {
         if (!whole(stop, scroll)) continue;
         land_on(pane, stop.item.id, stop.item.focus_scope, stop.item.rect, scroll);

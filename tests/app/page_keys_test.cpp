@@ -178,7 +178,7 @@ protected:
 };
 
 // A row each: the System page with and without a short pane (a footer
-// message of several lines), Graphics with a short pane (its tabs and the
+// message of several lines), and one so short a heading and its option fill it, Graphics with a short pane (its tabs and the
 // Filter box taking the keys), the mod's own pane on the Mods page, and a
 // page built like a model of two views (through the System page's hook) in a
 // window of 640 x 513. From the page's first item, PageDown until the keys
@@ -198,6 +198,9 @@ TEST_F(PageKeysTest, PageKeysLandInSightAndPassNothingUnseen) {
              a.status = long_status(size.scale > 1.0f ? 900 : 330);
          },
          false},
+        // So short that a heading and its option fill it: a step that shows
+        // the option without its heading must not leave the cursor behind.
+        {"System, a shorter pane", System, [](App& a, const Smallest&) { a.status = long_status(700); }, false},
         {"Graphics, a short pane", Graphics,
          [](App& a, const Smallest& size) {
              a.settings->settings.video.renderer = "gpu";
