@@ -41,6 +41,20 @@ std::vector<DrawnItem> items_drawn_last_frame(const ImGuiWindow* window) {
     return items;
 }
 
+void count_last_item_as_drawn() {
+    ImGuiContext& g = *GImGui;
+    const ImGuiWindow* window = g.CurrentWindow;
+    if (!window || g.LastItemData.ID == 0 || !(g.LastItemData.ItemFlags & ImGuiItemFlags_NoNav)) return;
+    ImRect rect = g.LastItemData.NavRect;
+    rect.Translate(ImVec2(-window->DC.CursorStartPos.x, -window->DC.CursorStartPos.y));
+    frames_of(&g).now.push_back({window->ID, {g.LastItemData.ID, g.CurrentFocusScopeId, rect}});
+    // The cursor landed on it: it stays there, as on any item drawn.
+    if (g.NavId == g.LastItemData.ID && g.NavWindow == window) {
+        g.NavIdIsAlive = true;
+        g.NavWindow->NavRectRel[g.NavLayer] = rect;
+    }
+}
+
 }  // namespace ferrolin
 
 void ImGuiTestEngineHook_ItemAdd(ImGuiContext* ctx, ImGuiID id, const ImRect& bb, const ImGuiLastItemData* item_data) {

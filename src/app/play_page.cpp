@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/drawn_items.h"
 #include "app/game.h"
 #include "app/widgets.h"
 #include "app/window.h"
@@ -277,6 +278,9 @@ void App::draw_last_run(float play_top) {
         run_lines_new = false;
     }
     ImGui::EndChild();
+    // Out of sight since it was made, the GUI takes it for a box without
+    // lines: the keys may still land on it, which brings it into sight.
+    count_last_item_as_drawn();
     // Play names the box too, where the view holds them together.
     name_cursor_block(play_top, first_line_end);
 }
