@@ -560,10 +560,12 @@ void App::page_key_lands(ImGuiWindow* holder, const ImRect& item, int way) {
     for (const PageStop& stop : stops) {
         if (whole(stop, scroll)) break;
         const ImRect& r = stop.item.rect;
-        if (!wholly_in_sight(view, r.Min.y, r.Max.y, scroll)) continue;
         // Cut by more than the scroll's rounding, and so little that the
-        // next step shows the lines that name it with it.
+        // next step shows the lines that name it with it; one cut by less
+        // shows as whole.
         const float cut = 2.0f;
+        const float seen_top = view.top + scroll;
+        if (r.Min.y < seen_top - cut || r.Max.y > seen_top + view.height + cut) continue;
         const float short_of = way < 0 ? std::ceil(r.Min.y + cut - view.top)
                                        : std::floor(r.Max.y - cut - view.top - view.height);
         if (way * (short_of - view.scroll) > 0.5f && way * (scroll - short_of) > 0.0f) scroll = short_of;
