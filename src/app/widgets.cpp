@@ -689,21 +689,44 @@ void name_cursor_block(float top, float first_line_end, float bottom) {
 }
 
 bool cursor_block(const ImGuiWindow* window, const ImRect& item, float height, float& top, float& bottom) {
-    bool whole = false, found = false;
+    // What may come whole with the item: the blocks that hold it, and the
+    // lines that name it (a row's label beside its chips, a group's heading
+    // over its options) from them to it.
+    std::vector<std::pair<float, float>> whole;
+    const CursorBlock* start = nullptr;
     for (const auto& [id, drawn] : last_frame().blocks) {
         if (id != window->ID || item.Min.y < drawn.top - 0.5f || item.Max.y > drawn.bottom + 0.5f) continue;
         const float end = std::max(drawn.bottom, item.Max.y);
-        if (end - drawn.top <= height && (!whole || end - drawn.top > bottom - top)) {
-            top = drawn.top;
-            bottom = end;
-            whole = found = true;
-        } else if (!found && std::max(drawn.first_line_end, item.Max.y) - drawn.top <= height) {
-            top = drawn.top;
-            bottom = std::max(drawn.first_line_end, item.Max.y);
-            found = true;
-        }
+        if (end - drawn.top <= height)
+            whole.emplace_back(drawn.top, end);
+        else if (!start && std::max(drawn.first_line_end, item.Max.y) - drawn.top <= height)
+            start = &drawn;
     }
-    return found;
+    for (const Drawn::Named& named : last_frame().named) {
+        ImRect around = named.items;
+        around.Expand(1.0f);
+        if (named.window != window->ID || !around.Contains(item)) continue;
+        const float from = std::min(named.names.Min.y, item.Min.y), to = std::max(named.names.Max.y, item.Max.y);
+        if (to - from <= height) whole.emplace_back(from, to);
+    }
+    if (!whole.empty()) {
+        // The tallest, with each of the others that still fits with it: a
+        // heading over the option and the option's own name rewrapped under
+        // its box both show.
+        std::stable_sort(whole.begin(), whole.end(),
+                         [](const auto& a, const auto& b) { return a.second - a.first > b.second - b.first; });
+        top = whole[0].first;
+        bottom = whole[0].second;
+        for (const auto& [from, to] : whole) {
+            const float t = std::min(top, from), b = std::max(bottom, to);
+            if (b - t <= height) top = t, bottom = b;
+        }
+        return true;
+    }
+    if (!start) return false;
+    top = start->top;
+    bottom = std::max(start->first_line_end, item.Max.y);
+    return true;
 }
 
 void message_under_items(float items_top, float message_top) {

@@ -164,9 +164,10 @@ struct CursorBlock {
     float top = 0.0f, first_line_end = 0.0f, bottom = 0.0f;
 };
 // What to show with the item at this rectangle, of the blocks drawn in the
-// last frame in this window that hold it (all in the window's content
+// last frame in this window that hold it and of the lines that name it there
+// (name_items) from them down to it (all in the window's content
 // coordinates): the tallest that fits this height whole, else the start of
-// one down to its first line's end and the item. False, and top and bottom
+// a block down to its first line's end and the item. False, and top and bottom
 // untouched, when none fits.
 bool cursor_block(const ImGuiWindow* window, const ImRect& item, float height, float& top, float& bottom);
 // A message just drawn for the items above it, which an action of theirs
