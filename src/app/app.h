@@ -187,6 +187,7 @@ private:
     CursorView cursor_view_of(ImGuiWindow* holder, uint32_t item, const ImRect& rect) const;
     bool bring_back_first(ImGuiWindow* holder, const ImRect& item);
     bool press_only_shows(ImGuiWindow* holder, const ImRect& item);
+    bool land_in_sight(ImGuiWindow* holder, const ImRect& item);
     void keep_on_layout_change(ImGuiWindow* holder, const ImRect& item, bool handed, bool names_changed);
     void step_page_pane();
     void note_page_key(const SDL_Event& event);

@@ -37,6 +37,9 @@
 //   name it, when those changed, are no longer whole; a scroll of the
 //   player's own past the item stays; an item handed the cursor without a
 //   move is shown;
+// - land_in_sight: a cursor a step left behind the view, with no item in
+//   sight then, goes to the nearest item the page draws in sight since (a
+//   press just before the key enabled or moved them);
 // - show_cursor_on_key: a key that moves the cursor shows it, where a rule
 //   of a page moves it too;
 // - step_page_pane: on the pane of a page without items, the keys step it;
@@ -415,8 +418,9 @@ void App::show_cursor_on_key() {
 void App::follow_cursor(const AskedMove& asked, const CursorView& seen) {
     ImGuiContext& g = *GImGui;
     // A page just entered lays out for a few frames: its items are looked
-    // for again once its tabs are drawn.
-    if (page_focus != PageFocus::none) return;
+    // for again once its tabs are drawn. The item the last look found is
+    // shown in the frame it takes the cursor, not one later.
+    if (page_focus != PageFocus::none && !(page_focus == PageFocus::check && g.NavId != 0)) return;
     const bool entered = page_entered;
     page_entered = false;
     ImGuiWindow* holder = g.NavWindow;
@@ -452,7 +456,9 @@ void App::follow_cursor(const AskedMove& asked, const CursorView& seen) {
             return;
         }
     }
-    if (stayed) {
+    if (still_on && asked.way == 0 && !g.NavMoveSubmitted && land_in_sight(holder, item)) {
+        scrolled_on = {};
+    } else if (stayed) {
         step_when_nothing_found(holder, item, asked);
     } else if (entered) {
         show_item(holder, item, -1, false);
@@ -579,6 +585,25 @@ void App::page_key_lands(ImGuiWindow* holder, const ImRect& item, int way) {
     ImGui::SetScrollY(pane, scroll);
     if (pane == holder && !wholly_in_sight(view, item.Min.y, item.Max.y, scroll))
         scrolled_on = {holder->ID, GImGui->NavId};
+}
+
+// The cursor a step left behind the view while no item was in sight: the
+// page's items drawn since the step (a press just before the key enabled or
+// moved them) show one wholly, so the cursor goes to it, the one nearest
+// the item it left.
+bool App::land_in_sight(ImGuiWindow* holder, const ImRect& item) {
+    const PaneView view = pane_view(holder);
+    if (wholly_in_sight(view, item.Min.y, item.Max.y, view.scroll)) return false;
+    const int way = item.Min.y < view.top + view.scroll ? 1 : -1;
+    // Nearest first: from the view's top when the item lies above it.
+    const std::vector<PageStop> stops = page_stops(holder, nullptr, way, view.height);
+    for (const PageStop& stop : stops) {
+        if (!wholly_in_sight(view, stop.item.rect.Min.y, stop.item.rect.Max.y, view.scroll)) continue;
+        land_on(holder, stop.item.id, stop.item.focus_scope, stop.item.rect,
+                shown_scroll(holder, stop.item.rect, way, false, true, view));
+        return true;
+    }
+    return false;
 }
 
 // PageUp on the first item of a pane drawn as part of the page (the mod's

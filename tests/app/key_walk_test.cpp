@@ -8,7 +8,8 @@
 // Random keys from a seed, keyboard and gamepad, some in the same or the
 // next frame. A failure names its check, page, setup, window, seed and the
 // keys since the page was entered: the walk with that seed replays it
-// (WQX_KEY_WALK_SEED=n; WQX_KEY_WALK_STEPS=n for a longer walk).
+// (WQX_KEY_WALK_SEED=n; WQX_KEY_WALK_STEPS=n for a longer walk;
+// WQX_KEY_WALK_TRACE=n prints the cursor and the lines in sight from key n).
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/drawn_items.h"
 #include "app/mods_page.h"
 #include "app/widgets.h"
 #include "gui_driver.h"
@@ -151,12 +153,6 @@ struct KnownFault {
     const char* what;
 };
 const KnownFault kKnownFaults[] = {
-    {"the cursor in sight", "Disc", "",
-     "a press that starts or ends a disc check moves the page's items; the rules judge the item where it stood"},
-    {"the key towards it brings it back", "Disc", "", "the same"},
-    {"the key lands its way", "Disc", "", "the same"},
-    {"the cursor in sight", "System", "",
-     "a key in the frame after another (d-pad down then Home) leaves the item out of sight"},
     {"the cursor in sight", "Controls", "a short pane", "a step leaves the item out of sight in a short pane"},
     {"the cursor in sight", "Mods", "a short pane", "the same"},
     {"the cursor in sight", "Mods", "the long mod and a mod with '#' names", "the same, on the mod's own pane"},
@@ -412,6 +408,28 @@ protected:
         frames(8);
     }
 
+    // A disc check is a thread of its own: the walk waits for its end, and
+    // for the cursor handed on as its button goes, rather than judge a page
+    // whose layout changes between two frames as the thread happens to run
+    // (a key in the frame of the press still meets the check running).
+    void wait_for_disc_check(App& a) {
+        const Uint64 deadline = SDL_GetTicks() + 60000;
+        while (a.disc_check.state == 1 && SDL_GetTicks() < deadline) {
+            a.frame();
+            SDL_Delay(2);
+        }
+        ASSERT_NE(a.disc_check.state, 1) << "the disc check did not end";
+        // Settled: the cursor and the panes stay put for a few frames.
+        int still = 0;
+        for (std::vector<float> was = scrolls(); still < 4 && SDL_GetTicks() < deadline;) {
+            frames(1);
+            const std::vector<float> now = scrolls();
+            still = now == was && GImGui->NavIdIsAlive ? still + 1 : 0;
+            was = now;
+        }
+        ASSERT_EQ(still, 4) << "the page did not settle after the disc check";
+    }
+
     std::string saved() const { return test::exists(settings_file) ? test::read_text(settings_file) : "(absent)"; }
     std::string started() const { return test::exists(starts) ? test::read_text(starts) : ""; }
 
@@ -478,12 +496,14 @@ protected:
         ImGuiWindow* holder = g.NavWindow;
         const ImRect part = seen_part(holder);
         const ImRect item = item_on_screen(holder, holder->NavRectRel[ImGuiNavLayer_Main]);
-        known[g.NavId] = {holder->ID, holder->NavRectRel[ImGuiNavLayer_Main]};
         const bool item_whole = wholly_seen(part, item.Min.y, item.Max.y);
         if (!item_whole) {
-            const bool other_in_sight = std::any_of(known.begin(), known.end(), [&](const auto& k) {
-                if (k.first == g.NavId || k.second.first != holder->ID) return false;
-                const ImRect r = item_on_screen(holder, k.second.second);
+            // Of the items the pane draws now, where they now stand: a press
+            // may have replaced or moved them.
+            const std::vector<DrawnItem> drawn = items_drawn_last_frame(holder);
+            const bool other_in_sight = std::any_of(drawn.begin(), drawn.end(), [&](const DrawnItem& d) {
+                if (d.id == g.NavId) return false;
+                const ImRect r = item_on_screen(holder, d.rect);
                 return r.GetHeight() <= part.GetHeight() && wholly_seen(part, r.Min.y, r.Max.y);
             });
             if (!other_in_sight) return AssertionSuccess();
@@ -640,6 +660,14 @@ protected:
         ++keys_pressed;
     }
 
+    void trace(const App& a, const Seen& after) const {
+        const ImGuiContext& g = *GImGui;
+        std::fprintf(stderr, "key %d (%s): page %d, item %08x at %.1f..%.1f, scroll %.1f, %s\n", keys_pressed,
+                     keys_since.c_str(), a.page, g.NavId, after.rect.Min.y, after.rect.Max.y, after.scroll,
+                     after.whole ? "whole" : "not whole");
+        if (g.NavWindow) std::fprintf(stderr, "%s\n", joined(test::drawn_lines(seen_part(g.NavWindow), g.NavWindow->Name)).c_str());
+    }
+
     // One group of keys and every check after it.
     void step(App& a, const std::vector<Stroke>& strokes, int gap = 0) {
         const Seen before = look(a);
@@ -650,11 +678,14 @@ protected:
         if (a.game.process) {
             ASSERT_NO_FATAL_FAILURE(run_until_ended(a));
         }
+        if (a.disc_check.state == 1) {
+            ASSERT_NO_FATAL_FAILURE(wait_for_disc_check(a));
+        }
         const Seen after = look(a);
+        if (trace_from >= 0 && keys_pressed >= trace_from) trace(a, after);
         if (after.page != before.page) {
             where = page_name(a.page);
             keys_since.clear();
-            known.clear();
         }
         if (capturing || a.screens.capture.active) return;
         // Stepped on past the item: its names may have left with the step,
@@ -723,7 +754,6 @@ protected:
         frames(3);
         where = stop_name(stop);
         keys_since = "(" + chords + "; then the tab or mod shown)";
-        known.clear();
         if (stop.page == Play)
             if (AssertionResult r = why_play_cannot_be_used_in_sight(); !r) fail("why Play cannot be used in sight", r);
     }
@@ -789,12 +819,12 @@ protected:
     };
     std::map<std::string, Failure> failures;
     std::set<std::string> known_faults;  // met in this walk
-    std::map<ImGuiID, std::pair<ImGuiID, ImRect>> known;  // the items the cursor stood on, by window
     std::mt19937 rng;
     unsigned seed = 0;
     Stop stop{Play};
     std::string where, keys_since, settings_file, starts;
     int keys_pressed = 0;
+    int trace_from = -1;  // the key from which the walk prints what it sees
     ImGuiID stepped_past = 0;  // the item a key stepped the pane on past
     const WalkSetup* walk_setup = &kSetups[0];
     Smallest walk_size = kSmallest[0];
@@ -900,6 +930,7 @@ int env_number(const char* name, int otherwise) {
 
 TEST_P(KeyWalkTest, EveryKeyKeepsTheCursorsPromises) {
     const int steps = env_number("WQX_KEY_WALK_STEPS", 20);
+    trace_from = env_number("WQX_KEY_WALK_TRACE", -1);
     const unsigned seed = static_cast<unsigned>(
         env_number("WQX_KEY_WALK_SEED", 1000 * (std::get<0>(GetParam()) + 1) + 100 * std::get<1>(GetParam()) + 1));
     walk_setup = &kSetups[std::get<0>(GetParam())];
