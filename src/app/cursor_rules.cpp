@@ -429,10 +429,15 @@ void App::follow_cursor(const AskedMove& asked, const CursorView& seen) {
         scrolled_on = {};
         return;
     }
-    // The item as the player saw it, in the pane's content coordinates.
+    // The item as the player saw it, in the pane's content coordinates: the
+    // GUI's record is moved by Home, End and the gamepad as they are asked
+    // for, before their move lands (Up then End in the next frame).
     ImRect item = holder->NavRectRel[ImGuiNavLayer_Main];
-    if (seen_item.window == holder->ID && seen_item.item == g.NavId)
+    if (seen_item.window == holder->ID && seen_item.item == g.NavId) {
         item = ImRect(seen_item.x0, seen_item.y0, seen_item.x1, seen_item.y1);
+    } else {
+        drawn_last_frame(holder, g.NavId, item);
+    }
     if (!g.NavCursorVisible) {
         // A page key after a click: the cursor shows where the key lands.
         scrolled_on = {};
@@ -479,8 +484,11 @@ void App::follow_cursor(const AskedMove& asked, const CursorView& seen) {
     if (const int way = page_key_asked()) {
         holder = g.NavWindow;
         item = holder->NavRectRel[ImGuiNavLayer_Main];
-        if (!moved_to && seen_item.window == holder->ID && seen_item.item == g.NavId)
+        if (!moved_to && seen_item.window == holder->ID && seen_item.item == g.NavId) {
             item = ImRect(seen_item.x0, seen_item.y0, seen_item.x1, seen_item.y1);
+        } else {
+            drawn_last_frame(holder, g.NavId, item);
+        }
         page_key_lands(holder, item, way);
     }
 }

@@ -41,6 +41,15 @@ std::vector<DrawnItem> items_drawn_last_frame(const ImGuiWindow* window) {
     return items;
 }
 
+bool drawn_last_frame(const ImGuiWindow* window, ImGuiID id, ImRect& rect) {
+    for (const Kept& kept : frames_of(GImGui).last)
+        if (kept.window == window->ID && kept.item.id == id) {
+            rect = kept.item.rect;
+            return true;
+        }
+    return false;
+}
+
 void count_last_item_as_drawn() {
     ImGuiContext& g = *GImGui;
     const ImGuiWindow* window = g.CurrentWindow;

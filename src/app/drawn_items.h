@@ -18,6 +18,8 @@ struct DrawnItem {
 void keep_drawn_items();
 // The enabled items of the window's main layer, in the order drawn.
 std::vector<DrawnItem> items_drawn_last_frame(const ImGuiWindow* window);
+// Where the window drew the item in the last frame; false when it did not.
+bool drawn_last_frame(const ImGuiWindow* window, ImGuiID id, ImRect& rect);
 // Counts the item just drawn as one the cursor can stand on although the GUI
 // did not: a box of lines that scrolls on its own, whose window the GUI
 // skipped while out of sight, not knowing yet that it scrolls.

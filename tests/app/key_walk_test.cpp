@@ -156,8 +156,6 @@ const KnownFault kKnownFaults[] = {
     {"the cursor in sight", "Controls", "a short pane", "a step leaves the item out of sight in a short pane"},
     {"the cursor in sight", "Mods", "a short pane", "the same"},
     {"the cursor in sight", "Mods", "the long mod and a mod with '#' names", "the same, on the mod's own pane"},
-    {"the cursor in sight", "Play", "Play after a real crash",
-     "End in the frame after Up shows Play's block cut at the view's top"},
 };
 
 // A mod whose names hold "#", in a group of its own and with presets.
