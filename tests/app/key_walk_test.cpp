@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -140,22 +139,6 @@ const WalkSetup kSetups[] = {
      .newer_settings = true,
      .why_not = "The settings file is from"},
     {.name = "no game found", .long_folder = true, .no_game = true, .why_not = "The game's executable"},
-};
-
-// Faults this walk has found that are not mended yet, each a check on a page
-// (in a setup, or in every setup when none is named). Their failures are
-// printed as known rather than failing the walk, so the walk guards every
-// other check and page meanwhile; a mended fault leaves this list.
-struct KnownFault {
-    const char* check;
-    const char* page;   // the start of the page's name in a failure
-    const char* setup;  // "" for every setup
-    const char* what;
-};
-const KnownFault kKnownFaults[] = {
-    {"the cursor in sight", "Controls", "a short pane", "a step leaves the item out of sight in a short pane"},
-    {"the cursor in sight", "Mods", "a short pane", "the same"},
-    {"the cursor in sight", "Mods", "the long mod and a mod with '#' names", "the same, on the mod's own pane"},
 };
 
 // A mod whose names hold "#", in a group of its own and with presets.
@@ -634,13 +617,6 @@ protected:
     // ---- The walker.
 
     void fail(const std::string& check, const AssertionResult& why) {
-        for (const KnownFault& k : kKnownFaults)
-            if (check == k.check && where.rfind(k.page, 0) == 0 && (!*k.setup || setup().name == std::string(k.setup))) {
-                if (known_faults.insert(check + " on " + where).second)
-                    std::printf("known fault, not mended yet (%s): %s failed at key %d on %s, seed %u\n", k.what,
-                                check.c_str(), keys_pressed, where.c_str(), seed);
-                return;
-            }
         // The first of each check on each page: one page's fault does not
         // hide another's.
         auto& first = failures[check + " on " + where];
@@ -656,6 +632,18 @@ protected:
             group += (i ? (gap == 0 ? "+" : " then ") : "") + stroke_name(strokes[i]);
         keys_since += (keys_since.empty() ? "" : ", ") + group;
         ++keys_pressed;
+    }
+
+    // The cursor's item is the last of its pane that way, and the pane is
+    // scrolled to that edge.
+    static bool last_item_at_edge(int way, const Seen& at) {
+        const ImGuiWindow* pane = GImGui->NavWindow;
+        if (way == 0 || !pane) return false;
+        const bool at_edge = way > 0 ? pane->Scroll.y >= pane->ScrollMax.y - 0.5f : pane->Scroll.y <= 0.5f;
+        const std::vector<DrawnItem> drawn = items_drawn_last_frame(pane);
+        return at_edge && std::none_of(drawn.begin(), drawn.end(), [&](const DrawnItem& d) {
+                   return way * (d.rect.GetCenter().y - at.rect.GetCenter().y) > 0.5f;
+               });
     }
 
     void trace(const App& a, const Seen& after) const {
@@ -691,6 +679,12 @@ protected:
         if (after.item != stepped_past) stepped_past = 0;
         if (strokes.size() == 1 && way_of(strokes.front().key) != 0 && before.on_page && before.whole &&
             after.item == before.item && after.scroll != before.scroll)
+            stepped_past = after.item;
+        // Two keys, the last finding no item further its way (Right then
+        // Down on the last row): the pane stepped to its edge past the item
+        // the first key landed on.
+        if (strokes.size() > 1 && after.on_page && after.whole && after.scroll != before.scroll &&
+            last_item_at_edge(way_of(strokes.back().key), after))
             stepped_past = after.item;
         const bool stepped_on = stepped_past != 0;
         if (AssertionResult r = cursor_in_sight(!stepped_on); !r) fail("the cursor in sight", r);
@@ -816,7 +810,6 @@ protected:
         std::string message;
     };
     std::map<std::string, Failure> failures;
-    std::set<std::string> known_faults;  // met in this walk
     std::mt19937 rng;
     unsigned seed = 0;
     Stop stop{Play};
