@@ -188,6 +188,7 @@ private:
     bool bring_back_first(ImGuiWindow* holder, const ImRect& item);
     bool press_only_shows(ImGuiWindow* holder, const ImRect& item);
     bool land_in_sight(ImGuiWindow* holder, const ImRect& item);
+    bool edge_key_lands(ImGuiWindow* holder, const ImRect& item, int way);
     void keep_on_layout_change(ImGuiWindow* holder, const ImRect& item, bool handed, bool names_changed);
     void step_page_pane();
     void note_page_key(const SDL_Event& event);

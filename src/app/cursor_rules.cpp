@@ -23,6 +23,8 @@
 // - step_towards_far_item: an arrow whose item lies so far on that showing
 //   it would pass over lines steps the pane towards it instead, as a page
 //   key that finds nothing within reach;
+// - edge_key_lands: Home or End the GUI found no item for, while the pane
+//   drew some further that way, lands on the farthest;
 // - step_when_nothing_found: a key that finds no further item its way
 //   scrolls the pane one step that way (Up and Down a wheel's notch, PageUp
 //   and PageDown a view less a line, Home and End to the top and the end), so
@@ -464,7 +466,8 @@ void App::follow_cursor(const AskedMove& asked, const CursorView& seen) {
     if (still_on && asked.way == 0 && !g.NavMoveSubmitted && land_in_sight(holder, item)) {
         scrolled_on = {};
     } else if (stayed) {
-        step_when_nothing_found(holder, item, asked);
+        if (!(asked.flags & ImGuiNavMoveFlags_ScrollToEdgeY) || !edge_key_lands(holder, item, asked.way))
+            step_when_nothing_found(holder, item, asked);
     } else if (entered) {
         show_item(holder, item, -1, false);
     } else if (landed) {
@@ -612,6 +615,18 @@ bool App::land_in_sight(ImGuiWindow* holder, const ImRect& item) {
         return true;
     }
     return false;
+}
+
+// Home or End that the GUI found no item for while the pane drew some
+// further that way (asked in the frame after a page key's landing moved
+// the view): it lands on the farthest, as the GUI's own would.
+bool App::edge_key_lands(ImGuiWindow* holder, const ImRect& item, int way) {
+    const PaneView view = pane_view(holder);
+    const std::vector<PageStop> stops = page_stops(holder, &item, way, view.height);
+    if (stops.empty()) return false;
+    const DrawnItem& last = stops.back().item;
+    land_on(holder, last.id, last.focus_scope, last.rect, shown_scroll(holder, last.rect, way, false, false, view));
+    return true;
 }
 
 // PageUp on the first item of a pane drawn as part of the page (the mod's

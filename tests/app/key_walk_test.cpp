@@ -390,11 +390,14 @@ protected:
     }
 
     // A disc check is a thread of its own: the walk waits for its end, and
-    // for the cursor handed on as its button goes, rather than judge a page
+    // for the cursor handed on as its button goes (the check may have ended
+    // within the keys' frames), rather than judge a page
     // whose layout changes between two frames as the thread happens to run
     // (a key in the frame of the press still meets the check running).
     void wait_for_disc_check(App& a) {
         const Uint64 deadline = SDL_GetTicks() + 60000;
+        const auto on_an_item = [] { return GImGui->NavId == 0 || GImGui->NavIdIsAlive; };
+        if (a.disc_check.state != 1 && on_an_item()) return;
         while (a.disc_check.state == 1 && SDL_GetTicks() < deadline) {
             a.frame();
             SDL_Delay(2);
@@ -405,7 +408,7 @@ protected:
         for (std::vector<float> was = scrolls(); still < 4 && SDL_GetTicks() < deadline;) {
             frames(1);
             const std::vector<float> now = scrolls();
-            still = now == was && GImGui->NavIdIsAlive ? still + 1 : 0;
+            still = now == was && on_an_item() ? still + 1 : 0;
             was = now;
         }
         ASSERT_EQ(still, 4) << "the page did not settle after the disc check";
@@ -634,16 +637,15 @@ protected:
         ++keys_pressed;
     }
 
-    // The cursor's item is the last of its pane that way, and the pane is
-    // scrolled to that edge.
-    static bool last_item_at_edge(int way, const Seen& at) {
+    // The pane moved the arrow's way by no more than a notch of the wheel,
+    // as the keys step a pane when they find nothing further.
+    static bool arrow_stepped_on(Key k, const Seen& before, const Seen& after) {
         const ImGuiWindow* pane = GImGui->NavWindow;
-        if (way == 0 || !pane) return false;
-        const bool at_edge = way > 0 ? pane->Scroll.y >= pane->ScrollMax.y - 0.5f : pane->Scroll.y <= 0.5f;
-        const std::vector<DrawnItem> drawn = items_drawn_last_frame(pane);
-        return at_edge && std::none_of(drawn.begin(), drawn.end(), [&](const DrawnItem& d) {
-                   return way * (d.rect.GetCenter().y - at.rect.GetCenter().y) > 0.5f;
-               });
+        const int way = way_of(k);
+        if ((k != Key::up && k != Key::down) || !pane || after.window != before.window) return false;
+        const float moved = way * (after.scroll - before.scroll);
+        const float notch = std::trunc(std::min(5 * pane->FontRefSize, pane->InnerRect.GetHeight() * 0.67f));
+        return moved > 0.5f && moved <= notch + 0.5f;
     }
 
     void trace(const App& a, const Seen& after) const {
@@ -664,7 +666,7 @@ protected:
         if (a.game.process) {
             ASSERT_NO_FATAL_FAILURE(run_until_ended(a));
         }
-        if (a.disc_check.state == 1) {
+        if (a.disc_check.state == 1 || before.page == Disc || a.page == Disc) {
             ASSERT_NO_FATAL_FAILURE(wait_for_disc_check(a));
         }
         const Seen after = look(a);
@@ -680,11 +682,12 @@ protected:
         if (strokes.size() == 1 && way_of(strokes.front().key) != 0 && before.on_page && before.whole &&
             after.item == before.item && after.scroll != before.scroll)
             stepped_past = after.item;
-        // Two keys, the last finding no item further its way (Right then
-        // Down on the last row): the pane stepped to its edge past the item
-        // the first key landed on.
-        if (strokes.size() > 1 && after.on_page && after.whole && after.scroll != before.scroll &&
-            last_item_at_edge(way_of(strokes.back().key), after))
+        // Two keys, the last an arrow that found no item further its way
+        // (Right then Down on the last row, PageDown then Down onto a box
+        // the GUI skips out of sight): the pane stepped a notch past the
+        // item the first key landed on.
+        if (strokes.size() > 1 && after.on_page && after.whole &&
+            arrow_stepped_on(strokes.back().key, before, after))
             stepped_past = after.item;
         const bool stepped_on = stepped_past != 0;
         if (AssertionResult r = cursor_in_sight(!stepped_on); !r) fail("the cursor in sight", r);
