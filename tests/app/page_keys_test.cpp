@@ -269,6 +269,43 @@ TEST_F(PageKeysTest, PageKeysLandInSightAndPassNothingUnseen) {
     }
 }
 
+// A page key, then Home or End in the next frame, before the page has been
+// drawn where the page key left it: Home lands on the page's first item and
+// End on its last, each in sight, as when pressed alone.
+TEST_F(PageKeysTest, HomeOrEndInTheFrameAfterAPageKeyGoesToTheEdge) {
+    const struct {
+        const char* name;
+        SDL_Keycode page_key, edge_key;
+        SDL_Scancode page_code, edge_code;
+        int way;  // of the edge key
+    } cases[] = {
+        {"PageUp then End", SDLK_PAGEUP, SDLK_END, SDL_SCANCODE_PAGEUP, SDL_SCANCODE_END, +1},
+        {"PageDown then Home", SDLK_PAGEDOWN, SDLK_HOME, SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_HOME, -1},
+    };
+    for (const Smallest& size : kSmallest) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(size.scale));
+            App& a = start_filled();
+            use(size);
+            a.page = System;
+            frames(3);
+            ASSERT_NO_FATAL_FAILURE(key_enter_page());
+            // From the edge the page key leaves, so it lands a page away.
+            for (int i = 0; i < 40 && !on_pane_edge(c.way); ++i)
+                press_key(c.way > 0 ? SDLK_END : SDLK_HOME, c.way > 0 ? SDL_SCANCODE_END : SDL_SCANCODE_HOME);
+            ASSERT_TRUE(on_pane_edge(c.way));
+            const ImGuiID edge = GImGui->NavId;
+            tap(c.page_key, c.page_code);
+            frames(1);
+            ASSERT_NE(GImGui->NavId, edge) << "the page key did not land in its own press";
+            tap(c.edge_key, c.edge_code);
+            frames(4);
+            EXPECT_EQ(GImGui->NavId, edge) << "the edge key did not go back to the page's edge";
+            EXPECT_TRUE(cursor_item_in_sight({}, false));
+        }
+    }
+}
+
 // After one run the box of the game's last lines was entered (Enter) and
 // left (Escape); after the next run, Down from Copy goes on down the page,
 // never back to Play above it, and its item is in sight.
