@@ -379,15 +379,6 @@ protected:
 
     // Frames until the game started by a press has ended and the window
     // shows again.
-    void run_until_ended(App& a) {
-        const Uint64 deadline = SDL_GetTicks() + 60000;
-        while (a.game.process && SDL_GetTicks() < deadline) {
-            a.frame();
-            SDL_Delay(2);
-        }
-        ASSERT_EQ(a.game.process, nullptr) << "the game did not end";
-        frames(8);
-    }
 
     // A disc check is a thread of its own: the walk waits for its end, and
     // for the cursor handed on as its button goes (the check may have ended
@@ -665,6 +656,7 @@ protected:
         press_keys(strokes, gap);
         if (a.game.process) {
             ASSERT_NO_FATAL_FAILURE(run_until_ended(a));
+            frames(8);
         }
         if (a.disc_check.state == 1 || before.page == Disc || a.page == Disc) {
             ASSERT_NO_FATAL_FAILURE(wait_for_disc_check(a));

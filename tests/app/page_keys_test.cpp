@@ -313,15 +313,6 @@ TEST_F(PageKeysTest, DownAfterTheLogBoxWasEnteredAndLeftNeverGoesUp) {
     const std::string script =
         "for a in \"$@\"; do [ \"$a\" = --print-settings ] && exit 0; done\n"
         "i=1; while [ $i -le 30 ]; do echo \"port: line $i of what the game printed\"; i=$((i+1)); done\nexit 1\n";
-    const auto run_until_ended = [&](App& a) {
-        const Uint64 deadline = SDL_GetTicks() + 60000;
-        while (a.game.process && SDL_GetTicks() < deadline) {
-            a.frame();
-            SDL_Delay(5);
-        }
-        ASSERT_EQ(a.game.process, nullptr) << "the game did not end";
-        frames(8);
-    };
     for (const Smallest& size : kSmallest) {
         SCOPED_TRACE("at scale " + std::to_string(size.scale));
         App& a = start_filled(true);
@@ -337,6 +328,7 @@ TEST_F(PageKeysTest, DownAfterTheLogBoxWasEnteredAndLeftNeverGoesUp) {
         ASSERT_EQ(GImGui->NavId, play);
         step(false, move_enter);
         ASSERT_NO_FATAL_FAILURE(run_until_ended(a));
+        frames(8);
         ASSERT_FALSE(a.run_lines.empty()) << a.run_message;
         const ImGuiWindow* log = gui_window("log");
         ASSERT_NE(log, nullptr);
@@ -348,6 +340,7 @@ TEST_F(PageKeysTest, DownAfterTheLogBoxWasEnteredAndLeftNeverGoesUp) {
         ASSERT_TRUE(key_nav_to(play, SDLK_UP, SDL_SCANCODE_UP, 10));
         step(false, move_enter);
         ASSERT_NO_FATAL_FAILURE(run_until_ended(a));
+        frames(8);
         ASSERT_EQ(GImGui->NavId, play);
         const ImGuiID copy = gui_item("page", {"Copy"});
         ASSERT_TRUE(key_nav_to(copy, SDLK_DOWN, SDL_SCANCODE_DOWN, 10));

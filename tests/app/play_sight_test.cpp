@@ -55,15 +55,6 @@ bool shows_end(const std::vector<std::string>& lines, const std::string& text) {
 
 class PlaySightTest : public SmallWindowTest {
 protected:
-    // Frames until the game has ended; the launcher's window is hidden meanwhile.
-    void run_until_ended(App& a) {
-        const Uint64 deadline = SDL_GetTicks() + 60000;
-        while (a.game.process && SDL_GetTicks() < deadline) {
-            a.frame();
-            SDL_Delay(5);
-        }
-        ASSERT_EQ(a.game.process, nullptr) << "the game did not end";
-    }
     // Whether the Play button lies wholly inside the page pane's view. Found
     // through the navigation's record of it, which a disabled item keeps too;
     // the cursor is left hidden.

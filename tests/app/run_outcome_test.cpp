@@ -20,18 +20,7 @@
 namespace ferrolin {
 namespace {
 
-class RunOutcomeTest : public SmallWindowTest {
-protected:
-    // Frames until the game has ended; the launcher's window is hidden meanwhile.
-    void run_until_ended(App& a) {
-        const Uint64 deadline = SDL_GetTicks() + 60000;
-        while (a.game.process && SDL_GetTicks() < deadline) {
-            a.frame();
-            SDL_Delay(5);
-        }
-        ASSERT_EQ(a.game.process, nullptr) << "the game did not end";
-    }
-};
+class RunOutcomeTest : public SmallWindowTest {};
 
 bool within_a_line(const std::vector<std::string>& lines, const std::string& part) {
     return std::any_of(lines.begin(), lines.end(),

@@ -137,6 +137,15 @@ inline constexpr Smallest kSmallest[] = {{1.0f, 640, 420}, {1.5f, 960, 630}};
 
 class SmallWindowTest : public test::GuiTest {
 protected:
+    // Frames drawn until the game started ends (a deadline of a minute).
+    void run_until_ended(App& a) {
+        const Uint64 deadline = SDL_GetTicks() + 60000;
+        while (a.game.process && SDL_GetTicks() < deadline) {
+            a.frame();
+            SDL_Delay(5);
+        }
+        ASSERT_EQ(a.game.process, nullptr) << "the game did not end";
+    }
     // A launcher whose pages hold long texts: a disc in a folder whose name has
     // spaces, a game with a mod of long names, a run that failed with a crash
     // report, a failed update check that names its address, and Steam's chooser
