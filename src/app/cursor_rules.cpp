@@ -475,13 +475,13 @@ void App::follow_cursor(const AskedMove& asked, const CursorView& seen) {
         const bool edge = asked.flags & ImGuiNavMoveFlags_ScrollToEdgeY;
         if (!keep_the_way(holder, item, asked) && (edge || !step_towards_far_item(holder, item, asked)))
             show_item(holder, item, asked.way < 0 ? -1 : 1, false, !edge);
-    } else if (!still_on && !g.NavMoveSubmitted && cursor_view != seen) {
+    } else if (!still_on && !g.NavMoveSubmitted && !cursor_view.same_layout(seen)) {
         // The lines that name the item moved about it: its own press rewrapped them.
         const auto moved = [&](float now, float was) { return std::fabs((now - item.Min.y) - (was - seen.top)) > 0.5f; };
         const bool names_changed =
             seen.item == g.NavId && (moved(cursor_view.names_top, seen.names_top) ||
                                   moved(cursor_view.names_bottom, seen.names_bottom));
-        keep_on_layout_change(holder, item, seen.item != g.NavId, names_changed);
+        keep_on_layout_change(holder, item, seen.item != g.NavId, names_changed, seen);
     }
     // This frame's page key, from where the cursor now stands.
     if (const int way = page_key_asked()) {
@@ -503,8 +503,8 @@ App::CursorView App::cursor_view_of(ImGuiWindow* holder, uint32_t id, const ImRe
     // The lines that name the item, however tall: its own press may rewrap them.
     float names_top = item.Min.y, names_bottom = item.Max.y;
     cursor_block(holder, item, FLT_MAX, names_top, names_bottom);
-    return {holder->ID,  id,   item.Min.y, item.Max.y, holder->InnerClipRect.GetWidth(),
-            view.height, has_message ? message.bottom : 0.0f, names_top, names_bottom};
+    return {holder->ID,  id,          item.Min.y, item.Max.y, holder->InnerClipRect.GetWidth(),
+            view.height, has_message ? message.bottom : 0.0f, names_top, names_bottom, view.top};
 }
 
 // way < 0: from the pane's top when the item fits there with it; way > 0:
@@ -737,15 +737,29 @@ bool App::press_only_shows(ImGuiWindow* holder, const ImRect& item) {
 // the item's place, a message written for it, its name rewrapped): the pane
 // moves only when the item, its message as far as the pane holds it, or the
 // lines that name it when those changed, are no longer whole, and then shows
-// them with what names the item. An item handed the cursor without a move
-// (its button replaced) is shown as a landing is.
-void App::keep_on_layout_change(ImGuiWindow* holder, const ImRect& item, bool handed, bool names_changed) {
+// them with what names the item. What the player's own scroll (the wheel, the
+// scroll bar) had left out stays out: the GUI lays out lines scrolled above
+// the window a pixel apart from where it lays them out below, so a scroll is
+// itself a change of layout. An item handed the cursor without a move (its
+// button replaced) is shown as a landing is.
+void App::keep_on_layout_change(ImGuiWindow* holder, const ImRect& item, bool handed, bool names_changed,
+                                const CursorView& seen) {
     const PaneView view = pane_view(holder);
-    float top = item.Min.y, bottom = item.Max.y;
-    if (names_changed) cursor_block(holder, item, view.height, top, bottom);
-    ItemMessage message;
-    if (item_message(holder, item, message)) bottom = std::max(bottom, std::min(message.bottom, top + view.height));
-    if (!handed && wholly_in_sight(view, top, bottom, view.scroll)) return;
+    if (!handed) {
+        float top = item.Min.y, bottom = item.Max.y;
+        if (names_changed) cursor_block(holder, item, view.height, top, bottom);
+        ItemMessage message;
+        if (item_message(holder, item, message)) bottom = std::max(bottom, std::min(message.bottom, top + view.height));
+        if (wholly_in_sight(view, top, bottom, view.scroll)) return;
+        // The item with the message it had, laid out as before the change,
+        // at the scroll the player has now put; a message written since is
+        // one the player has not scrolled from.
+        const PaneView before{seen.view_top, seen.view_h, view.scroll, 0.0f};
+        const float before_bottom = seen.message_bottom > 0.0f
+                                        ? std::max(seen.bottom, std::min(seen.message_bottom, seen.top + seen.view_h))
+                                        : seen.bottom;
+        if (!wholly_in_sight(before, seen.top, before_bottom, view.scroll)) return;
+    }
     show_item(holder, item, 0, !handed);
 }
 
