@@ -173,10 +173,7 @@ protected:
     }
     // Down to the page's last item.
     void to_last_item(bool pad_alone) {
-        for (ImGuiID last = 0; GImGui->NavId != last;) {
-            last = GImGui->NavId;
-            step(pad_alone, move_down);
-        }
+        press_till_still([&] { step(pad_alone, move_down); });
     }
 };
 

@@ -120,9 +120,9 @@ TEST_F(CursorTest, EveryPageWalkedShowsTheCursorAfterEachPress) {
         step(pad_alone, move_down);
         ASSERT_TRUE(shown());
         const auto walk = [&](Move way) {
-            ImGuiID last = 0;
-            for (int i = 0; i < 80 && GImGui->NavId != last; ++i) {
-                last = GImGui->NavId;
+            Standing last;
+            for (int i = 0; i < 80 && standing() != last; ++i) {
+                last = standing();
                 step(pad_alone, way);
                 ASSERT_TRUE(shown()) << page_name(a.page) << ", press " << i + 1;
             }

@@ -194,9 +194,9 @@ TEST_F(CutControlsTest, ACutControlIsMarkedAndWholeInItsTooltip) {
                     ASSERT_NO_FATAL_FAILURE(key_enter_page());
                 }
                 for (const Move way : {move_down, move_up}) {
-                    for (ImGuiID last = 0; GImGui->NavId != target && GImGui->NavId != last;) {
-                        last = GImGui->NavId;
-                        const bool across = std::find(beside.begin(), beside.end(), last) != beside.end();
+                    for (Standing last; GImGui->NavId != target && standing() != last;) {
+                        last = standing();
+                        const bool across = std::find(beside.begin(), beside.end(), last.item) != beside.end();
                         step(pad_alone, across ? c.then : way);
                     }
                 }

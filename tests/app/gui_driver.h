@@ -313,6 +313,32 @@ protected:
         key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, false);
         frames(2);
     }
+    // Where the keys stand: the cursor's item and how far each pane that
+    // holds it is scrolled. A key towards an item too far on steps the pane
+    // over the lines between (a long path) and leaves the cursor where it
+    // was: a walk to a page's end goes on while either changes.
+    struct Standing {
+        ImGuiID item = 0;
+        std::vector<float> scrolls;
+        bool operator==(const Standing&) const = default;
+    };
+    static Standing standing() {
+        Standing s{GImGui->NavId, {}};
+        for (const ImGuiWindow* w = GImGui->NavWindow; w; w = w->ParentWindow) s.scrolls.push_back(w->Scroll.y);
+        return s;
+    }
+    // Presses until one changes nothing, or most presses; how many changed something.
+    template <class Press>
+    int press_till_still(Press press, int most = 80) {
+        int changed = 0;
+        for (Standing last = standing(); changed < most; ++changed) {
+            press();
+            const Standing now = standing();
+            if (now == last) break;
+            last = now;
+        }
+        return changed;
+    }
     bool key_nav_to(ImGuiID id, SDL_Keycode k, SDL_Scancode sc, int most = 40) {
         for (int i = 0; i < most && GImGui->NavId != id; ++i) press_key(k, sc);
         return GImGui->NavId == id;

@@ -866,11 +866,11 @@ TEST_F(KeyWalkChecks, EachCheckFailsOnWhatItIsThereFor) {
     ImGuiWindow* page = gui_window("page");
     ASSERT_GT(page->ScrollMax.y, 0.0f);
     press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
-    ImGuiID last = 0;
-    for (int i = 0; i < 30 && GImGui->NavId != last; ++i) {
-        last = GImGui->NavId;
+    for (int i = 0; i < 80; ++i) {
         ASSERT_TRUE(cursor_in_sight()) << "press " << i;
+        const Standing last = standing();
         press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
+        if (standing() == last) break;
     }
     ImGui::SetScrollY(page, 0.0f);
     frames(2);

@@ -83,6 +83,9 @@ TEST_F(RunOutcomeTest, EveryOutcomeComesIntoSightWithPlay) {
             }
             if (c.no_game) {
                 a.game_path.clear();
+                // Where the launcher looked shows under the greyed Play, as far
+                // as the view holds it: places of the player's, whatever TMPDIR is.
+                a.game_places = {"/home/a-player/Games/Quillmoor/wqx", "/home/a-player/.local/bin/wqx"};
                 a.play();
             } else {
                 step(false, move_enter);

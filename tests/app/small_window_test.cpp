@@ -197,11 +197,7 @@ TEST_F(SmallWindowTest, TheCursorsItemStaysInSightWhenTheFooterChanges) {
             // Down to the last item, counting the steps. The Down that finds
             // none scrolls the page on past the item where both do not fit
             // together: Up and Down again come back to it by a move.
-            int steps = 0;
-            for (ImGuiID last = 0; steps < 80 && GImGui->NavId != last; ++steps) {
-                last = GImGui->NavId;
-                press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
-            }
+            const int steps = press_till_still([&] { press_key(SDLK_DOWN, SDL_SCANCODE_DOWN); });
             const ImGuiID last_item = GImGui->NavId;
             if (!cursor_item_in_sight({}, false)) {
                 press_key(SDLK_UP, SDL_SCANCODE_UP);
@@ -367,10 +363,7 @@ TEST_F(SmallWindowTest, AButtonShowsWhatItActsOn) {
                 frames(3);
                 ASSERT_NO_FATAL_FAILURE(key_enter_page());
                 // Up from past the button: first down to the page's last item.
-                for (ImGuiID last = 0; way == SDLK_UP && GImGui->NavId != last;) {
-                    last = GImGui->NavId;
-                    press_key(SDLK_DOWN, SDL_SCANCODE_DOWN);
-                }
+                if (way == SDLK_UP) press_till_still([&] { press_key(SDLK_DOWN, SDL_SCANCODE_DOWN); });
                 ASSERT_TRUE(key_nav_to(test::gui_item("page", {c.button}), way, code, 80));
                 EXPECT_TRUE(cursor_item_in_sight({}, false));
                 const std::vector<std::string> shown = cursor_pane_lines();
