@@ -153,7 +153,10 @@ public:
 private:
     bool fits(const std::string& text) const { return text_width(text) <= width_; }
     std::string joined(const std::string& w) const { return line_.empty() ? w : line_ + " " + w; }
+    // The blanks where a line breaks go with the break.
     void next_line() {
+        const size_t kept = line_.find_last_not_of(' ');
+        line_.erase(kept == std::string::npos ? 0 : kept + 1);
         if (!line_.empty()) end_paragraph();
     }
     // A path (or an address) that does not fit the rest of the line goes

@@ -911,6 +911,53 @@ TEST_F(AppGuiTest, WrappedLinesBreakOnlyWhereTheyMay) {
     }
 }
 
+// A tooltip's lines lose nothing: they break at spaces, a word that does not
+// fit the rest of a line goes whole onto the next, and only a word wider than
+// a whole line breaks inside itself (a path after its slashes), at the
+// line's end, going on from the words before it.
+TEST_F(AppGuiTest, TooltipLinesBreakInsideOnlyAWordWiderThanALine) {
+    const std::string x10(10, 'x'), u = "\xC3\xBC";  // u: a u with two dots, two bytes
+    std::string u10;
+    for (int i = 0; i < 10; ++i) u10 += u;
+    struct Case {
+        std::string text;
+        std::string width;  // the width given is this text's
+        std::vector<std::string> lines;
+    } cases[] = {
+        // Words that fit, on one line.
+        {"one two three", "one two three", {"one two three"}},
+        // A word that does not fit the rest of the line goes whole onto the next.
+        {"Zero lets you skip at once; two draws the camera back", "Zero lets you skip at once; tw",
+         {"Zero lets you skip at once;", "two draws the camera back"}},
+        // A word exactly as wide as a line takes it whole.
+        {"ab cdefghij kl", "cdefghij", {"ab", "cdefghij", "kl"}},
+        {"cdefghij", "cdefghij", {"cdefghij"}},
+        // A word wider than a line fills the lines, alone or after the words before it.
+        {x10 + x10 + x10, x10, {x10, x10, x10}},
+        {"ab " + x10 + x10, "ab xxxxxxx", {"ab xxxxxxx", x10, "xxx"}},
+        {x10 + "xxxxx ab cd", x10, {x10, "xxxxx ab", "cd"}},
+        {u10 + u10 + u, u10, {u10, u10, u}},
+        // A path wider than a line breaks after its slashes.
+        {"in /home/player/.local/share/Steam", "/home/player/", {"in /home/", "player/", ".local/share/", "Steam"}},
+        // Several spaces stay inside a line; at a break they go.
+        {"ab   cd", "ab   cd", {"ab   cd"}},
+        {"ab   cd", "ab", {"ab", "cd"}},
+        {"ab   cd", "ab ", {"ab", "cd"}},
+        // A line feed always breaks; an empty text is one empty line.
+        {"first line\nsecond", "first line second", {"first line", "second"}},
+        {"", "abc", {""}},
+    };
+    std::vector<std::vector<std::string>> results(std::size(cases));
+    harness([&] {
+        for (size_t i = 0; i < std::size(cases); ++i)
+            results[i] = wrap_lines_whole(cases[i].text, ImGui::CalcTextSize(cases[i].width.c_str()).x);
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(results[i], cases[i].lines) << i << ": " << cases[i].text;
+        for (const std::string& line : results[i]) EXPECT_TRUE(whole_utf8(line)) << i << ": " << line;
+    }
+}
+
 // A path (after its label) breaks only right after a slash, never at a space
 // inside a name that fits a line.
 TEST_F(AppGuiTest, PathsBreakOnlyAfterASlash) {

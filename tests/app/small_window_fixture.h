@@ -214,26 +214,37 @@ protected:
         apply_gui_style(size.scale);
     }
 
-    // The room chips with these texts take with their remove buttons,
-    // measured in a frame, where the GUI's font is the pages' own.
-    std::vector<float> chip_widths(const std::vector<std::string>& texts) {
-        struct Ask {
-            const std::vector<std::string>* texts;
-            std::vector<float> widths;
-        } ask{&texts, {}};
+    // What `ask` finds in the next frame, called where the GUI's font is the
+    // pages' own (a frame's font is gone once the frame ends).
+    void in_frame(const std::function<void()>& ask) {
         ImGuiContextHook hook;
         hook.Type = ImGuiContextHookType_NewFramePost;
-        hook.UserData = &ask;
-        hook.Callback = [](ImGuiContext*, ImGuiContextHook* h) {
-            auto* asked = static_cast<Ask*>(h->UserData);
-            asked->widths.clear();
-            for (const std::string& text : *asked->texts)
-                asked->widths.push_back(button_width(text.c_str()) + 2 + button_width("x"));
-        };
+        hook.UserData = const_cast<std::function<void()>*>(&ask);
+        hook.Callback = [](ImGuiContext*, ImGuiContextHook* h) { (*static_cast<std::function<void()>*>(h->UserData))(); };
         const ImGuiID id = ImGui::AddContextHook(GImGui, &hook);
         frames(1);
         ImGui::RemoveContextHook(GImGui, id);
-        return ask.widths;
+    }
+
+    // The room chips with these texts take with their remove buttons.
+    std::vector<float> chip_widths(const std::vector<std::string>& texts) {
+        std::vector<float> widths;
+        in_frame([&] {
+            widths.clear();
+            for (const std::string& text : texts) widths.push_back(button_width(text.c_str()) + 2 + button_width("x"));
+        });
+        return widths;
+    }
+
+    // How wide the texts are drawn, in the pages' font.
+    std::vector<float> text_widths(const std::vector<std::string>& texts) {
+        std::vector<float> widths;
+        in_frame([&] {
+            widths.clear();
+            for (const std::string& text : texts)
+                widths.push_back(ImGui::CalcTextSize(text.data(), text.data() + text.size()).x);
+        });
+        return widths;
     }
 
     TempDir game;
