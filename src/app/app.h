@@ -200,7 +200,8 @@ private:
     void draw_page_keys();
     void draw_play_page();
     // play_top: where the Play button, whose press writes the run's message, begins.
-    void draw_last_run(float play_top);
+    // Where the message's first line ends (a screen y), 0 without one.
+    float draw_last_run(float play_top);
     // A message of Play's written in this frame: shown with Play also when
     // no keyboard cursor stands on it (a click).
     void leave_run_message(const std::string& message);
