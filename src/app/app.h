@@ -191,6 +191,7 @@ private:
     bool edge_key_lands(ImGuiWindow* holder, const ImRect& item, int way);
     void keep_on_layout_change(ImGuiWindow* holder, const ImRect& item, bool handed, bool names_changed);
     void step_page_pane();
+    void step_entered_box();
     void note_page_key(const SDL_Event& event);
 
     void draw();

@@ -177,5 +177,84 @@ TEST_F(LastLinesBoxTest, TheKeysAndTheWheelScrollTheBoxBackAndItStays) {
     }
 }
 
+// Up and Down inside the box (entered by Enter, or by the gamepad's South
+// with its d-pad) step it as a notch of the wheel does, whatever time the
+// frame took: the launcher waits for events, so the frame of a key comes
+// at once after the last one, or a long idle wait later.
+TEST_F(LastLinesBoxTest, AnArrowStepsTheBoxAsTheWheelDoesWhateverTheFramesTime) {
+    // The GUI's clock for the frames to come, after the fixture's own.
+    static float frame_time = 1.0f / 60.0f;
+    ImGuiContextHook hook;
+    hook.Type = ImGuiContextHookType_NewFramePre;
+    hook.Callback = [](ImGuiContext* context, ImGuiContextHook*) { context->IO.DeltaTime = frame_time; };
+    for (const Smallest& size : kSmallest) {
+        for (const bool pad_alone : {false, true}) {
+            SCOPED_TRACE(std::string(pad_alone ? "the d-pad" : "the arrows") + " at scale " +
+                         std::to_string(size.scale));
+            frame_time = 1.0f / 60.0f;
+            ASSERT_NO_FATAL_FAILURE(run_forty(size));
+            const ImGuiID clock = ImGui::AddContextHook(GImGui, &hook);
+            if (pad_alone) {
+                ASSERT_NO_FATAL_FAILURE(attach_pad());
+            }
+            ASSERT_NO_FATAL_FAILURE(key_to_box());
+            ImGuiWindow* log = gui_window("log");
+            // The wheel's notch, over the box at its end.
+            const ImVec2 centre = log->InnerClipRect.GetCenter();
+            mouse_to(centre.x, centre.y);
+            SDL_Event wheel{};
+            wheel.type = SDL_EVENT_MOUSE_WHEEL;
+            wheel.wheel.y = 1.0f;
+            wheel.wheel.mouse_x = centre.x;
+            wheel.wheel.mouse_y = centre.y;
+            wheel.wheel.windowID = SDL_GetWindowID(window);
+            const float end = log->Scroll.y;
+            app->handle_event(wheel);
+            frames(2);
+            const float notch = end - log->Scroll.y;
+            ASSERT_GT(notch, 0.0f) << "the wheel did not scroll the box";
+            mouse_to(1, 1);
+            step(pad_alone, move_enter);
+            ASSERT_EQ(GImGui->NavWindow, log) << "the box was not entered";
+            // A frame at once (a millisecond) and one after the launcher's
+            // longest idle wait (a quarter of a second), each way.
+            for (const float time : {0.001f, 0.25f}) {
+                for (const Move m : {move_up, move_down}) {
+                    SCOPED_TRACE(std::string(m == move_up ? "up" : "down") + " in a frame of " +
+                                 std::to_string(time) + " s");
+                    const float before = log->Scroll.y;
+                    // The press's own frame takes that time; those after it
+                    // (its release) a sixtieth of a second, so it does not repeat.
+                    frame_time = time;
+                    if (pad_alone) {
+                        const SDL_GamepadButton b =
+                            m == move_up ? SDL_GAMEPAD_BUTTON_DPAD_UP : SDL_GAMEPAD_BUTTON_DPAD_DOWN;
+                        pad->button(b, true);
+                        pump(1);
+                        frame_time = 1.0f / 60.0f;
+                        pump(1);
+                        pad->button(b, false);
+                        pump(2);
+                    } else {
+                        const SDL_Keycode k = m == move_up ? SDLK_UP : SDLK_DOWN;
+                        const SDL_Scancode sc = m == move_up ? SDL_SCANCODE_UP : SDL_SCANCODE_DOWN;
+                        key(k, sc, true);
+                        frames(1);
+                        frame_time = 1.0f / 60.0f;
+                        key(k, sc, false);
+                        frames(2);
+                    }
+                    frames(2);
+                    EXPECT_NEAR(log->Scroll.y, before + (m == move_up ? -notch : notch), 0.5f);
+                }
+            }
+            ImGui::RemoveContextHook(GImGui, clock);
+            pad.reset();
+            app.reset();
+            record.reset();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ferrolin
