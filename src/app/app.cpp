@@ -248,6 +248,7 @@ void App::draw() {
     escape_to_list();
     follow_cursor();
     step_page_pane();
+    step_entered_box();
     const ImGuiStyle& style = ImGui::GetStyle();
     // The footer takes the lines its message wraps to; the panes give them up.
     const std::vector<std::vector<std::string>> messages = footer_messages(ImGui::GetContentRegionAvail().x);

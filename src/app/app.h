@@ -197,6 +197,7 @@ private:
     void keep_on_layout_change(ImGuiWindow* holder, const ImRect& item, bool handed, bool names_changed,
                                const CursorView& seen);
     void step_page_pane();
+    void step_entered_box();
     void note_page_key(const SDL_Event& event);
 
     void draw();
@@ -206,7 +207,8 @@ private:
     void draw_page_keys();
     void draw_play_page();
     // play_top: where the Play button, whose press writes the run's message, begins.
-    void draw_last_run(float play_top);
+    // Where the message's first line ends (a screen y), 0 without one.
+    float draw_last_run(float play_top);
     // A message of Play's written in this frame: shown with Play also when
     // no keyboard cursor stands on it (a click).
     void leave_run_message(const std::string& message);

@@ -45,6 +45,8 @@
 // - show_cursor_on_key: a key that moves the cursor shows it, where a rule
 //   of a page moves it too;
 // - step_page_pane: on the pane of a page without items, the keys step it;
+// - step_entered_box: inside a box without items (the game's last lines),
+//   Up and Down step it a wheel's notch;
 // - escape_to_list: Escape steps out of a page, then into the page list;
 // - keep_page_cursor: an item gone from under the cursor hands it on.
 #include "app/cursor_rules.h"
@@ -783,6 +785,26 @@ void App::step_page_pane() {
     const int flags = g.NavMoveFlags;
     ImGui::NavMoveRequestCancel();
     ImGui::SetScrollY(pane, stepped_scroll(pane, way, flags));
+}
+
+// Called in the launcher window before its panes. Inside a box of a page
+// that has no item and scrolls (the game's last lines, entered), Up and
+// Down step it a wheel's notch. The GUI's own step grows with the time
+// since the last frame, which the launcher's waits for events make anything
+// from nothing to more than the box shows.
+void App::step_entered_box() {
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* box = g.NavWindow;
+    const int way = way_of_move();
+    if (way == 0 || !box || g.NavLayer != ImGuiNavLayer_Main || !(box->Flags & ImGuiWindowFlags_ChildWindow) ||
+        box->DC.NavLayersActiveMask != 0 || !box->DC.NavWindowHasScrollY ||
+        (g.NavMoveFlags & (ImGuiNavMoveFlags_ScrollToEdgeY | ImGuiNavMoveFlags_IsPageMove)))
+        return;
+    const ImGuiID page_id = ImGui::GetID("page");
+    bool in_page = false;
+    for (const ImGuiWindow* w = box->ParentWindow; w && !in_page; w = w->ParentWindow) in_page = w->ChildId == page_id;
+    if (!in_page) return;
+    ImGui::SetScrollY(box, stepped_scroll(box, way, g.NavMoveFlags));
 }
 
 // Called inside the "page" child after its body.

@@ -165,13 +165,14 @@ void App::draw_play_page() {
     ImGui::EndDisabled();
     ImGui::PopStyleColor(3);
 
-    // Entering the page brings a greyed Play into sight with why: the page's
-    // first frames lay it out, so it is looked at until it shows.
+    // Entering the page brings a greyed Play into sight with why, and with
+    // the last attempt's message where the view holds them: the page's first
+    // frames lay it out, so it is looked at until it shows.
     if (page_top) why_not_play_frames = enabled ? 0 : 8;
+    // Where the sentence that says why ends.
+    float why_end = 0.0f;
     if (!enabled) {
-        // Where the sentence that says why ends.
         const auto said = [] { return ImGui::GetCursorScreenPos().y - ImGui::GetStyle().ItemSpacing.y; };
-        float why_end = 0.0f;
         if (running) {
             wrapped_text_disabled("The game is running.");
         } else if (updating) {
@@ -195,23 +196,25 @@ void App::draw_play_page() {
             }
         }
         if (why_end == 0.0f) why_end = said();
-        if (why_not_play_frames > 0) {
-            ImGuiWindow* pane = ImGui::GetCurrentWindow();
-            const float scroll = scroll_showing(play_top, why_end, true);
-            // The frame that enters the page still stands where the page before left it.
-            if (!page_top && std::fabs(pane->Scroll.y - std::min(scroll, pane->ScrollMax.y)) <= 0.5f) {
-                why_not_play_frames = 0;
-            } else {
-                ImGui::SetScrollY(scroll);
-                --why_not_play_frames;
-            }
+    }
+    const float message_end = draw_last_run(play_top);
+    if (!enabled && why_not_play_frames > 0) {
+        ImGuiWindow* pane = ImGui::GetCurrentWindow();
+        // As far down as the view holds from Play: the message's first line
+        // when it fits, else why and the places after it.
+        const float scroll = scroll_showing(play_top, std::max(why_end, message_end), true);
+        // The frame that enters the page still stands where the page before left it.
+        if (!page_top && std::fabs(pane->Scroll.y - std::min(scroll, pane->ScrollMax.y)) <= 0.5f) {
+            why_not_play_frames = 0;
+        } else {
+            ImGui::SetScrollY(scroll);
+            --why_not_play_frames;
         }
     }
-    draw_last_run(play_top);
 }
 
-void App::draw_last_run(float play_top) {
-    if (run_message.empty()) return;
+float App::draw_last_run(float play_top) {
+    if (run_message.empty()) return 0.0f;
     const float message_top = ImGui::GetCursorScreenPos().y;
     ImGui::Spacing();
     ImGui::Separator();
@@ -233,7 +236,7 @@ void App::draw_last_run(float play_top) {
     // message's first line, and the buttons for its lines, with it.
     if (run_lines.empty()) {
         name_cursor_block(play_top, first_line_end);
-        return;
+        return first_line_end;
     }
     if (!crash_path.empty()) {
         wrapped_path("Crash report: ", crash_path);
@@ -283,6 +286,7 @@ void App::draw_last_run(float play_top) {
     count_last_item_as_drawn();
     // Play names the box too, where the view holds them together.
     name_cursor_block(play_top, first_line_end);
+    return first_line_end;
 }
 
 }  // namespace ferrolin

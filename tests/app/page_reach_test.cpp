@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "app/cursor_rules.h"
+#include "app/drawn_items.h"
 #include "app/mods_page.h"
 #include "gui_driver.h"
 #include "small_window_fixture.h"
@@ -462,6 +463,78 @@ TEST_F(PageReachTest, DownFromTheModBoxLandsOnTheModsFirstItem) {
                 frames(2);
                 EXPECT_EQ(on(), box) << "Home did not come back to the box";
             }
+        }
+    }
+}
+
+// A mod with presets and more options than its pane under the "Mod" box
+// shows, in the smallest windows: End from the box scrolls the pane down to
+// its last item, and Home, from there or from an item in the pane's middle,
+// comes back to the box with the pane at its top, "Enabled" and every preset
+// whole in sight under the box.
+TEST_F(PageReachTest, HomeFromTheModsPaneShowsItsFirstItems) {
+    make_dirs(game / "mods/tuned_view");
+    test::write_text(game / "mods/tuned_view/mod.json", R"json({"schema": 1, "id": "tuned_view",
+      "name": "Tuned view", "kind": "builtin",
+      "presets": [{"id": "near", "name": "Near", "values": {"zoom": 0.5}},
+                  {"id": "far", "name": "Far", "values": {"zoom": 1.5}},
+                  {"id": "still", "name": "Still", "values": {"sway": false}}],
+      "options": [
+        {"id": "zoom", "name": "How far the camera draws back", "type": "float", "min": 0, "max": 2,
+         "step": 0.05, "default": 1, "description": "Further back shows the whole field."},
+        {"id": "sway", "name": "Let the camera sway with the duel", "type": "bool", "default": true},
+        {"id": "tilt", "name": "How far the field tilts", "type": "float", "min": 0, "max": 1, "step": 0.1,
+         "default": 0.5},
+        {"id": "glow", "name": "Glow around the cards in play", "type": "bool", "default": false},
+        {"id": "speed", "name": "How fast the cards are dealt", "type": "float", "min": 0.5, "max": 2,
+         "step": 0.1, "default": 1},
+        {"id": "hints", "name": "Show the hints under the field", "type": "bool", "default": true}]})json");
+    const std::vector<std::pair<test::IdPath, const char*>> first_items = {
+        {{"Enabled"}, "Enabled"}, {{"near", "##preset"}, "Near"}, {{"far", "##preset"}, "Far"},
+        {{"still", "##preset"}, "Still"}};
+    // Whether the item lies whole inside the mod's pane and the page around it.
+    const auto whole_in_sight = [](const test::IdPath& path, const char* name) -> ::testing::AssertionResult {
+        const ImGuiWindow* pane = gui_window("mod");
+        ImRect item;
+        if (!drawn_last_frame(pane, test::gui_item("mod", path), item))
+            return ::testing::AssertionFailure() << name << " was not drawn";
+        item.Translate(pane->DC.CursorStartPos);
+        for (const ImGuiWindow* w = pane; w && (w->Flags & ImGuiWindowFlags_ChildWindow); w = w->ParentWindow)
+            if (item.Min.y < w->InnerClipRect.Min.y - 0.5f || item.Max.y > w->InnerClipRect.Max.y + 0.5f)
+                return ::testing::AssertionFailure() << name << " at " << item.Min.y << ".." << item.Max.y
+                                                     << " is outside " << w->InnerClipRect.Min.y << ".."
+                                                     << w->InnerClipRect.Max.y << " of " << w->Name;
+        return ::testing::AssertionSuccess();
+    };
+    for (const Smallest& size : kSmallest) {
+        for (const bool from_middle : {false, true}) {
+            SCOPED_TRACE(std::string(from_middle ? "from the pane's middle" : "from its last item") + " at scale " +
+                         std::to_string(size.scale));
+            App& a = start_filled();
+            use(size);
+            a.page = Mods;
+            select_mod_page(a.screens, "tuned_view");
+            frames(3);
+            ASSERT_NO_FATAL_FAILURE(key_enter_page());
+            const ImGuiID box = test::gui_item("page", {"##mod"});
+            ASSERT_EQ(on(), box);
+            for (const auto& [path, name] : first_items) ASSERT_TRUE(whole_in_sight(path, name)) << "at first";
+            press_edge_key({false, Key::end});
+            frames(2);
+            const ImGuiWindow* pane = gui_window("mod");
+            ASSERT_EQ(GImGui->NavWindow, pane) << "End did not go into the mod's pane";
+            ASSERT_FALSE(whole_in_sight(first_items[0].first, "Enabled")) << "the pane was meant not to fit";
+            if (from_middle) {
+                for (int i = 0; i < 3; ++i) press_edge_key({false, Key::up});
+                ASSERT_EQ(GImGui->NavWindow, pane);
+                ASSERT_GT(pane->Scroll.y, 0.5f) << "the middle item was meant to leave the pane scrolled";
+            }
+            press_edge_key({false, Key::home});
+            frames(3);
+            EXPECT_EQ(on(), box) << "Home did not come back to the box";
+            EXPECT_TRUE(cursor_item_in_sight({}, false));
+            EXPECT_NEAR(pane->Scroll.y, 0.0f, 0.5f) << "the mod's pane does not show its top";
+            for (const auto& [path, name] : first_items) EXPECT_TRUE(whole_in_sight(path, name));
         }
     }
 }
