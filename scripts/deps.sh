@@ -90,14 +90,54 @@ download() {
     (cd "$dir" && apt_private source --download-only -qq "$package=$version" >&2)
 }
 
+# start_time PID: when process PID started (in clock ticks since boot).
+start_time() {
+    local stat f
+    { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+    read -ra f <<<"${stat##*) }"
+    echo "${f[19]}"
+}
+
+# work_folder PID: a new work folder in the cache, named after the process PID
+# that uses it, so that a later run can tell it from one still in use.
+work_folder() {
+    local started
+    started=$(start_time "$1") || die "no process $1"
+    mktemp -d "$cache/tmp.$1.$started.XXXXXX"
+}
+
+# Removes the work folders whose process has ended (stopped by a KILL, or
+# before it could remove its own); those of a run still going stay. Folders
+# named otherwise have no known owner and are left alone.
+remove_stale_work() {
+    local dir pid started
+    for dir in "$cache"/tmp.*; do
+        [[ ${dir##*/} =~ ^tmp\.([0-9]+)\.([0-9]+)\.[^.]+$ ]] || continue
+        pid=${BASH_REMATCH[1]} started=${BASH_REMATCH[2]}
+        [ "$(start_time "$pid")" = "$started" ] && continue
+        rm -rf "$dir" 2>/dev/null || true
+    done
+}
+
+# put_in_place TREE DEST WORK: TREE (marked complete) becomes DEST by renames
+# only, so that a stop at any moment leaves DEST whole or absent. An
+# incomplete DEST goes into the work folder WORK, to be removed with it; a
+# complete one, which a run beside this one made meanwhile, stays.
+put_in_place() {
+    local tree=$1 dest=$2 work=$3
+    [ -f "$dest/.complete" ] && return 0
+    if [ -e "$dest" ]; then mv -T "$dest" "$work/old" 2>/dev/null || true; fi
+    mv -T "$tree" "$dest" 2>/dev/null || [ -f "$dest/.complete" ] || die "cannot move $tree to $dest"
+}
+
 # fetch PACKAGE VERSION ORIG SHA256: the verified, extracted upstream tree.
 fetch() {
     local package=$1 version=$2 orig=$3 sha=$4
     local dest="$cache/src/${orig%.orig.tar.xz}"
     if [ -f "$dest/.complete" ]; then echo "$dest"; return 0; fi
     apt_private_update
-    local work
-    work=$(mktemp -d "$cache/tmp.XXXXXX")
+    local work me=$BASHPID
+    work=$(work_folder "$me")
     say "downloading $package $version"
     if ! download "$work" "$package" "$version"; then
         # Lists read on an earlier run may not name a version pinned since.
@@ -115,38 +155,24 @@ fetch() {
     mkdir -p "$work/tree"
     tar -xf "$work/$orig" -C "$work/tree" --strip-components=1 || { rm -rf "$work"; die "cannot extract $orig"; }
     touch "$work/tree/.complete"
-    rm -rf "$dest"
     mkdir -p "$(dirname "$dest")"
-    mv "$work/tree" "$dest"
+    put_in_place "$work/tree" "$dest" "$work"
     rm -rf "$work"
     echo "$dest"
 }
 
-# The last line of a build's log, every few seconds until killed: a build
-# that writes its output to a log still shows that it goes on.
-progress() {
-    local line
-    while sleep 3; do
-        line=$(tail -n 1 "$1" 2>/dev/null) || line=
-        say "SDL: ${line:0:72}"
-    done
-}
-
-# SDL's configure and build each run in a session of their own, which a stop
-# ends whole (cmake killed alone leaves its build tool running). A stop of this
-# script (^C, a TERM, a closed terminal, or its caller's end: see build.sh)
-# stops them and their progress lines.
-sdl_job='' sdl_ticker='' sdl_work=''
+# SDL's configure, build and install each run in a session of their own (see
+# sdl_step.sh), which ends whole when stopped, and on this script's end. A
+# stop of this script (^C, a TERM, a closed terminal, or its caller's end: see
+# build.sh) stops them and their progress lines and removes the work folder;
+# after a KILL, the next run removes it.
+sdl_job='' sdl_work=''
 stop_sdl_build() {
     if [ -n "$sdl_job" ]; then
         kill -TERM -- "-$sdl_job" 2>/dev/null || true
         wait "$sdl_job" 2>/dev/null || true
     fi
-    if [ -n "$sdl_ticker" ]; then
-        kill "$sdl_ticker" 2>/dev/null || true
-        wait "$sdl_ticker" 2>/dev/null || true
-    fi
-    sdl_job='' sdl_ticker=''
+    sdl_job=''
 }
 sdl_stopped() {
     stop_sdl_build
@@ -156,9 +182,11 @@ sdl_stopped() {
 }
 # logged LOG COMMAND...: runs COMMAND with its output added to LOG; its status.
 logged() {
-    local log=$1 status=0
+    local log=$1 status=0 me=$BASHPID
     shift
-    setsid "$@" </dev/null >>"$log" 2>&1 &
+    # This shell is the step's parent: a background command of a shell
+    # without job control is no group leader, so setsid does not fork.
+    setpriv --pdeathsig TERM setsid "$BASH" "$here/sdl_step.sh" "$me" "$log" "$@" </dev/null >/dev/null &
     sdl_job=$!
     wait "$sdl_job" || status=$?
     sdl_job=
@@ -172,40 +200,41 @@ build_sdl() {
     key=$(sha256sum "$sdl_patch" | cut -c1-12)
     sdl_prefix="$cache/sdl3-${sdl_version}-$key"
     if [ -f "$sdl_prefix/.complete" ]; then return 0; fi
-    local src work
+    local src work me=$BASHPID
     src=$(fetch "$sdl_package" "$sdl_version" "$sdl_orig" "$sdl_sha256") || exit 1
-    work=$(mktemp -d "$cache/tmp.XXXXXX")
-    cp -a "$src" "$work/src"
-    patch -s -p1 -d "$work/src" <"$sdl_patch" || { rm -rf "$work"; die "the SDL patch does not apply"; }
+    trap 'sdl_stopped TERM' TERM
+    trap 'sdl_stopped INT' INT
+    trap 'sdl_stopped HUP' HUP
+    sdl_work=$(work_folder "$me")
+    work=$sdl_work
+    # The copy and the patch end with this script too.
+    setpriv --pdeathsig KILL cp -a "$src" "$work/src"
+    setpriv --pdeathsig KILL patch -s -p1 -d "$work/src" <"$sdl_patch" ||
+        { rm -rf "$work"; die "the SDL patch does not apply"; }
     say "building SDL $sdl_version (once; cached in $sdl_prefix)"
     local gen=() log="$work/sdl.log"
     command -v ninja >/dev/null && gen=(-G Ninja)
     : >"$log"
-    sdl_work=$work
-    trap 'sdl_stopped TERM' TERM
-    trap 'sdl_stopped INT' INT
-    trap 'sdl_stopped HUP' HUP
-    progress "$log" </dev/null >/dev/null &
-    sdl_ticker=$!
     local failed=
     logged "$log" cmake -S "$work/src" -B "$work/build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$work/prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
         -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF \
         -DSDL_INSTALL_DOCS=OFF || failed="configuring SDL failed"
     [ -n "$failed" ] || logged "$log" cmake --build "$work/build" --parallel "$(nproc)" || failed="building SDL failed"
-    stop_sdl_build
-    trap - TERM INT HUP
+    [ -n "$failed" ] || logged "$log" cmake --install "$work/build" || failed="installing SDL failed"
     [ -z "$failed" ] || { tail -n 40 "$log" >&2; rm -rf "$work"; die "$failed"; }
-    cmake --install "$work/build" >/dev/null || { rm -rf "$work"; die "installing SDL failed"; }
+    # Marked complete only once whole, and moved into place whole.
     touch "$work/prefix/.complete"
-    rm -rf "$sdl_prefix"
-    mv "$work/prefix" "$sdl_prefix"
+    put_in_place "$work/prefix" "$sdl_prefix" "$work"
     rm -rf "$work"
+    trap - TERM INT HUP
+    sdl_work=
 }
 
 main() {
     install_packages
     mkdir -p "$cache"
+    remove_stale_work
     local args=() imgui
     # A system SDL is good enough only from 3.4 on (it honours the working directory).
     if pkg-config --atleast-version=3.4.0 sdl3 2>/dev/null; then
