@@ -20,13 +20,14 @@
 
 namespace {
 
-// A folder whose path is length characters long, made in TMPDIR (TMPDIR
-// itself where that is as long); top: the folder made, to be removed after.
+// A folder whose path is length characters long (or a few more, where
+// TMPDIR leaves less room than a folder's name), made in TMPDIR; TMPDIR itself
+// where that is as long. top: the folder made, to be removed after.
 bool long_tmpdir(size_t length, std::string& folder, std::string& top) {
     const char* given = std::getenv("TMPDIR");
     folder = given && *given ? given : "/tmp";
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (folder.size() + 20 >= length) return true;
+    if (folder.size() >= length) return true;
     std::string pattern = folder + "/wqx-long-XXXXXX";
     if (!mkdtemp(pattern.data()) || chmod(pattern.c_str(), 0755) != 0) return false;
     top = folder = pattern;
