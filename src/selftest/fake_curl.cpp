@@ -28,6 +28,19 @@ std::string url_host(const std::string& url) {
     return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// A slow reply's pause after a piece: until the file WQX_SELFTEST_CURL_GATE
+// names exists, where it is set (the walk that watches the download opens it
+// once it has seen what it checks, however slowly this machine runs; two
+// minutes at most, should the walk never come to it), else 25 ms.
+void pause_after_piece() {
+    const char* gate = SDL_getenv("WQX_SELFTEST_CURL_GATE");
+    if (!gate || !*gate) {
+        SDL_Delay(25);
+        return;
+    }
+    for (int waited = 0; waited < 120000 && !SDL_GetPathInfo(gate, nullptr); waited += 5) SDL_Delay(5);
+}
+
 // Writes the body piece by piece, each flushed, so a watcher sees the file grow.
 // A slow reply pauses after each piece. WQX_SELFTEST_CURL_PAUSES names a file
 // that gets one line per pause, the output's size on disc as the pause begins,
@@ -45,7 +58,7 @@ bool deliver_to_file(SDL_IOStream* io, const std::string& output, const std::str
             pauses += (SDL_GetPathInfo(output.c_str(), &info) ? std::to_string(info.size) : "none") + "\n";
             write_fixture_file(pauses_path, pauses);
         }
-        SDL_Delay(25);
+        pause_after_piece();
     }
     return true;
 }

@@ -114,15 +114,21 @@ void test_http(const std::string& dir) {
     const std::string package = package_bytes();
     write_fixture_file(package_path, package);
     set_env("WQX_SELFTEST_CURL_REPLY", "slow:" + package_path);
+    // The stand-in holds after its first piece until this opens its gate.
+    const std::string gate = path_join(dir, "download-gate");
+    SDL_RemovePath(gate.c_str());
+    set_env("WQX_SELFTEST_CURL_GATE", gate);
     CurlDownload download;
     download.start(kDownloadUrl, target, kPackageSize);
     bool partway_seen = false;
-    state = wait_while_running(6000, [&download, &partway_seen] {
+    state = wait_while_running(12000, [&download, &partway_seen] {
         const int32_t now = download.poll();
         const float progress = download.progress();
         if (progress > 0.0f && progress < 1.0f) partway_seen = true;
-        return now;
+        return partway_seen ? 0 : now;
     });
+    write_fixture_file(gate, "");
+    state = wait_while_running(12000, [&download] { return download.poll(); });
     check(state == 2 && download.request.result.kind == 0 && read_text_file(target) == package,
           "a download: the whole file, byte for byte: " + download.request.result.message);
     check(partway_seen, "the download's progress is seen between 0 and 1");
@@ -131,13 +137,16 @@ void test_http(const std::string& dir) {
     check(has_lines(download_log, {"-o", target}) && has_lines(download_log, {"--max-filesize"}),
           "the download's arguments: -o and --max-filesize");
 
+    SDL_RemovePath(gate.c_str());
     download.start(kDownloadUrl, target, kPackageSize);
-    wait_while_running(4000, [&download] {
+    wait_while_running(12000, [&download] {
         const int32_t now = download.poll();
         return now == 1 && download.bytes_done() <= 0 ? 1 : 0;
     });
     download.request.cancel();
-    wait_while_running(4000, [&download] { return download.poll(); });
+    wait_while_running(12000, [&download] { return download.poll(); });
+    write_fixture_file(gate, "");
+    SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), "WQX_SELFTEST_CURL_GATE");
     check(download.request.result.kind == 3 && !is_file(target),
           "a cancelled download: its file removed: " + download.request.result.message);
 

@@ -88,6 +88,10 @@ void UpdateFlowWalk::download_and_cancel() {
     SDL_SetEnvironmentVariable(env, "APPIMAGE", image.c_str(), true);
     release(new_image, sha256_digest_json(new_image));
     SDL_SetEnvironmentVariable(env, "WQX_SELFTEST_CURL_DOWNLOAD", ("slow:" + new_image).c_str(), true);
+    // The download holds after its first piece until the walk has seen it part way and cancelled it.
+    const std::string gate = in_dir("download-gate");
+    SDL_RemovePath(gate.c_str());
+    SDL_SetEnvironmentVariable(env, "WQX_SELFTEST_CURL_GATE", gate.c_str(), true);
     new_app_on_play(options);
     const std::string blocker = app->update_blocker();
     check(app->prompt_shown && app->can_update_itself() && app->update_plan.download == download,
@@ -96,7 +100,7 @@ void UpdateFlowWalk::download_and_cancel() {
 
     app->answer_update_prompt(0);
     check(app->update_progress == UpdateDownloading, "Update now starts the download");
-    pump_until(*app, 4000, 5, [this] { return app->update_download.progress() > 0.25f; });
+    pump_until(*app, 12000, 5, [this] { return app->update_download.progress() > 0.0f; });
     app->check_for_updates();
     check(app->update_check.state != UpdateChecking, "no update check during a download");
     pump_two_frames(*app);
@@ -104,11 +108,15 @@ void UpdateFlowWalk::download_and_cancel() {
     const float progress = app->update_download.progress();
     check(app->update_progress == UpdateDownloading && progress > 0.0f && progress < 1.0f,
           "the download's progress is between 0 and 1");
+    check(app->update_download.bytes_done() == 16384,
+          "the download holds at its gate after its first piece, however long the walk took to see it");
 
     press_key(window, *app, SDL_SCANCODE_ESCAPE);
     check(app->update_progress == UpdateIdle && no_prompt() && !name_taken(download) && image_unchanged() &&
               !app->quit,
           "Cancel (Escape): the download stopped and removed, the prompt closed, the install unchanged");
+    SDL_UnsetEnvironmentVariable(env, "WQX_SELFTEST_CURL_GATE");
+    write_fixture_file(gate, "");
     app->page = System;
     pump_three_frames(*app);
     scroll_down(window, *app);

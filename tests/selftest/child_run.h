@@ -43,7 +43,7 @@ struct ChildCommand {
 
 inline bool is_role_variable(const char* entry) {
     for (const char* name : {"WQX_SELFTEST_CURL_REPLY=", "WQX_LAUNCHER_FAKE_GAME=", "WQX_SELFTEST_CURL_ARGS=",
-                             "WQX_SELFTEST_CURL_DOWNLOAD=", "WQX_SELFTEST_CURL_PAUSES=",
+                             "WQX_SELFTEST_CURL_DOWNLOAD=", "WQX_SELFTEST_CURL_PAUSES=", "WQX_SELFTEST_CURL_GATE=",
                              "WQX_LAUNCHER_FAKE_GAME_PAUSES="})
         if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
     return false;

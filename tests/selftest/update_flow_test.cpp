@@ -25,8 +25,9 @@ TEST(UpdateFlowWalkthrough, EveryCheckHoldsAndBothInstallsAreUpdated) {
                               {"WQX_SELFTEST_CURL_REPLY", "APPIMAGE", "WQX_LAUNCHER_FAKE_GAME",
                                "WQX_SELFTEST_CURL_DOWNLOAD"});
 
-    // 19 named checks, ten files written, six key pushes and five pictures.
-    EXPECT_EQ(run.counters.checks, 40);
+    // 20 named checks, eleven files written (the download's gate one of
+    // them), six key pushes and five pictures.
+    EXPECT_EQ(run.counters.checks, 42);
     EXPECT_EQ(run.counters.failures, 0) << run.said;
     for (const char* name : {"19-Play-update-cannot.png", "19b-Play-update-now.png", "19c-Play-update-download.png",
                              "19e-System-update-now.png", "19d-Play-update-failed.png"})
