@@ -170,12 +170,7 @@ private:
         uint32_t window = 0, item = 0;
         float top = 0.0f, bottom = 0.0f, view_w = 0.0f, view_h = 0.0f, message_bottom = 0.0f;
         float names_top = 0.0f, names_bottom = 0.0f;  // the lines that name it, with it
-        float view_top = 0.0f;  // where the view begins, less the scroll: not part of the layout
-        bool same_layout(const CursorView& o) const {
-            return window == o.window && item == o.item && top == o.top && bottom == o.bottom && view_w == o.view_w &&
-                   view_h == o.view_h && message_bottom == o.message_bottom && names_top == o.names_top &&
-                   names_bottom == o.names_bottom;
-        }
+        bool operator==(const CursorView&) const = default;
     };
     void remember_cursor_item();
     void keep_cursor_item();

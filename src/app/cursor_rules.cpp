@@ -477,7 +477,7 @@ void App::follow_cursor(const AskedMove& asked, const CursorView& seen) {
         const bool edge = asked.flags & ImGuiNavMoveFlags_ScrollToEdgeY;
         if (!keep_the_way(holder, item, asked) && (edge || !step_towards_far_item(holder, item, asked)))
             show_item(holder, item, asked.way < 0 ? -1 : 1, false, !edge);
-    } else if (!still_on && !g.NavMoveSubmitted && !cursor_view.same_layout(seen)) {
+    } else if (!still_on && !g.NavMoveSubmitted && cursor_view != seen) {
         // The lines that name the item moved about it: its own press rewrapped them.
         const auto moved = [&](float now, float was) { return std::fabs((now - item.Min.y) - (was - seen.top)) > 0.5f; };
         const bool names_changed =
@@ -505,8 +505,8 @@ App::CursorView App::cursor_view_of(ImGuiWindow* holder, uint32_t id, const ImRe
     // The lines that name the item, however tall: its own press may rewrap them.
     float names_top = item.Min.y, names_bottom = item.Max.y;
     cursor_block(holder, item, FLT_MAX, names_top, names_bottom);
-    return {holder->ID,  id,          item.Min.y, item.Max.y, holder->InnerClipRect.GetWidth(),
-            view.height, has_message ? message.bottom : 0.0f, names_top, names_bottom, view.top};
+    return {holder->ID,  id,   item.Min.y, item.Max.y, holder->InnerClipRect.GetWidth(),
+            view.height, has_message ? message.bottom : 0.0f, names_top, names_bottom};
 }
 
 // way < 0: from the pane's top when the item fits there with it; way > 0:
@@ -756,7 +756,7 @@ void App::keep_on_layout_change(ImGuiWindow* holder, const ImRect& item, bool ha
         // The item with the message it had, laid out as before the change,
         // at the scroll the player has now put; a message written since is
         // one the player has not scrolled from.
-        const PaneView before{seen.view_top, seen.view_h, view.scroll, 0.0f};
+        const PaneView before{view.top, seen.view_h, view.scroll, 0.0f};
         const float before_bottom = seen.message_bottom > 0.0f
                                         ? std::max(seen.bottom, std::min(seen.message_bottom, seen.top + seen.view_h))
                                         : seen.bottom;
