@@ -228,6 +228,18 @@ protected:
         e.motion.windowID = SDL_GetWindowID(window);
         app->handle_event(e);
     }
+    // The mouse over (x, y) and the wheel turned there by notches (up for
+    // more than 0); the frames that take it are the caller's.
+    void wheel_at(float x, float y, float notches) {
+        mouse_to(x, y);
+        SDL_Event e{};
+        e.type = SDL_EVENT_MOUSE_WHEEL;
+        e.wheel.y = notches;
+        e.wheel.mouse_x = x;
+        e.wheel.mouse_y = y;
+        e.wheel.windowID = SDL_GetWindowID(window);
+        app->handle_event(e);
+    }
     void mouse_button(bool down) {
         SDL_Event e{};
         e.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;

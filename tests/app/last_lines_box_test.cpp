@@ -28,14 +28,7 @@ class LastLinesBoxTest : public SmallWindowTest {
 protected:
     // The run made by the keys (Enter on Play) and over, its lines in the box.
     void run_forty(const Smallest& size) {
-        App& a = start_filled(true);
-        use(size);
-        test::write_script(game / "wqx", kForty);
-        a.run_message.clear();
-        a.run_lines.clear();
-        a.crash_path.clear();
-        a.page = Play;
-        frames(3);
+        App& a = start_on_play(size, kForty);
         ASSERT_NO_FATAL_FAILURE(key_enter_page());
         ASSERT_EQ(GImGui->NavId, gui_item("page", {"Play"}));
         press_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
@@ -124,18 +117,10 @@ TEST_F(LastLinesBoxTest, TheKeysAndTheWheelScrollTheBoxBackAndItStays) {
                 case Way::page_up: press_key(SDLK_PAGEUP, SDL_SCANCODE_PAGEUP); break;
                 case Way::home: press_key(SDLK_HOME, SDL_SCANCODE_HOME); break;
                 case Way::pad_up: press(SDL_GAMEPAD_BUTTON_DPAD_UP); break;
-                case Way::wheel: {
-                    mouse_to(centre.x, centre.y);
-                    SDL_Event wheel{};
-                    wheel.type = SDL_EVENT_MOUSE_WHEEL;
-                    wheel.wheel.y = 1.0f;
-                    wheel.wheel.mouse_x = centre.x;
-                    wheel.wheel.mouse_y = centre.y;
-                    wheel.wheel.windowID = SDL_GetWindowID(window);
-                    app->handle_event(wheel);
+                case Way::wheel:
+                    wheel_at(centre.x, centre.y, 1.0f);
                     frames(2);
                     break;
-                }
                 }
             };
             back();
@@ -201,15 +186,8 @@ TEST_F(LastLinesBoxTest, AnArrowStepsTheBoxAsTheWheelDoesWhateverTheFramesTime) 
             ImGuiWindow* log = gui_window("log");
             // The wheel's notch, over the box at its end.
             const ImVec2 centre = log->InnerClipRect.GetCenter();
-            mouse_to(centre.x, centre.y);
-            SDL_Event wheel{};
-            wheel.type = SDL_EVENT_MOUSE_WHEEL;
-            wheel.wheel.y = 1.0f;
-            wheel.wheel.mouse_x = centre.x;
-            wheel.wheel.mouse_y = centre.y;
-            wheel.wheel.windowID = SDL_GetWindowID(window);
             const float end = log->Scroll.y;
-            app->handle_event(wheel);
+            wheel_at(centre.x, centre.y, 1.0f);
             frames(2);
             const float notch = end - log->Scroll.y;
             ASSERT_GT(notch, 0.0f) << "the wheel did not scroll the box";

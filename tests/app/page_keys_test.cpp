@@ -315,14 +315,7 @@ TEST_F(PageKeysTest, DownAfterTheLogBoxWasEnteredAndLeftNeverGoesUp) {
         "i=1; while [ $i -le 30 ]; do echo \"port: line $i of what the game printed\"; i=$((i+1)); done\nexit 1\n";
     for (const Smallest& size : kSmallest) {
         SCOPED_TRACE("at scale " + std::to_string(size.scale));
-        App& a = start_filled(true);
-        use(size);
-        test::write_script(game / "wqx", script);
-        a.run_message.clear();
-        a.run_lines.clear();
-        a.crash_path.clear();
-        a.page = Play;
-        frames(3);
+        App& a = start_on_play(size, script);
         ASSERT_NO_FATAL_FAILURE(key_enter_page());
         const ImGuiID play = gui_item("page", {"Play"});
         ASSERT_EQ(GImGui->NavId, play);

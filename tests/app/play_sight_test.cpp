@@ -204,15 +204,7 @@ TEST_F(PlaySightTest, AClickOnPlayShowsTheMessageItLeaves) {
     for (const Smallest& size : kSmallest) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(size.scale));
-            App& a = start_filled(true);
-            use(size);
-            test::write_script(game / "wqx", c.script, c.mode);
-            a.status = long_status(200);
-            a.run_message.clear();
-            a.run_lines.clear();
-            a.crash_path.clear();
-            a.page = Play;
-            frames(3);
+            App& a = start_on_play(size, c.script, c.mode, long_status(200));
             // Play at the pane's foot.
             ImRect play;
             ASSERT_TRUE(locate("page", {"Play"}, play));

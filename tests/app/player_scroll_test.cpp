@@ -29,11 +29,7 @@ TEST_F(PlayerScrollTest, TheWheelsScrollStaysWhereThePlayerPutIt) {
         "echo \"settings: member $i is not one this build reads\"; i=$((i+1)); done; exit 64; }; done\nexit 0\n";
     for (const Smallest& size : kSmallest) {
         SCOPED_TRACE("scale " + std::to_string(size.scale));
-        App& a = start_filled(true);
-        use(size);
-        test::write_script(game / "wqx", check);
-        a.page = Play;
-        frames(3);
+        App& a = start_on_play(size, check);
         ASSERT_NO_FATAL_FAILURE(key_enter_page());
         ASSERT_EQ(GImGui->NavId, gui_item("page", {"Play"}));
         step(false, move_enter);
@@ -49,13 +45,7 @@ TEST_F(PlayerScrollTest, TheWheelsScrollStaysWhereThePlayerPutIt) {
             for (int i = 0; i < 400; ++i) {
                 const float before = page->Scroll.y;
                 if (way < 0 ? before >= page->ScrollMax.y : before <= 0.0f) break;
-                SDL_Event wheel{};
-                wheel.type = SDL_EVENT_MOUSE_WHEEL;
-                wheel.wheel.y = way;
-                wheel.wheel.mouse_x = centre.x;
-                wheel.wheel.mouse_y = centre.y;
-                wheel.wheel.windowID = SDL_GetWindowID(window);
-                app->handle_event(wheel);
+                wheel_at(centre.x, centre.y, way);
                 frames(2);
                 const float put = page->Scroll.y;
                 ASSERT_NE(put, before) << "the wheel did not scroll, notch " << notches << " at " << before << " of " << page->ScrollMax.y << " hovered " << (GImGui->HoveredWindow ? GImGui->HoveredWindow->Name : "none");

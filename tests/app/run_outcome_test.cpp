@@ -68,17 +68,11 @@ protected:
     // The outcome, from Play pressed by the keys (the cursor on it), in a
     // window of this size, with a footer of three lines.
     void attempt(const Outcome& c, const Smallest& size) {
-        App& a = start_filled(true);
-        use(size);
-        test::write_script(game / "wqx", c.script, c.mode);
         // A footer of three lines whatever the settings folder's name.
-        a.status = "cannot open /home/a-player/a folder of the player's whose name goes on for a while/crashes: "
-                   "no program to open it was found (install xdg-utils), so here is a longer message to read";
-        a.run_message.clear();
-        a.run_lines.clear();
-        a.crash_path.clear();
-        a.page = Play;
-        frames(3);
+        App& a = start_on_play(
+            size, c.script, c.mode,
+            "cannot open /home/a-player/a folder of the player's whose name goes on for a while/crashes: "
+            "no program to open it was found (install xdg-utils), so here is a longer message to read");
         ASSERT_NO_FATAL_FAILURE(key_enter_page());
         const ImGuiID play = gui_item("page", {"Play"});
         ASSERT_EQ(GImGui->NavId, play);

@@ -146,6 +146,21 @@ protected:
         }
         ASSERT_EQ(a.game.process, nullptr) << "the game did not end";
     }
+    // The Play page of a filled launcher with a checked disc in this size, its
+    // game the script given, no run left from before, the footer saying status.
+    App& start_on_play(const Smallest& size, const std::string& script, mode_t mode = 0755,
+                       const std::string& status = "") {
+        App& a = start_filled(true);
+        use(size);
+        test::write_script(game / "wqx", script, mode);
+        if (!status.empty()) a.status = status;
+        a.run_message.clear();
+        a.run_lines.clear();
+        a.crash_path.clear();
+        a.page = Play;
+        frames(3);
+        return a;
+    }
     // A launcher whose pages hold long texts: a disc in a folder whose name has
     // spaces, a game with a mod of long names, a run that failed with a crash
     // report, a failed update check that names its address, and Steam's chooser

@@ -239,15 +239,8 @@ TEST_F(SmallWindowTest, TheCursorsItemStaysInSightWhenTheFooterChanges) {
                 ImGuiWindow* holder = GImGui->NavWindow;
                 if (!middle || holder->ScrollMax.y <= 0.0f) continue;
                 const ImVec2 centre = holder->InnerClipRect.GetCenter();
-                mouse_to(centre.x, centre.y);
                 const float before = holder->Scroll.y;
-                SDL_Event wheel{};
-                wheel.type = SDL_EVENT_MOUSE_WHEEL;
-                wheel.wheel.y = before > 0.0f ? 3.0f : -3.0f;
-                wheel.wheel.mouse_x = centre.x;
-                wheel.wheel.mouse_y = centre.y;
-                wheel.wheel.windowID = SDL_GetWindowID(window);
-                app->handle_event(wheel);
+                wheel_at(centre.x, centre.y, before > 0.0f ? 3.0f : -3.0f);
                 frames(2);
                 const float wheeled = holder->Scroll.y;
                 EXPECT_NE(wheeled, before) << "the wheel did not scroll";
